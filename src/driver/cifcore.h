@@ -1,0 +1,87 @@
+// The conversion object: every stage of a run is an operation on it, and the
+// stages pass their results to each other only through its fields.
+#pragma once
+
+#include <string>
+
+#include "driver/compatom.h"
+#include "driver/compbond.h"
+#include "driver/compdescr.h"
+#include "driver/compentry.h"
+#include "driver/compident.h"
+#include "driver/fixedtext.h"
+#include "driver/table.h"
+#include "graph/graphrecords.h"
+#include "residue/vorlaresidue_class.h"
+
+namespace varnex {
+
+// A named atom reference: the start and end atoms of the backbone.
+struct atom_id {
+    FixedText<6> atom_id;
+    int atom_index = 0;  // component atom row; 0 = not looked up or not found
+};
+
+struct mmcif {
+    chemicalcomponent chemical_component;
+    Table<chemicalcomponentatom> chemical_component_atom_ptr;
+    Table<chemicalcomponentbond> chemical_component_bond_ptr;
+    Table<chemicalcomponentdescriptor> chemical_component_descriptor_ptr;
+    Table<chemicalcomponentidentifier> chemical_component_identifier_ptr;
+    Table<chemicalcomponentbond> chemical_component_complex_bond;
+    Matrix<int> adjacency_matrix;
+    Table<graph_node> bfs_atoms;
+    Table<int> backbone_atoms;
+    Table<int> cut_bond_indexes;
+    Table<int> cut_bond_indexes_non_aro;
+    Table<int> cut_bond_indexes_complex;
+    int cut_bond_counter = 0;
+    int cut_bond_counter_non_aro = 0;
+    atom_id start_atom;
+    atom_id end_atom;
+    int chemical_component_atom_counter = 0;
+    int chemical_component_bond_counter = 0;
+    int chemical_component_descriptor_counter = 0;
+    int chemical_component_identifier_counter = 0;
+    bool use_alt_atom_id = false;
+    bool chemical_component_is_aa = false;
+    bool chemical_component_save_all_cycles = false;
+    bool no_pseudo = false;
+    bool print_info = false;
+    bool debug = false;
+    FixedText<200> output_file;
+    int second_pseudo = 0;
+    int first_pseudo = 0;
+    FixedText<26> alphabet;
+    FixedText<200> filename;
+    FixedText<1000> exec_path;
+    int recursive_counter = 0;
+    vorlaresidue vorla_residue;
+    Table<vorla_cycle> vorla_cycles;
+    Table<FixedText<5>> cut_bonds_aro;
+    Table<FixedText<5>> cut_bonds_non_aro;
+    bool filenameresidue = false;
+    int cut_bond_counter_complex = 0;
+};
+
+// Construction and destruction of the conversion object.
+void init_mmcif(mmcif& self);
+void mmcif_destructor(mmcif& self);
+
+// Debug listings of the component as read.
+void print_mmcif(const mmcif& self);
+void print_chemical_component_bonds(const mmcif& self);
+void reset_ccb_is_taken_values(mmcif& self);
+
+// The help text of the command line.
+void print_help();
+
+// The mmCIF reader.
+void readfromfile(const FixedText<200>& filename, mmcif& self);
+bool char_to_boolean(char booleanchar);
+
+// The pipeline head.
+void converttovorlaformat(mmcif& self);
+void analyzestructure(mmcif& self);
+
+}  // namespace varnex

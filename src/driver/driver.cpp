@@ -1,0 +1,190 @@
+#include "driver/driver.h"
+
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "driver/cifcore.h"
+#include "driver/cifrow.h"
+#include "driver/freeformat.h"
+#include "driver/runend.h"
+
+namespace varnex {
+
+namespace {
+
+constexpr std::size_t kWordWidth = 200;
+
+void print_banner() {
+    const std::string rule(67, '_');
+    say_fixed(rule);
+    say_fixed("");
+    say_fixed("VARNEX 2.0");
+    say_fixed("");
+    say_fixed("Copyright (c) 2026 The varnex developers");
+    say_fixed(rule);
+    say_fixed("");
+}
+
+// The command-line words, fetched one at a time into a 200-character buffer.
+class Words {
+public:
+    explicit Words(const std::vector<std::string>& args) : args_(args) {}
+    int count() const { return static_cast<int>(args_.size()) - 1; }
+    // Word i (1-based) as it stands; empty when there is none.
+    const std::string& raw(int i) const {
+        static const std::string none;
+        return i >= 1 && i <= count() ? args_[static_cast<std::size_t>(i)] : none;
+    }
+    FixedText<200> fetch(int i) const { return FixedText<200>(raw(i)); }
+
+private:
+    const std::vector<std::string>& args_;
+};
+
+// An option value that is blank (empty word, or no word at all) ends the run.
+FixedText<200> option_value(const Words& words, int& i, const char* missing_message) {
+    ++i;
+    FixedText<200> value = words.fetch(i);
+    if (value.is_blank()) fail({missing_message});
+    return value;
+}
+
+void walk_options(mmcif& m, const Words& words) {
+    const int n = words.count();
+    for (int i = 1; i <= n; ++i) {
+        FixedText<200> word = words.fetch(i);
+        if (word.at(1) == '-' && word.at(2) == '-') word = word.view().substr(1);
+
+        if (word == "-f") {
+            // Accepted and ignored: the next word follows the ordinary rules.
+        } else if (word == "-alt") {
+            say({"-alt option not implemented yet."});
+            m.use_alt_atom_id = true;
+        } else if (word == "-aa") {
+            m.chemical_component_is_aa = true;
+            m.vorla_residue.cr_overlap_option = 0;
+        } else if (word == "-n") {
+            m.vorla_residue.cr_overlap_option = 1;
+            m.chemical_component_is_aa = false;
+        } else if (word == "-c") {
+            m.vorla_residue.cr_overlap_option = 2;
+            m.chemical_component_is_aa = false;
+        } else if (word == "-nc") {
+            m.vorla_residue.cr_overlap_option = 4;
+            m.chemical_component_is_aa = false;
+        } else if (word == "-fba") {
+            FixedText<200> v = option_value(
+                words, i, "Error: Please enter the atom name after -fba option. Use -help option for more information.");
+            m.start_atom.atom_id = v.trimmed();
+        } else if (word == "-lba") {
+            FixedText<200> v = option_value(
+                words, i, "Error: Please enter the atom name after -lba option. Use -help option for more information.");
+            m.end_atom.atom_id = v.trimmed();
+        } else if (word == "-sc") {
+            m.chemical_component_save_all_cycles = true;
+        } else if (word == "-nic") {
+            m.vorla_residue.cr_use_ideal_xyz_coords = false;
+        } else if (word == "-debug") {
+            m.debug = true;
+        } else if (word == "-info") {
+            m.print_info = true;
+        } else if (word == "-o") {
+            FixedText<200> v = option_value(
+                words, i, "Error: Please enter the file name after -o option. Use -help option for more information.");
+            // A longer name would be cut and name another file.
+            if (words.raw(i).size() > kWordWidth)
+                fail({"Error: The file name after the -o option is longer than 200 characters."});
+            m.output_file = v.trimmed();
+        } else if (word == "-np") {
+            m.no_pseudo = true;
+        } else if (word == "-fromRes" || word == "-fr") {
+            m.filenameresidue = true;
+        } else if (word == "-help") {
+            print_help();
+            end_run_with(0);
+        } else if (word == "-recursive_counter") {
+            FixedText<200> v = option_value(
+                words, i,
+                "Error: The recursive counter is missing. Please give the integer value after -recursive_counter option");
+            // The value is read as an integer in free form: the first value
+            // of the word counts, and anything that is not an integer is a
+            // failure of the input layer.
+            std::string text(trim_left(v.view()));
+            std::size_t end = text.find_first_of(" ,/\t");
+            std::optional<int> counter = parse_free_integer(text.substr(0, end));
+            if (!counter)
+                input_layer_failure("the value after -recursive_counter is not an integer: " +
+                                    std::string(v.trimmed()));
+            m.recursive_counter = *counter;
+        } else if (word.at(1) == '-') {
+            fail({"Error : Undefined option = ", word});
+        } else {
+            // The input name; the last plain word counts, an empty one too.
+            if (words.raw(i).size() > kWordWidth)
+                fail({"Error: The input file name is longer than 200 characters."});
+            m.filename = word;
+        }
+    }
+}
+
+void convert(mmcif& m, const std::vector<std::string>& args) {
+    print_banner();
+    init_mmcif(m);
+    m.filename = "";
+    m.use_alt_atom_id = false;
+    m.chemical_component_is_aa = false;
+    m.vorla_residue.cr_overlap_option = 0;
+    m.start_atom.atom_id = "";
+    m.end_atom.atom_id = "";
+    // The program's own path is kept whole: the self-restart runs it.
+    m.exec_path = args.empty() ? std::string() : args[0];
+
+    Words words(args);
+    walk_options(m, words);
+
+    if (m.filename.is_blank()) {
+        say({"Error: Missing input file name."});
+        print_help();
+        end_run();
+    }
+    say({"Reading: ", m.filename});
+
+    std::string_view name = m.filename.view();
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) fail({"Error: File ", m.filename.trimmed(), " has no file type!"});
+    m.vorla_residue.outputfilename = name.substr(0, dot);
+    std::string extension = lowcase(name.substr(dot + 1));
+    if (padded_equal(extension, "cif")) {
+        readfromfile(m.filename, m);
+    } else if (padded_equal(extension, "mol2")) {
+        // Stage not yet built: the MOL2 reader.
+        fail({"Error: MOL2 input is not supported yet."});
+    } else {
+        fail({"Error: File type not recognized!"});
+    }
+
+    converttovorlaformat(m);
+
+    // Stage not yet built: the library writer, the ring-closure macro writer
+    // and the success line. Until then a run ends after the pipeline head.
+    mmcif_destructor(m);
+    if (m.print_info) say({"Input residue converted into Vorla format."});
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args) {
+    // The conversion object is large; it lives on the heap for the run.
+    auto m = std::make_unique<mmcif>();
+    int status = 0;
+    try {
+        convert(*m, args);
+    } catch (const RunEnded& e) {
+        status = e.status;
+    }
+    std::cout.flush();
+    return status;
+}
+
+}  // namespace varnex

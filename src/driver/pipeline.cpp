@@ -1,0 +1,128 @@
+// The pipeline head: fixes the backbone ends, runs every analysis stage in
+// its fixed order and fills the header fields of the residue entry.
+
+#include "driver/cifcore.h"
+#include "driver/freeformat.h"
+#include "driver/runend.h"
+
+namespace varnex {
+
+namespace {
+
+// The first and last atom numbers of the residue proper, when the
+// pseudo-atom stage (which sets them otherwise) is skipped.
+void set_first_last_atoms(mmcif& self) {
+    vorlaresidue& r = self.vorla_residue;
+    if (r.cr_is_aa) {
+        r.cr_first_atom = 3;
+        r.cr_last_atom = r.cr_atom_counter - 1;
+        return;
+    }
+    r.cr_first_atom = 1;
+    r.cr_last_atom = 0;
+    for (int i = r.cr_atom_counter; i >= 1; --i) {
+        if (r.cr_atom_ptr(i).ca_atom_name == self.end_atom.atom_id) {
+            r.cr_last_atom = i;
+            break;
+        }
+    }
+}
+
+// The residue's remark: the component name left-adjusted, with one leading
+// and one trailing double quote removed, each on its own.
+FixedText<250> remark_from_name(const FixedText<250>& name) {
+    std::string s(trim_left(name.view()));
+    if (!s.empty() && s[0] == '"') s = std::string(trim_left(std::string_view(s).substr(1)));
+    FixedText<250> remark(s);
+    std::size_t last = remark.trimmed().size();
+    if (last == 0) last = 1;
+    if (remark.at(last) == '"') remark.set_at(last, ' ');
+    return remark;
+}
+
+// The "-fr" file name: the whole 4-character residue name field followed by
+// ".lib". The name comes from the input file, so a slash or a control
+// character in it is replaced in the file name (only) to keep the file in
+// the working directory.
+std::string residue_file_name(const FixedText<4>& name) {
+    std::string s(name.view());
+    for (char& c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/' || u < 32 || u == 127) c = '_';
+    }
+    return s + ".lib";
+}
+
+}  // namespace
+
+void converttovorlaformat(mmcif& self) {
+    if (self.debug) {
+        say({"this%chemical_component_is_aa = ", self.chemical_component_is_aa});
+        say({"start atom = |", self.start_atom.atom_id, "|"});
+        say({"end atom = |", self.end_atom.atom_id, "|"});
+    }
+
+    // Stage not yet built: check_start_end_atoms (the backbone ends come
+    // from "-fba" and "-lba" until then).
+
+    // Each end takes its first matching row; the scan stops when both are
+    // found (one atom may give both when the names are equal).
+    bool start_found = false, end_found = false;
+    for (int j = 1; j <= self.chemical_component_atom_counter && !(start_found && end_found); ++j) {
+        const FixedText<5>& name = self.chemical_component_atom_ptr(j).cca_atom_id;
+        if (!start_found && name == self.start_atom.atom_id) {
+            self.start_atom.atom_index = j;
+            start_found = true;
+        }
+        if (!end_found && name == self.end_atom.atom_id) {
+            self.end_atom.atom_index = j;
+            end_found = true;
+        }
+    }
+    if (!start_found || !end_found)
+        fail({"Error! Start and End atoms are not found in the chemical component atoms list!"});
+
+    const int option = self.vorla_residue.cr_overlap_option;
+    if (option == 1) {
+        if (self.debug) say({"OVERLAP: add only to the start"});
+        // Stage not yet built: add_overlap_to_start.
+    } else if (option == 2) {
+        if (self.debug) say({"OVERLAP: add only to the end"});
+        // Stage not yet built: add_overlap_to_end.
+    }
+    if (self.chemical_component_is_aa && option == 0) {
+        if (self.debug) say({"OVERLAP: add to the start and end"});
+        // Stage not yet built: add_overlap_atoms.
+    }
+
+    // Stage not yet built: create_vorla_adjacency_matrix.
+
+    analyzestructure(self);
+
+    vorlaresidue& r = self.vorla_residue;
+    r.cr_name = get_cc_id(self.chemical_component);
+    r.cr_output_file = self.output_file;
+    r.cr_remark = remark_from_name(self.chemical_component.cc_name);
+    r.cr_pdbx_model_coordinates_db_code = self.chemical_component.cc_pdbx_model_coordinates_db_code;
+    if (self.filenameresidue) r.cr_output_file = residue_file_name(r.cr_name);
+}
+
+void analyzestructure(mmcif& self) {
+    // Stage not yet built: create_adjacency_matrix.
+    // Stage not yet built: breadth_first_search.
+    // Stage not yet built: order_vorla_atoms.
+    if (!self.no_pseudo) {
+        // Stage not yet built: add_pseudo_atoms (it sets the first and last
+        // atom numbers itself).
+        set_first_last_atoms(self);
+    } else {
+        set_first_last_atoms(self);
+    }
+    // Stage not yet built: analyze_vorla_connected_atoms.
+    // Stage not yet built: set_cart_coords.
+    // Stage not yet built: create_vorla_dihedral_angles.
+    // Stage not yet built: restore_cut_cycle_bonds.
+    // Stage not yet built: determine_atom_types.
+}
+
+}  // namespace varnex

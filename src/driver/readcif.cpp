@@ -1,0 +1,570 @@
+// The mmCIF reader: one Chemical Component Dictionary entry into the
+// component record and its four tables.
+//
+// The reader is not a general mmCIF parser: it recognises each item by the
+// exact text at the start of a line, needs the tags of a loop table in one
+// fixed order, and ignores every other line.
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "driver/cifcore.h"
+#include "driver/cifrow.h"
+#include "driver/freeformat.h"
+#include "driver/runend.h"
+
+namespace varnex {
+
+bool char_to_boolean(char booleanchar) {
+    if (booleanchar == 'Y' || booleanchar == 'y') return true;
+    if (booleanchar == 'N' || booleanchar == 'n') return false;
+    say({"Warning: Unknown character in char_to_boolean function! : ", booleanchar});
+    return false;
+}
+
+namespace {
+
+constexpr std::size_t kBufferWidth = 2000;
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The line as the 2000-character buffer holds it: cut, blank-filled.
+std::string as_buffer(std::string s) {
+    s.resize(kBufferWidth, ' ');
+    return s;
+}
+
+std::string left_adjusted(const std::string& buffer) {
+    return as_buffer(std::string(trim_left(buffer)));
+}
+
+std::string first_char_or_blank(const std::string& v) { return v.empty() ? std::string(" ") : v.substr(0, 1); }
+
+// The input, line by line; rows of a table are read twice, so the whole file
+// is held and the reader keeps a position in it.
+struct CifLines {
+    std::vector<std::string> lines;
+    std::size_t next = 0;
+
+    bool read(std::string& buffer) {
+        if (next >= lines.size()) return false;
+        buffer = as_buffer(lines[next++]);
+        return true;
+    }
+};
+
+bool file_exists(const std::string& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0;
+}
+
+bool load_lines(const std::string& name, std::vector<std::string>& lines) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > kBufferWidth) line.resize(kBufferWidth);
+        lines.push_back(line);
+    }
+    return true;
+}
+
+// A column of a loop table: a text of a given width, or an integer.
+struct Column {
+    enum class Kind { Text, Integer } kind;
+    int width;
+};
+
+class CifReader {
+public:
+    CifReader(mmcif& self, CifLines& in, int& line) : self_(self), in_(in), line_(line) {}
+
+    // The line loop of the reader; returns when the file is exhausted.
+    void run();
+
+    int atomcounter = 0, bondcounter = 0, descriptorcounter = 0, identifiercounter = 0;
+
+private:
+    bool single_value_item(const std::string& buffer, std::string& tag);
+    void read_atom_table();
+    void read_bond_table();
+    void read_descriptor_table();
+    void read_identifier_table();
+
+    // Reads the further tag lines of a header; on a missing tag prints its
+    // message and returns false.
+    bool expect_tag(const std::string& tag, const char* message);
+    // Reads the first candidate row and counts the rows.
+    std::size_t count_rows(std::size_t& first_row);
+
+    mmcif& self_;
+    CifLines& in_;
+    int& line_;
+    bool ended_ = false;  // the file ended inside a header
+};
+
+bool CifReader::expect_tag(const std::string& tag, const char* message) {
+    std::string buffer;
+    if (!in_.read(buffer)) {
+        say({message});
+        ended_ = true;
+        return false;
+    }
+    ++line_;
+    if (!starts_with(buffer, tag)) {
+        say({message});
+        return false;
+    }
+    return true;
+}
+
+std::size_t CifReader::count_rows(std::size_t& first_row) {
+    std::string prefix = get_cc_id(self_.chemical_component) + " ";
+    std::string buffer;
+    first_row = in_.next;
+    bool ok = in_.read(buffer);
+    ++line_;
+    std::size_t n = 0;
+    while (ok && starts_with(buffer, prefix)) {
+        ++n;
+        ok = in_.read(buffer);
+    }
+    return n;
+}
+
+// Values of a row as read, one per column; unread columns keep `fresh`.
+std::vector<std::string> row_texts(const CifRowRead& r, const std::vector<std::string>& fresh) {
+    std::vector<std::string> out = fresh;
+    for (std::size_t i = 0; i < r.values.size() && i < out.size(); ++i)
+        if (r.values[i]) out[i] = *r.values[i];
+    return out;
+}
+
+[[noreturn]] void unreadable_row(const char* table, std::size_t file_line, const std::string& why) {
+    std::ostringstream m;
+    m << "cannot read the " << table << " row on line " << file_line << " of the input file: " << why;
+    input_layer_failure(m.str());
+}
+
+void CifReader::read_atom_table() {
+    if (self_.debug) say({"here starts the cc_atom reading ", line_});
+
+    // Fixed tags up to the leaving-atom flag.
+    static const std::pair<const char*, const char*> head[] = {
+        {"_chem_comp_atom.atom_id ", "Error:  _chem_comp_atom.atom_id doesnt exist!"},
+        {"_chem_comp_atom.alt_atom_id ", "Error: _chem_comp_atom.alt_atom_id doesnt exist"},
+        {"_chem_comp_atom.type_symbol ", "Error! _chem_comp_atom.type_symbol doesnt exist "},
+        {"_chem_comp_atom.charge ", "_chem_comp_atom.charge doesnt exist"},
+        {"_chem_comp_atom.pdbx_align ", "Error! _chem_comp_atom.pdbx_align doesnt exist"},
+        {"_chem_comp_atom.pdbx_aromatic_flag ", "Error! _chem_comp_atom.pdbx_aromatic_flag doesnt exist"},
+        {"_chem_comp_atom.pdbx_leaving_atom_flag ", "Error! _chem_comp_atom.pdbx_leaving_atom_flag doesnt exist"},
+    };
+    for (const auto& t : head)
+        if (!expect_tag(t.first, t.second)) return;
+
+    // Between the leaving-atom flag and the model x coordinate: the stereo
+    // tag, and in current dictionary entries up to three flag tags of their
+    // own (each at most once, before or after the stereo tag). Each flag tag
+    // adds a one-character column that is read and not used.
+    static const char* stereo_tag = "_chem_comp_atom.pdbx_stereo_config ";
+    static const char* stereo_msg = "Error! _chem_comp_atom.pdbx_stereo_config doesnt exist";
+    static const char* x_tag = "_chem_comp_atom.model_Cartn_x ";
+    static const char* x_msg = "Error! _chem_comp_atom.model_Cartn_x doesnt exist";
+    static const char* extra_tags[] = {"_chem_comp_atom.pdbx_backbone_atom_flag ",
+                                       "_chem_comp_atom.pdbx_n_terminal_atom_flag ",
+                                       "_chem_comp_atom.pdbx_c_terminal_atom_flag "};
+    bool stereo_seen = false;
+    bool extra_seen[3] = {false, false, false};
+    // Column layout after the eight fixed columns: 'S' stereo, 'F' flag.
+    std::string middle;
+    for (;;) {
+        std::string buffer;
+        const char* missing = stereo_seen ? x_msg : stereo_msg;
+        if (!in_.read(buffer)) {
+            say({missing});
+            ended_ = true;
+            return;
+        }
+        ++line_;
+        if (!stereo_seen && starts_with(buffer, stereo_tag)) {
+            stereo_seen = true;
+            middle += 'S';
+            continue;
+        }
+        bool extra = false;
+        for (int k = 0; k < 3; ++k) {
+            if (!extra_seen[k] && starts_with(buffer, extra_tags[k])) {
+                extra_seen[k] = true;
+                extra = true;
+                middle += 'F';
+            }
+        }
+        if (extra) continue;
+        if (stereo_seen && starts_with(buffer, x_tag)) break;
+        say({missing});
+        return;
+    }
+    static const std::pair<const char*, const char*> tail[] = {
+        {"_chem_comp_atom.model_Cartn_y ", "Error! _chem_comp_atom.model_Cartn_y doesnt exist"},
+        {"_chem_comp_atom.model_Cartn_z ", "Error! _chem_comp_atom.model_Cartn_z doesnt exist"},
+        {"_chem_comp_atom.pdbx_model_Cartn_x_ideal ", "Error! _chem_comp_atom.pdbx_model_Cartn_x_ideal doesnt exist"},
+        {"_chem_comp_atom.pdbx_model_Cartn_y_ideal ", "Error! _chem_comp_atom.pdbx_model_Cartn_y_ideal doesnt exist"},
+        {"_chem_comp_atom.pdbx_model_Cartn_z_ideal ", "Error! _chem_comp_atom.pdbx_model_Cartn_z_ideal doesnt exist"},
+        {"_chem_comp_atom.pdbx_component_atom_id ", "Error! _chem_comp_atom.pdbx_component_atom_id doesnt exist"},
+        {"_chem_comp_atom.pdbx_component_comp_id ", "Error! _chem_comp_atom.pdbx_component_comp_id doesnt exist"},
+        {"_chem_comp_atom.pdbx_ordinal ", "Error! _chem_comp_atom.pdbx_ordinal doesnt exist"},
+    };
+    for (const auto& t : tail)
+        if (!expect_tag(t.first, t.second)) return;
+
+    std::size_t first_row = 0;
+    std::size_t n = count_rows(first_row);
+    std::size_t count_end = in_.next;
+
+    // Column order: comp_id, atom_id, alt_atom_id, type_symbol, charge,
+    // pdbx_align, aromatic flag, leaving flag, then the middle columns, then
+    // the six coordinates, component atom id, component comp id, ordinal.
+    std::size_t columns = 8 + middle.size() + 9;
+    std::size_t stereo_col = 8 + middle.find('S');
+    std::size_t coord_col = 8 + middle.size();
+
+    Table<chemicalcomponentatom>& atoms = self_.chemical_component_atom_ptr;
+    atoms.allocate(static_cast<int>(n));
+    std::size_t pos = first_row;
+    for (int i = 1; i <= static_cast<int>(n); ++i) {
+        chemicalcomponentatom& a = atoms(i);
+        a.cca_vorla_atom_order = 1;
+        CifRowRead r = read_cif_row(in_.lines, pos, columns);
+        pos = r.next_line;
+        std::vector<std::string> v = row_texts(r, std::vector<std::string>(columns, ""));
+        std::optional<int> charge = parse_free_integer(v[4]);
+        std::optional<int> align = parse_free_integer(v[5]);
+        std::optional<int> ordinal = parse_free_integer(v[columns - 1]);
+        // A row that is cut short (the file ends inside it, or a slash ends
+        // it early) is unreadable, like a value of the wrong kind.
+        bool unread_column = false;
+        for (const auto& value : r.values)
+            if (!value) unread_column = true;
+        if (r.status != CifRowRead::Status::Complete || unread_column || !charge || !align || !ordinal) {
+            say_fixed(FixedRecord().A("Error! Can't read the current line ").I(line_, 3).A(". Exiting").str());
+            end_run();
+        }
+        a.cca_comp_id = v[0];
+        a.cca_atom_id = v[1];
+        a.cca_alt_atom_id = v[2];
+        a.cca_type_symbol = v[3];
+        a.cca_charge = *charge;
+        a.cca_pdbx_align = *align;
+        FixedText<1> aromatic_temp(v[6]);
+        FixedText<1> leaving_temp(v[7]);
+        a.cca_pdbx_stereo_config = v[stereo_col];
+        FixedText<10> coord[6];
+        for (int k = 0; k < 6; ++k) coord[k] = v[coord_col + static_cast<std::size_t>(k)];
+        a.cca_pdbx_component_atom_id = v[coord_col + 6];
+        a.cca_pdbx_component_comp_id = v[coord_col + 7];
+        a.cca_pdbx_ordinal = *ordinal;
+
+        auto convert = [&](const FixedText<10>& text) -> float {
+            std::optional<float> value = parse_free_real(text.str());
+            if (!value)
+                unreadable_row("atom", pos, "the coordinate '" + std::string(text.trimmed()) + "' is not a number");
+            return *value;
+        };
+        static const char* model_warn[3] = {nullptr,
+                                            "Warning: cca_model_Cartn_y is not valid. It is set to zero!",
+                                            "Warning: cca_model_Cartn_z is not valid. It is set to zero!"};
+        static const char* ideal_warn[3] = {"Warning: cca_pdbx_model_Cartn_x_ideal is not valid. It is set to zero",
+                                            "Warning: cca_pdbx_model_Cartn_y_ideal is not valid. It is set to zero",
+                                            "Warning: cca_pdbx_model_Cartn_z_ideal is not valid. It is set to zero"};
+        float* model[3] = {&a.cca_model_Cartn_x, &a.cca_model_Cartn_y, &a.cca_model_Cartn_z};
+        float* ideal[3] = {&a.cca_pdbx_model_Cartn_x_ideal, &a.cca_pdbx_model_Cartn_y_ideal,
+                           &a.cca_pdbx_model_Cartn_z_ideal};
+        bool model_missing = false, ideal_missing = false;
+        for (int k = 0; k < 3; ++k) {
+            if (coord[k] == "?") {
+                if (self_.debug && model_warn[k]) say({model_warn[k]});
+                *model[k] = 0.0f;
+                model_missing = true;
+            } else {
+                *model[k] = convert(coord[k]);
+            }
+        }
+        if (model_missing) {
+            say({"Warning: non-ideal coordinates are not valid, so ideal ones are used!"});
+            self_.vorla_residue.cr_use_ideal_xyz_coords = true;
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (coord[3 + k] == "?") {
+                if (self_.debug) say({ideal_warn[k]});
+                *ideal[k] = 0.0f;
+                ideal_missing = true;
+            } else {
+                *ideal[k] = convert(coord[3 + k]);
+            }
+        }
+        if (ideal_missing) {
+            say({"Warning: ideal coordinates are not valid, so non-ideal ones are used!"});
+            self_.vorla_residue.cr_use_ideal_xyz_coords = false;
+        }
+        a.cca_pdbx_aromatic_flag = char_to_boolean(aromatic_temp.at(1));
+        a.cca_pdbx_leaving_atom_flag = char_to_boolean(leaving_temp.at(1));
+        if (self_.debug) print_chemicalcomponentatom(a);
+    }
+    atomcounter = static_cast<int>(n);
+    self_.chemical_component_atom_counter = atomcounter;
+    in_.next = count_end;
+}
+
+void CifReader::read_bond_table() {
+    static const std::pair<const char*, const char*> tags[] = {
+        {"_chem_comp_bond.atom_id_1 ", "Error: _chem_comp_bond.atom_id_1 doesnt exist!"},
+        {"_chem_comp_bond.atom_id_2 ", "Error: _chem_comp_bond.atom_id_2 doesnt exist!"},
+        {"_chem_comp_bond.value_order ", "Error: _chem_comp_bond.value_order doesnt exist!"},
+        {"_chem_comp_bond.pdbx_aromatic_flag ", "Error: _chem_comp_bond.pdbx_aromatic_flag doesnt exist!"},
+        {"_chem_comp_bond.pdbx_stereo_config ", "Error: _chem_comp_bond.pdbx_stereo_config doesnt exist!"},
+        {"_chem_comp_bond.pdbx_ordinal  ", "Error: _chem_comp_bond.pdbx_ordinal  doesnt exist!"},
+    };
+    for (const auto& t : tags)
+        if (!expect_tag(t.first, t.second)) return;
+    std::size_t first_row = 0;
+    std::size_t n = count_rows(first_row);
+    std::size_t count_end = in_.next;
+    if (self_.debug) say({"chemical component bonds reading"});
+    if (self_.debug) say({"bond counter = ", static_cast<int>(n)});
+
+    Table<chemicalcomponentbond>& bonds = self_.chemical_component_bond_ptr;
+    bonds.allocate(static_cast<int>(n));
+    const chemicalcomponentbond fresh;
+    std::size_t pos = first_row;
+    for (int i = 1; i <= static_cast<int>(n); ++i) {
+        std::size_t row_line = pos + 1;
+        CifRowRead r = read_cif_row(in_.lines, pos, 7);
+        pos = r.next_line;
+        if (r.status == CifRowRead::Status::EndOfFile) unreadable_row("bond", row_line, "the file ends inside it");
+        std::vector<std::string> v = row_texts(r, {fresh.ccb_comp_id.str(), fresh.ccb_atom_id_1.str(),
+                                                   fresh.ccb_atom_id_2.str(), fresh.ccb_value_order.str(), " ",
+                                                   fresh.ccb_pdbx_stereo_config.str(), "0"});
+        std::optional<int> ordinal = parse_free_integer(v[6]);
+        if (!ordinal) unreadable_row("bond", row_line, "the ordinal '" + v[6] + "' is not an integer");
+        chemicalcomponentbond& b = bonds(i);
+        b.ccb_comp_id = v[0];
+        b.ccb_atom_id_1 = v[1];
+        b.ccb_atom_id_2 = v[2];
+        b.ccb_value_order = v[3];
+        FixedText<1> aromatic_temp(v[4]);
+        b.ccb_pdbx_stereo_config = v[5];
+        b.ccb_pdbx_ordinal = *ordinal;
+        b.ccb_pdbx_aromatic_flag = char_to_boolean(aromatic_temp.at(1));
+        b.ccb_in_aromatic_cycle = b.ccb_pdbx_aromatic_flag;
+        b.ccb_is_tested = false;
+        b.ccb_is_taken = 0;
+        b.ccb_vorla_ordering_index = -1;
+        b.ccb_last_in_path = false;
+        if (self_.debug) print_chemicalcomponentbond(b);
+    }
+    bondcounter = static_cast<int>(n);
+    self_.chemical_component_bond_counter = bondcounter;
+    in_.next = count_end;
+}
+
+void CifReader::read_descriptor_table() {
+    if (self_.debug) say({"here is the cc_descriptor reading ", line_});
+    static const std::pair<const char*, const char*> tags[] = {
+        {"_pdbx_chem_comp_descriptor.type ", "Error: _pdbx_chem_comp_descriptor.type doesnt exist!"},
+        {"_pdbx_chem_comp_descriptor.program ", "Error: _pdbx_chem_comp_descriptor.program doesnt exist!"},
+        {"_pdbx_chem_comp_descriptor.program_version ",
+         "Error: _pdbx_chem_comp_descriptor.program_version doesnt exist!"},
+        {"_pdbx_chem_comp_descriptor.descriptor ", "Error: _pdbx_chem_comp_descriptor.descriptor doesnt exist!"},
+    };
+    for (const auto& t : tags)
+        if (!expect_tag(t.first, t.second)) return;
+    std::size_t first_row = 0;
+    std::size_t n = count_rows(first_row);
+    std::size_t count_end = in_.next;
+    if (self_.debug) say({"chemical component descriptor reading"});
+
+    Table<chemicalcomponentdescriptor>& rows = self_.chemical_component_descriptor_ptr;
+    rows.allocate(static_cast<int>(n));
+    std::size_t pos = first_row;
+    for (int i = 1; i <= static_cast<int>(n); ++i) {
+        std::size_t row_line = pos + 1;
+        CifRowRead r = read_cif_row(in_.lines, pos, 5);
+        pos = r.next_line;
+        if (r.status == CifRowRead::Status::EndOfFile)
+            unreadable_row("descriptor", row_line, "the file ends inside it");
+        std::vector<std::string> v = row_texts(r, std::vector<std::string>(5, ""));
+        chemicalcomponentdescriptor& d = rows(i);
+        d.ccd_comp_id = v[0];
+        d.ccd_type = v[1];
+        d.ccd_program = v[2];
+        d.ccd_program_version = v[3];
+        d.ccd_descriptor = trim_left(v[4]);
+    }
+    descriptorcounter = static_cast<int>(n);
+    self_.chemical_component_descriptor_counter = descriptorcounter;
+    in_.next = count_end;
+}
+
+void CifReader::read_identifier_table() {
+    static const std::pair<const char*, const char*> tags[] = {
+        {"_pdbx_chem_comp_identifier.type ", "Error: _pdbx_chem_comp_identifier.type doesnt exist!"},
+        {"_pdbx_chem_comp_identifier.program ", "Error: _pdbx_chem_comp_identifier.program doesnt exist!"},
+        {"_pdbx_chem_comp_identifier.program_version ",
+         "Error: _pdbx_chem_comp_identifier.program_version doesnt exist!"},
+        {"_pdbx_chem_comp_identifier.identifier ", "Error: _pdbx_chem_comp_identifier.identifier doesnt exist!"},
+    };
+    for (const auto& t : tags)
+        if (!expect_tag(t.first, t.second)) return;
+    std::size_t first_row = 0;
+    std::size_t n = count_rows(first_row);
+    std::size_t count_end = in_.next;
+
+    Table<chemicalcomponentidentifier>& rows = self_.chemical_component_identifier_ptr;
+    rows.allocate(static_cast<int>(n));
+    std::size_t pos = first_row;
+    for (int i = 1; i <= static_cast<int>(n); ++i) {
+        std::size_t row_line = pos + 1;
+        CifRowRead r = read_cif_row(in_.lines, pos, 5);
+        pos = r.next_line;
+        if (r.status == CifRowRead::Status::EndOfFile)
+            unreadable_row("identifier", row_line, "the file ends inside it");
+        std::vector<std::string> v = row_texts(r, std::vector<std::string>(5, ""));
+        chemicalcomponentidentifier& d = rows(i);
+        d.cci_comp_id = v[0];
+        d.cci_type = v[1];
+        d.cci_program = v[2];
+        d.cci_program_version = v[3];
+        d.cci_identifier = v[4];
+    }
+    identifiercounter = static_cast<int>(n);
+    self_.chemical_component_identifier_counter = identifiercounter;
+    in_.next = count_end;
+}
+
+// The single-value items of _chem_comp, in the order in which they are tested.
+struct SingleValueKey {
+    const char* key;
+    std::function<void(chemicalcomponent&, const std::string&)> store;
+};
+
+void store_flag(chemicalcomponent& cc, const std::string& v, void (*setter)(chemicalcomponent&, bool)) {
+    setter(cc, char_to_boolean(first_char_or_blank(v)[0]));
+}
+
+const std::vector<SingleValueKey>& single_value_keys() {
+    static const std::vector<SingleValueKey> keys = {
+        {"_chem_comp.id ", [](chemicalcomponent& c, const std::string& v) { set_cc_id(c, v); }},
+        {"_chem_comp.name ", [](chemicalcomponent& c, const std::string& v) { set_cc_name(c, v); }},
+        {"_chem_comp.type ", [](chemicalcomponent& c, const std::string& v) { set_cc_type(c, v); }},
+        {"_chem_comp.pdbx_type ", [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_type(c, v); }},
+        {"_chem_comp.formula ", [](chemicalcomponent& c, const std::string& v) { set_cc_formula(c, v); }},
+        {"_chem_comp.mon_nstd_parent_comp_id ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_mon_nstd_parent_comp_id(c, v); }},
+        {"_chem_comp.pdbx_synonyms ", [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_synonyms(c, v); }},
+        {"_chem_comp.pdbx_formal_charge ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_formal_charge(c, v); }},
+        {"_chem_comp.pdbx_initial_date ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_initial_date(c, v); }},
+        {"_chem_comp.pdbx_modified_date ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_modified_date(c, v); }},
+        {"_chem_comp.pdbx_ambiguous_flag ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_ambiguous_flag(c, v); }},
+        {"_chem_comp.pdbx_release_status ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_release_status(c, v); }},
+        {"_chem_comp.pdbx_replaced_by ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_replaced_by(c, v); }},
+        {"_chem_comp.pdbx_replaces ", [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_replaces(c, v); }},
+        {"_chem_comp.formula_weight ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_formula_weight(c, v); }},
+        {"_chem_comp.one_letter_code ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_one_letter_code(c, v); }},
+        {"_chem_comp.three_letter_code ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_three_letter_code(c, v); }},
+        {"_chem_comp.pdbx_model_coordinates_details ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_model_coordinates_details(c, v); }},
+        {"_chem_comp.pdbx_model_coordinates_missing_flag ",
+         [](chemicalcomponent& c, const std::string& v) {
+             store_flag(c, v, set_cc_pdbx_model_coordinates_missing_flag);
+         }},
+        {"_chem_comp.pdbx_ideal_coordinates_details ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_ideal_coordinates_details(c, v); }},
+        {"_chem_comp.pdbx_ideal_coordinates_missing_flag ",
+         [](chemicalcomponent& c, const std::string& v) {
+             store_flag(c, v, set_cc_pdbx_ideal_coordinates_missing_flag);
+         }},
+        {"_chem_comp.pdbx_model_coordinates_db_code ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_model_coordinates_db_code(c, v); }},
+        {"_chem_comp.pdbx_subcomponent_list ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_subcomponent_list(c, v); }},
+        {"_chem_comp.pdbx_processing_site ",
+         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_processing_site(c, v); }},
+    };
+    return keys;
+}
+
+bool CifReader::single_value_item(const std::string& buffer, std::string& tag) {
+    for (const SingleValueKey& k : single_value_keys()) {
+        std::string key(k.key);
+        if (!starts_with(buffer, key)) continue;
+        std::string rest = buffer.substr(key.size());
+        std::string value(trim_right(trim_left(rest)));
+        // A name whose value stands in a text block on the next lines: the
+        // first line of the block is glued to the key when it is met.
+        if (key == "_chem_comp.name " && value.empty()) tag = "_chem_comp.name";
+        k.store(self_.chemical_component, value);
+        return true;
+    }
+    return false;
+}
+
+void CifReader::run() {
+    std::string buffer;
+    std::string tag;  // the pending continuation tag; empty = none
+    while (!ended_ && in_.read(buffer)) {
+        ++line_;
+        buffer = left_adjusted(buffer);
+        if (buffer[0] == '#') continue;
+        if (buffer[0] == ';' && !tag.empty()) buffer = as_buffer(tag + " " + buffer.substr(1));
+        tag.clear();
+        if (single_value_item(buffer, tag)) continue;
+        if (starts_with(buffer, "_chem_comp_atom.comp_id ")) read_atom_table();
+        else if (starts_with(buffer, "_chem_comp_bond.comp_id ")) read_bond_table();
+        else if (starts_with(buffer, "_pdbx_chem_comp_descriptor.comp_id ")) read_descriptor_table();
+        else if (starts_with(buffer, "_pdbx_chem_comp_identifier.comp_id ")) read_identifier_table();
+    }
+}
+
+}  // namespace
+
+void readfromfile(const FixedText<200>& filename, mmcif& self) {
+    std::string name(filename.trimmed());
+    bool exists = file_exists(name);
+    self.chemical_component_atom_counter = 0;
+    self.chemical_component_bond_counter = 0;
+    self.chemical_component_identifier_counter = 0;
+    self.chemical_component_descriptor_counter = 0;
+    if (!exists) fail({"Error! The file ", '"', name, '"', " does not exist!"});
+
+    CifLines in;
+    if (load_lines(name, in.lines)) {
+        // The line counter lives for the whole run; the reader runs once.
+        int line = 0;
+        CifReader reader(self, in, line);
+        reader.run();
+        if (reader.bondcounter == 0) fail({"Error! There is not any bond available in the mmCIF input file."});
+        if (reader.atomcounter == 0) fail({"Error! There is not any atom available in the mmCIF input file."});
+    } else {
+        fail({"Error! There is not any bond available in the mmCIF input file."});
+    }
+    if (self.debug) print_mmcif(self);
+    if (self.print_info) say({"The input mmCIF file is read successfully."});
+}
+
+}  // namespace varnex

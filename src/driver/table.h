@@ -1,0 +1,97 @@
+// 1-based tables with bounds-checked access.
+//
+// The component tables, the residue atom list and every work list of the
+// stages are numbered from 1, with 0 meaning "none". An index outside the
+// table is a defect of the program, never of the input: it stops the program
+// at once (and the sanitizer build reports it) instead of touching memory
+// that belongs to something else.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace varnex {
+
+[[noreturn]] void index_defect(const char* what, long index, long size);
+
+template <class T>
+class Table {
+public:
+    Table() = default;
+
+    // Make the table hold n rows, each a copy of fill (a fresh table).
+    void allocate(int n, const T& fill = T()) {
+        rows_.assign(n > 0 ? static_cast<std::size_t>(n) : 0u, fill);
+        allocated_ = true;
+    }
+    void deallocate() { rows_.clear(); rows_.shrink_to_fit(); allocated_ = false; }
+    bool allocated() const { return allocated_; }
+    int size() const { return static_cast<int>(rows_.size()); }
+
+    // Grow or shrink, keeping the rows that remain.
+    void resize(int n, const T& fill = T()) {
+        rows_.resize(n > 0 ? static_cast<std::size_t>(n) : 0u, fill);
+        allocated_ = true;
+    }
+    void push_back(const T& v) { rows_.push_back(v); allocated_ = true; }
+    // Insert before 1-based position pos (pos = size()+1 appends).
+    void insert(int pos, const T& v) {
+        check_insert(pos);
+        rows_.insert(rows_.begin() + (pos - 1), v);
+    }
+    void erase(int pos) {
+        check(pos);
+        rows_.erase(rows_.begin() + (pos - 1));
+    }
+
+    T& operator()(int i) { check(i); return rows_[static_cast<std::size_t>(i - 1)]; }
+    const T& operator()(int i) const { check(i); return rows_[static_cast<std::size_t>(i - 1)]; }
+
+    typename std::vector<T>::iterator begin() { return rows_.begin(); }
+    typename std::vector<T>::iterator end() { return rows_.end(); }
+    typename std::vector<T>::const_iterator begin() const { return rows_.begin(); }
+    typename std::vector<T>::const_iterator end() const { return rows_.end(); }
+
+private:
+    void check(int i) const {
+        if (i < 1 || i > size()) index_defect("table", i, size());
+    }
+    void check_insert(int i) const {
+        if (i < 1 || i > size() + 1) index_defect("table insert", i, size());
+    }
+    std::vector<T> rows_;
+    bool allocated_ = false;
+};
+
+// Square 1-based matrix.
+template <class T>
+class Matrix {
+public:
+    Matrix() = default;
+    void allocate(int n, const T& fill = T()) {
+        n_ = n > 0 ? n : 0;
+        cells_.assign(static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_), fill);
+        allocated_ = true;
+    }
+    void deallocate() { cells_.clear(); cells_.shrink_to_fit(); n_ = 0; allocated_ = false; }
+    bool allocated() const { return allocated_; }
+    int order() const { return n_; }
+
+    T& operator()(int i, int j) { check(i, j); return cells_[index(i, j)]; }
+    const T& operator()(int i, int j) const { check(i, j); return cells_[index(i, j)]; }
+
+private:
+    std::size_t index(int i, int j) const {
+        return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n_) + static_cast<std::size_t>(j - 1);
+    }
+    void check(int i, int j) const {
+        if (i < 1 || i > n_) index_defect("matrix row", i, n_);
+        if (j < 1 || j > n_) index_defect("matrix column", j, n_);
+    }
+    std::vector<T> cells_;
+    int n_ = 0;
+    bool allocated_ = false;
+};
+
+}  // namespace varnex

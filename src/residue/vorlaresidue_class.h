@@ -1,0 +1,41 @@
+// The residue entry under construction and its library writer.
+#pragma once
+
+#include "driver/fixedtext.h"
+#include "driver/table.h"
+#include "graph/graphrecords.h"
+#include "residue/resatom.h"
+#include "residue/vorladihedralangle_class.h"
+
+namespace varnex {
+
+struct vorlaresidue {
+    Table<vorladihedralangle> cr_dihedral_angle_ptr;
+    Table<vorlaatom> cr_atom_ptr;
+    FixedText<4> cr_name;
+    int cr_dihedral_angle_counter = 0;
+    int cr_atom_counter = 0;
+    int cr_first_atom = 0;
+    int cr_last_atom = 0;
+    bool cr_is_aa = false;
+    bool cr_use_ideal_xyz_coords = true;
+    int cr_overlap_option = 0;
+    Matrix<matrix_entry> cr_adjacency_matrix;
+    Table<int> cr_atoms_tmp;
+    Matrix<int> cr_bonds_tmp;
+    Table<int> cr_pseudo_atom_indexes;
+    FixedText<200> cr_output_file;
+    FixedText<250> cr_remark;
+    FixedText<32> cr_pdbx_model_coordinates_db_code;
+    FixedText<200> outputfilename;
+};
+
+void initialize_cr_atoms(vorlaresidue& self);
+void vorlaresidue_destructor(vorlaresidue& self);
+void print_vorla_atoms(const vorlaresidue& self);
+void print_vorla_residue(const vorlaresidue& self);
+
+// The library writer: finishes the entry in place and writes the ".lib" file.
+void create_vorla_residue_file(vorlaresidue& self);
+
+}  // namespace varnex

@@ -1,0 +1,123 @@
+#include "support.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "driver/driver.h"
+
+namespace testing_support {
+
+namespace {
+
+std::string slurp_fd(int fd) {
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    lseek(fd, 0, SEEK_SET);
+    while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+    return s;
+}
+
+}  // namespace
+
+RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd) {
+    char out_name[] = "/tmp/varnex_out_XXXXXX";
+    char err_name[] = "/tmp/varnex_err_XXXXXX";
+    int out_fd = mkstemp(out_name);
+    int err_fd = mkstemp(err_name);
+    unlink(out_name);
+    unlink(err_name);
+    std::vector<std::string> args;
+    args.push_back(VARNEX_BINARY);
+    args.insert(args.end(), words.begin(), words.end());
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_fd, 1);
+        dup2(err_fd, 2);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    RunResult r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.out = slurp_fd(out_fd);
+    r.err = slurp_fd(err_fd);
+    close(out_fd);
+    close(err_fd);
+    return r;
+}
+
+RunResult run_inprocess(const std::vector<std::string>& words) {
+    std::vector<std::string> args{"varnex"};
+    args.insert(args.end(), words.begin(), words.end());
+    std::ostringstream captured;
+    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+    RunResult r;
+    r.status = varnex::run(args);
+    std::cout.rdbuf(old);
+    r.out = captured.str();
+    return r;
+}
+
+std::string data(const std::string& name) { return std::string(VARNEX_TEST_DATA) + "/" + name; }
+
+ScratchDir::ScratchDir() {
+    char name[] = "/tmp/varnex_test_XXXXXX";
+    char* p = mkdtemp(name);
+    path_ = p ? p : "/tmp";
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string ScratchDir::write(const std::string& name, const std::string& content) const {
+    std::string p = path_ + "/" + name;
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+}
+
+std::string ScratchDir::copy_data(const std::string& name, const std::string& as) const {
+    return write(as.empty() ? name : as, read_file(data(name)));
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) lines.push_back(l);
+    return lines;
+}
+
+std::string banner() {
+    std::string rule(67, '_');
+    return rule + "\n\nVARNEX 2.0\n\nCopyright (c) 2026 The varnex developers\n" + rule + "\n\n";
+}
+
+}  // namespace testing_support
