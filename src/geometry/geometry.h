@@ -1,0 +1,13 @@
+// Coordinates, torsion angles and atom types of the residue atoms.
+#pragma once
+
+#include "driver/cifcore.h"
+
+namespace varnex {
+
+void set_cart_coords(mmcif& self);
+void create_cr_tmp_arrays(mmcif& self);
+void create_vorla_dihedral_angles(mmcif& self);
+void determine_atom_types(mmcif& self);
+
+}  // namespace varnex
