@@ -78,8 +78,9 @@ bool fits_in_label(std::string_view s) {
 // renamed residue atoms since (overlap atoms, room for dummy names), so the
 // name is looked up among the component atoms, whose names it keeps; with
 // the dummy atoms at the start every real atom has moved three places.
-int restraint_atom(const mmcif& self, const FixedText<6>& name, const FixedText<6>& partner) {
+int restraint_atom(const mmcif& self, const FixedText<6>& name_1, const FixedText<6>& name_2, int which) {
     const vorlaresidue& res = self.vorla_residue;
+    const FixedText<6>& name = which == 1 ? name_1 : name_2;
     for (int i = 1; i <= self.chemical_component_atom_counter; ++i) {
         const chemicalcomponentatom& a = self.chemical_component_atom_ptr(i);
         if (!(a.cca_atom_id == name)) continue;
@@ -88,14 +89,14 @@ int restraint_atom(const mmcif& self, const FixedText<6>& name, const FixedText<
             fail({"Error: The atom " + visible(name.trimmed()) + " of the bond to be restrained has no residue atom."});
         return r;
     }
-    fail({"Error: The bond " + visible(name.trimmed()) + " - " + visible(partner.trimmed()) +
+    fail({"Error: The bond " + visible(name_1.trimmed()) + " - " + visible(name_2.trimmed()) +
           " cannot be restrained: no atom of the residue is named " + visible(name.trimmed()) + "."});
 }
 
 void check_label_name(std::string_view name, const char* what) {
     if (!fits_in_label(name))
-        fail({"Error: The " + std::string(what) + " " + visible(name) +
-              " holds a double quote, a backslash or a control character, which the ring-closure macro cannot hold."});
+        fail({"Error: The " + std::string(what) + " " + visible(trim_right(name)) +
+              " cannot stand in the ring-closure macro: it holds a double quote, a backslash or a control character."});
 }
 
 // Two decimals in the shortest field that holds them.
@@ -201,8 +202,8 @@ void write_cut_bond_file(mmcif& self) {
     std::vector<RestraintBond> bonds;
     for (const auto& pair : names) {
         RestraintBond bond;
-        bond.atom_1 = restraint_atom(self, pair.first, pair.second);
-        bond.atom_2 = restraint_atom(self, pair.second, pair.first);
+        bond.atom_1 = restraint_atom(self, pair.first, pair.second, 1);
+        bond.atom_2 = restraint_atom(self, pair.first, pair.second, 2);
         for (int r : {bond.atom_1, bond.atom_2}) {
             check_label_name(res.cr_atom_ptr(r).ca_atom_name.trimmed(), "atom name");
             for (int neighbour : res.cr_atom_ptr(r).ca_connected_atoms)
