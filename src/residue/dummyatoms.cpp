@@ -48,14 +48,17 @@ bool right_angle(const vec3& u, vec3& v) {
 
 std::string name_of(const vorlaatom& atom) { return std::string(atom.ca_atom_name.trimmed()); }
 
-// The bond direction at an end of the residue: from the end atom's first
-// bonded atom (old numbering) to the end atom, with its unit vector and a
-// unit vector at right angles to it. Ends the run when there is none.
+// The bond direction u at an end of the residue, between the end atom and
+// its first bonded atom (old numbering), with its unit vector and a unit
+// vector at right angles to it. Ends the run when there is none.
 struct EndFrame {
     vec3 u, u_hat, v_hat;
 };
 
-EndFrame end_frame(const Table<vorlaatom>& atoms, int end_atom, int old_atom_count) {
+// At the start u points into the residue, at the end out of it.
+enum class Direction { into_residue, out_of_residue };
+
+EndFrame end_frame(const Table<vorlaatom>& atoms, int end_atom, int old_atom_count, Direction direction) {
     const vorlaatom& end = atoms(end_atom);
     const int bonded_old = end.ca_connected_atoms[0];
     if (bonded_old < 1 || bonded_old > old_atom_count)
@@ -63,7 +66,8 @@ EndFrame end_frame(const Table<vorlaatom>& atoms, int end_atom, int old_atom_cou
               " has no bonded atom."});
     const vorlaatom& bonded = atoms(bonded_old + kStartOverlapAtoms);
     EndFrame frame;
-    frame.u = difference(end.ca_xyz_coords, bonded.ca_xyz_coords);
+    frame.u = direction == Direction::into_residue ? difference(bonded.ca_xyz_coords, end.ca_xyz_coords)
+                                                   : difference(end.ca_xyz_coords, bonded.ca_xyz_coords);
     vec3 v;
     if (!right_angle(frame.u, v))
         fail({"Error! The dummy overlap atoms cannot be placed: the end atom " + name_of(end) +
@@ -136,8 +140,8 @@ void add_dummy_overlap_atoms(vorlaresidue& self) {
     int last_real = total - kEndOverlapAtoms;
     while (last_real > first_real && atoms(last_real).ca_atom_type == "PSEUD") --last_real;
 
-    const EndFrame start = end_frame(atoms, first_real, n);
-    const EndFrame end = end_frame(atoms, last_real, n);
+    const EndFrame start = end_frame(atoms, first_real, n, Direction::into_residue);
+    const EndFrame end = end_frame(atoms, last_real, n, Direction::out_of_residue);
     const float l = kDummyDistance;
     const float half_l = l * 0.5f;
 
