@@ -56,7 +56,7 @@ TEST(Writer, WholeLibraryEntryOfAnAminoAcid) {
         {
             {"OMEGA", {2, 1, 3, 4}, 0},
             {"PHI", {1, 3, 4, 7}, 0},
-            {"CHI1", {3, 4, 6, 5}, 6},
+            {"CHI999", {3, 4, 6, 5}, 6},  // a six-character name fills its field
             {"PSI", {3, 4, 7, 9}, 0},
         });
     r.cr_name = "AFX";
@@ -84,7 +84,7 @@ TEST(Writer, WholeLibraryEntryOfAnAminoAcid) {
                                  "RESIDUE   AFX      4    9    3    8\n"
                                  "   1 OMEGA    0    0    0.0000    2    1    3    4    0\n"
                                  "   2 PHI      0    0    0.0000    1    3    4    7    0\n"
-                                 "   3 CHI1     0    0    0.0000    3    4    6    5    6\n"
+                                 "   3 CHI999   0    0    0.0000    3    4    6    5    6\n"
                                  "   4 PSI      0    0    0.0000    3    4    7    9    0\n"
                                  "   1 C    C_BYL    0    0.0000    1.2346    0.0000   -0.0000    2    3    0    0    0\n"
                                  "   2 O    O_BYL    0    0.0000    0.5000   -0.5000 1000.0000    1    0    0    0    0\n"
