@@ -296,7 +296,7 @@ TEST(Writer, ProgramNamesTheOutputAndPrintsTheSuccessLine) {
     for (const Case& c : cases) {
         ScratchDir dir;
         std::filesystem::create_directory(dir.path() + "/in");
-        dir.copy_data("ALA.cif", c.input);
+        dir.copy_data("cif/ALA.cif", c.input);
         std::vector<std::string> words{c.input, "-np", "-fba", "N", "-lba", "C"};
         words.insert(words.end(), c.options.begin(), c.options.end());
         const testing_support::RunResult run = testing_support::run_varnex(words, dir.path());
@@ -313,7 +313,7 @@ TEST(Writer, ProgramNamesTheOutputAndPrintsTheSuccessLine) {
 
 TEST(Writer, InfoLineFollowsTheSuccessLine) {
     ScratchDir dir;
-    dir.copy_data("ALA.cif");
+    dir.copy_data("cif/ALA.cif", "ALA.cif");
     const testing_support::RunResult run =
         testing_support::run_varnex({"ALA.cif", "-np", "-fba", "N", "-lba", "C", "-info"}, dir.path());
     EXPECT_EQ(run.status, 0);
