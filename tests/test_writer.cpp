@@ -322,3 +322,12 @@ TEST(Writer, InfoLineFollowsTheSuccessLine) {
     EXPECT_EQ(out[out.size() - 2], " VORLA library file ALA.lib written.");
     EXPECT_EQ(out.back(), " Input residue converted into Vorla format.");
 }
+
+TEST(Writer, UnwritableOutputIsAFailureOfTheOutputLayer) {
+    ScratchDir dir;
+    varnex::vorlaresidue r = make_entry(five_atoms());
+    r.cr_output_file = dir.path() + "/no such folder/t.lib";
+    const WriteResult w = write_entry(r);
+    EXPECT_EQ(w.status, varnex::kExitInputLayer);
+    EXPECT_EQ(w.out, "");
+}
