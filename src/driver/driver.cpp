@@ -166,11 +166,11 @@ void convert(mmcif& m, const std::vector<std::string>& args) {
 
     converttovorlaformat(m);
 
-    // Stage not yet built: the library writer, the ring-closure macro writer
-    // and the success line. Until then a run ends after the pipeline head.
+    create_vorla_residue_file(m.vorla_residue);
     // The ring-closure macro: cut non-aromatic ring bonds, or bonds kept
     // apart beyond an atom's fourth.
     if (m.cut_bond_counter_non_aro > 0 || m.cut_bond_counter_complex > 0) write_cut_bond_file(m);
+    say({"VORLA library file ", m.vorla_residue.cr_output_file.trimmed(), " written."});
     mmcif_destructor(m);
     if (m.print_info) say({"Input residue converted into Vorla format."});
 }
