@@ -122,6 +122,9 @@ private:
     // The restraints from atom `from` to the bonded neighbours of `to`, its
     // partner excluded.
     void neighbour_restraints(int from, int to);
+    // One restraint on the distance between two atoms, measured on their
+    // coordinates; the one on the bond itself carries the weight.
+    void restraint(int from, int to, bool bond);
 
     const vorlaresidue& res_;
     std::ostream& out_;
@@ -142,19 +145,7 @@ void MacroWriter::block(const RestraintBond& bond) {
     line(FixedRecord().A("info:=none; echo:=off"));
     line(FixedRecord());
     line(FixedRecord().A("n=ndco"));
-    float d = calculate_atom_distance(atom(a1).ca_xyz_coords, atom(a2).ca_xyz_coords);
-    line(FixedRecord().A("distance make ").A(label(a1)).A(" \\"));
-    line(FixedRecord()
-             .X(14)
-             .A(label(a2))
-             .A("level=")
-             .I(LEVEL, 1)
-             .A(" lol=")
-             .A(limit_text(d - UPL_LOL_DEV))
-             .A(" upl=")
-             .A(limit_text(d + UPL_LOL_DEV))
-             .A(" weight=")
-             .F(WEIGHT, 4, 1));
+    restraint(a1, a2, true);
     line(FixedRecord().A("m=(ndco-n)/2"));
     neighbour_restraints(a1, a2);
     neighbour_restraints(a2, a1);
@@ -163,20 +154,24 @@ void MacroWriter::block(const RestraintBond& bond) {
 }
 
 void MacroWriter::neighbour_restraints(int from, int to) {
-    for (int neighbour : atom(to).ca_connected_atoms) {
-        if (neighbour == 0 || neighbour == from) continue;
-        float d = calculate_atom_distance(atom(from).ca_xyz_coords, atom(neighbour).ca_xyz_coords);
-        line(FixedRecord().A("distance make ").A(label(from)).A(" \\"));
-        line(FixedRecord()
-                 .X(14)
-                 .A(label(neighbour))
-                 .A(" level=")
-                 .I(LEVEL, 1)
-                 .A(" lol=")
-                 .A(limit_text(d - UPL_LOL_DEV))
-                 .A(" upl=")
-                 .A(limit_text(d + UPL_LOL_DEV)));
-    }
+    for (int neighbour : atom(to).ca_connected_atoms)
+        if (neighbour != 0 && neighbour != from) restraint(from, neighbour, false);
+}
+
+void MacroWriter::restraint(int from, int to, bool bond) {
+    float d = calculate_atom_distance(atom(from).ca_xyz_coords, atom(to).ca_xyz_coords);
+    line(FixedRecord().A("distance make ").A(label(from)).A(" \\"));
+    FixedRecord second;
+    second.X(14)
+        .A(label(to))
+        .A(bond ? "level=" : " level=")
+        .I(LEVEL, 1)
+        .A(" lol=")
+        .A(limit_text(d - UPL_LOL_DEV))
+        .A(" upl=")
+        .A(limit_text(d + UPL_LOL_DEV));
+    if (bond) second.A(" weight=").F(WEIGHT, 4, 1);
+    line(second);
 }
 
 }  // namespace
