@@ -10,25 +10,6 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-// The bonds of a closed ring of named atoms, each ring atom bonded to the
-// next and the last to the first.
-std::vector<Bond> ring_bonds(const Names& ring, bool aromatic = false) {
-    std::vector<Bond> bonds;
-    for (std::size_t i = 0; i < ring.size(); ++i) bonds.push_back({ring[i], ring[(i + 1) % ring.size()], aromatic});
-    return bonds;
-}
-
-std::vector<Bond> operator+(std::vector<Bond> a, const std::vector<Bond>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::vector<Atom> carbons(const Names& names) {
-    std::vector<Atom> atoms;
-    for (const std::string& n : names) atoms.push_back({n, "C"});
-    return atoms;
-}
-
 std::vector<int> values(const varnex::Table<int>& t) { return std::vector<int>(t.begin(), t.end()); }
 
 }  // namespace

@@ -8,28 +8,6 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-std::vector<Bond> ring_bonds(const Names& ring, bool aromatic = false) {
-    std::vector<Bond> bonds;
-    for (std::size_t i = 0; i < ring.size(); ++i) bonds.push_back({ring[i], ring[(i + 1) % ring.size()], aromatic});
-    return bonds;
-}
-
-std::vector<Bond> operator+(std::vector<Bond> a, const std::vector<Bond>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::vector<Atom> carbons(const Names& names) {
-    std::vector<Atom> atoms;
-    for (const std::string& n : names) atoms.push_back({n, "C"});
-    return atoms;
-}
-
-std::vector<Atom> operator+(std::vector<Atom> a, const std::vector<Atom>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // The bonds of a cut list as "A-B" texts, every slot (0 for an unwritten one).
 Names cut_texts(const varnex::mmcif& m, const varnex::Table<int>& list) {
     Names texts;

@@ -84,6 +84,27 @@ inline std::unique_ptr<varnex::mmcif> build(const std::vector<Atom>& atoms, cons
     return m;
 }
 
+// The bonds of a closed ring of named atoms, each bonded to the next and
+// the last to the first.
+inline std::vector<Bond> ring_bonds(const std::vector<std::string>& ring, bool aromatic = false) {
+    std::vector<Bond> bonds;
+    for (std::size_t i = 0; i < ring.size(); ++i) bonds.push_back({ring[i], ring[(i + 1) % ring.size()], aromatic});
+    return bonds;
+}
+
+inline std::vector<Atom> carbons(const std::vector<std::string>& names) {
+    std::vector<Atom> atoms;
+    for (const std::string& n : names) atoms.push_back({n, "C"});
+    return atoms;
+}
+
+// Lists of atoms or bonds joined.
+template <class T>
+std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // Both bond matrices and the backbone search, as the pipeline head runs them.
 inline Outcome analyse(varnex::mmcif& m, const std::string& start, const std::string& end) {
     m.start_atom.atom_id = start;
