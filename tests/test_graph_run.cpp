@@ -8,12 +8,21 @@
 
 #include "support.h"
 
-using testing_support::data;
-using testing_support::run_varnex;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
 using testing_support::split_lines;
 using Lines = std::vector<std::string>;
 
 namespace {
+
+// Runs the program on a copy of a test entry in a scratch folder, where the
+// files that it writes go, with the given options after the input name.
+RunResult run_on(const std::string& entry, const Lines& options) {
+    ScratchDir dir;
+    Lines words{dir.copy_data(entry)};
+    words.insert(words.end(), options.begin(), options.end());
+    return testing_support::run_varnex(words, dir.path());
+}
 
 // The lines from the first one equal to `first` on, `count` of them (fewer
 // when the output ends before).
@@ -33,7 +42,7 @@ TEST(GraphRun, ProlineDebugAndInfoLines) {
     // is still queued when CB is expanded, which closes the one ring. Names
     // are written at 6 columns; integers at 12, five to a line after the
     // 10-column "colors = " text (a sixth would pass column 80).
-    auto r = run_varnex({data("PRO.cif"), "-fba", "N", "-lba", "C", "-debug", "-info"});
+    auto r = run_on("PRO.cif", {"-fba", "N", "-lba", "C", "-debug", "-info"});
     EXPECT_EQ(r.status, 0) << r.out;
     const Lines expected = {
         " is_connected =  T",
@@ -64,7 +73,7 @@ TEST(GraphRun, TryptophanNodeListWrapsAtEightyColumns) {
     // CE3 from CD2, CZ2 from CE2, CZ3 from CE3, CH2 from CZ2); the two rings
     // close at NE1-CE2 and CZ3-CH2. A continuation line of integers has no
     // leading text and holds six of them.
-    auto r = run_varnex({data("TRP.cif"), "-fba", "N", "-lba", "C", "-debug"});
+    auto r = run_on("TRP.cif", {"-fba", "N", "-lba", "C", "-debug"});
     EXPECT_EQ(r.status, 0) << r.out;
     const Lines expected = {
         " bfs atoms = N     CA    C     O     CB    CG    CD1   CD2   NE1   CE2   CE3   ",
@@ -98,7 +107,7 @@ TEST(GraphRun, RealEntriesReportTheirGraphSizeAndRingCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        auto r = run_varnex({data(c.file), "-fba", c.start, "-lba", c.end, "-debug", "-info"});
+        auto r = run_on(c.file, {"-fba", c.start, "-lba", c.end, "-debug", "-info"});
         EXPECT_EQ(r.status, 0) << r.out;
         auto pad6 = [](std::string s) { return s + std::string(6 - s.size(), ' '); };
         auto int12 = [](int v) {
@@ -116,7 +125,7 @@ TEST(GraphRun, RealEntriesReportTheirGraphSizeAndRingCount) {
 }
 
 TEST(GraphRun, SaveAllCyclesFlagIsShown) {
-    auto r = run_varnex({data("PHE.cif"), "-fba", "N", "-lba", "C", "-sc", "-debug"});
+    auto r = run_on("PHE.cif", {"-fba", "N", "-lba", "C", "-sc", "-debug"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(block_from(r.out, " cycle_counter =            1", 2),
               (Lines{" cycle_counter =            1", " this%chemical_component_save_all_cycles=  T"}));
@@ -125,27 +134,28 @@ TEST(GraphRun, SaveAllCyclesFlagIsShown) {
 TEST(GraphRun, RunsEndOnASplitMoleculeOrAnEndAtomOffTheGraph) {
     struct Case {
         const char* what;
-        Lines words;
+        std::string entry;
+        Lines options;
         Lines tail;  // the last lines of the output
     };
     const std::vector<Case> cases = {
         // An acetyl group and a sodium ion without a bond: the test comes
         // before the start and end atoms are looked up.
         {"ion without bond",
-         {data("graph_acetyl_and_ion.cif"), "-fba", "C", "-lba", "CH3", "-debug"},
+         "graph_acetyl_and_ion.cif", {"-fba", "C", "-lba", "CH3", "-debug"},
          {" end atom = |CH3   |", " is_connected =  F", " Error! The input mmCIF file is not a connected graph."}},
         {"ion without bond, -info",
-         {data("graph_acetyl_and_ion.cif"), "-fba", "C", "-lba", "CH3", "-info"},
+         "graph_acetyl_and_ion.cif", {"-fba", "C", "-lba", "CH3", "-info"},
          {" The input mmCIF file is read successfully.", " Error! The input mmCIF file is not a connected graph."}},
         // A hydrogen is no node of the heavy-atom graph.
         {"hydrogen as start atom",
-         {data("ALA.cif"), "-fba", "H", "-lba", "C", "-debug"},
+         "ALA.cif", {"-fba", "H", "-lba", "C", "-debug"},
          {" is_connected =  T", " start = H     ", " end = C     ", " matrix_size =            6",
           " Error! Couldnt find the start and/or end atom"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto r = run_varnex(c.words);
+        auto r = run_on(c.entry, c.options);
         EXPECT_EQ(r.status, 1) << r.out;
         Lines lines = split_lines(r.out);
         ASSERT_GE(lines.size(), c.tail.size());
