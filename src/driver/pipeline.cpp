@@ -4,6 +4,7 @@
 #include "driver/cifcore.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
+#include "ordering/ordering.h"
 
 namespace varnex {
 
@@ -62,8 +63,7 @@ void converttovorlaformat(mmcif& self) {
         say({"end atom = |", self.end_atom.atom_id, "|"});
     }
 
-    // Stage not yet built: check_start_end_atoms (the backbone ends come
-    // from "-fba" and "-lba" until then).
+    check_start_end_atoms(self);
 
     // Each end takes its first matching row; the scan stops when both are
     // found (one atom may give both when the names are equal).
@@ -85,14 +85,14 @@ void converttovorlaformat(mmcif& self) {
     const int option = self.vorla_residue.cr_overlap_option;
     if (option == 1) {
         if (self.debug) say({"OVERLAP: add only to the start"});
-        // Stage not yet built: add_overlap_to_start.
+        add_overlap_to_start(self);
     } else if (option == 2) {
         if (self.debug) say({"OVERLAP: add only to the end"});
-        // Stage not yet built: add_overlap_to_end.
+        add_overlap_to_end(self);
     }
     if (self.chemical_component_is_aa && option == 0) {
         if (self.debug) say({"OVERLAP: add to the start and end"});
-        // Stage not yet built: add_overlap_atoms.
+        add_overlap_atoms(self);
     }
 
     // Stage not yet built: create_vorla_adjacency_matrix.
