@@ -11,7 +11,7 @@ using testing_support::ScratchDir;
 
 namespace {
 
-const std::string kAla = testing_support::read_file(testing_support::data("ALA.cif"));
+const std::string kAla = testing_support::read_file(testing_support::data("cif/ALA.cif"));
 
 // ALA edited: without the terminal hydrogen (atom and bond), without its bond
 // only, without the two bonds from N to its hydrogens, and with N renamed N1.
@@ -229,7 +229,7 @@ TEST(OverlapStart, AlanineGainsOoverInFront) {
 TEST(OverlapStart, PlainHIsTakenWhenItIsTheOnlyHydrogen) {
     // Proline's nitrogen carries only "H" (row 9, bond 3).
     ScratchDir dir;
-    auto m = ends_of(dir, testing_support::read_file(testing_support::data("PRO.cif")), option(1));
+    auto m = ends_of(dir, testing_support::read_file(testing_support::data("cif/PRO.cif")), option(1));
     ASSERT_EQ(m->vorla_residue.cr_overlap_option, 1);
     Captured c = capture([&] { varnex::add_overlap_to_start(*m); });
     ASSERT_FALSE(c.ended) << c.out;
