@@ -111,6 +111,24 @@ struct Options {
     bool debug = false;
 };
 
+// "-aa" with the "-fba" and "-lba" names (blank: not given).
+inline Options aa(std::string fba = "", std::string lba = "") {
+    Options o;
+    o.aa = true;
+    o.fba = fba;
+    o.lba = lba;
+    return o;
+}
+
+// An overlap option (0 none, 1 "-n", 2 "-c", 4 "-nc") with the names.
+inline Options option(int overlap, std::string fba = "", std::string lba = "") {
+    Options o;
+    o.overlap = overlap;
+    o.fba = fba;
+    o.lba = lba;
+    return o;
+}
+
 // A conversion object holding the entry at path as the reader leaves it,
 // with the options set.
 inline std::unique_ptr<varnex::mmcif> read_entry(const std::string& path, const Options& o) {
@@ -138,6 +156,15 @@ inline std::string stopped_run_output(const std::string& name, const std::string
         out += l + "\n";
     for (const std::string& l : varnex::free_format_lines({message})) out += l + "\n";
     return out;
+}
+
+// The positions of the two backbone ends, as the pipeline head finds them
+// before it runs an overlap stage: the first atom of each name.
+inline void locate_ends(varnex::mmcif& m) {
+    for (int j = m.chemical_component_atom_counter; j >= 1; --j) {
+        if (m.chemical_component_atom_ptr(j).cca_atom_id == m.start_atom.atom_id) m.start_atom.atom_index = j;
+        if (m.chemical_component_atom_ptr(j).cca_atom_id == m.end_atom.atom_id) m.end_atom.atom_index = j;
+    }
 }
 
 inline std::string atom_name(const varnex::mmcif& m, int i) {

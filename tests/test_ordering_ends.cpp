@@ -23,15 +23,6 @@ const std::string kAlaNoN = replaced(replaced(replaced(replaced(kAla, "ALA N   N
                                               "ALA N   H ", "ALA N1  H "),
                                      "ALA N   H2", "ALA N1  H2");
 
-// The positions of the two backbone ends, as the pipeline head finds them
-// before it runs an overlap stage.
-void locate_ends(varnex::mmcif& m) {
-    for (int j = m.chemical_component_atom_counter; j >= 1; --j) {
-        if (m.chemical_component_atom_ptr(j).cca_atom_id == m.start_atom.atom_id) m.start_atom.atom_index = j;
-        if (m.chemical_component_atom_ptr(j).cca_atom_id == m.end_atom.atom_id) m.end_atom.atom_index = j;
-    }
-}
-
 // Reads text with the options and fixes the backbone ends.
 std::unique_ptr<varnex::mmcif> ends_of(const ScratchDir& dir, const std::string& text, const Options& o) {
     auto m = read_entry(dir.write("E.cif", text), o);
@@ -52,22 +43,6 @@ struct EndsCase {
     const char* start;
     const char* end;
 };
-
-Options aa(std::string fba = "", std::string lba = "") {
-    Options o;
-    o.aa = true;
-    o.fba = fba;
-    o.lba = lba;
-    return o;
-}
-
-Options option(int overlap, std::string fba = "", std::string lba = "") {
-    Options o;
-    o.overlap = overlap;
-    o.fba = fba;
-    o.lba = lba;
-    return o;
-}
 
 }  // namespace
 
