@@ -111,7 +111,7 @@ void converttovorlaformat(mmcif& self) {
 void analyzestructure(mmcif& self) {
     create_adjacency_matrix(self);
     breadth_first_search(self, self.start_atom.atom_id, self.end_atom.atom_id);
-    // Stage not yet built: order_vorla_atoms.
+    order_vorla_atoms(self);
     if (!self.no_pseudo) {
         // Stage not yet built: add_pseudo_atoms (it sets the first and last
         // atom numbers itself).
@@ -119,10 +119,10 @@ void analyzestructure(mmcif& self) {
     } else {
         set_first_last_atoms(self);
     }
-    // Stage not yet built: analyze_vorla_connected_atoms.
+    analyze_vorla_connected_atoms(self);
     // Stage not yet built: set_cart_coords.
     // Stage not yet built: create_vorla_dihedral_angles.
-    // Stage not yet built: restore_cut_cycle_bonds.
+    restore_cut_cycle_bonds(self);
     // Stage not yet built: determine_atom_types.
 }
 
