@@ -16,6 +16,7 @@
 #include "driver/freeformat.h"
 #include "driver/runend.h"
 #include "support.h"
+#include "test_graph_fixture.h"
 
 namespace ordering_test {
 
@@ -76,29 +77,10 @@ inline std::string replaced(std::string text, const std::string& from, const std
     return text;
 }
 
-// Standard output of a block of in-process work, and whether a message
-// ended the run in it.
-struct Captured {
-    std::string out;
-    bool ended = false;
-    int status = 0;
-};
-
-inline Captured capture(const std::function<void()>& work) {
-    std::ostringstream buffer;
-    std::streambuf* old = std::cout.rdbuf(buffer.rdbuf());
-    Captured c;
-    try {
-        work();
-    } catch (const varnex::RunEnded& e) {
-        c.ended = true;
-        c.status = e.status;
-    }
-    std::cout.flush();
-    std::cout.rdbuf(old);
-    c.out = buffer.str();
-    return c;
-}
+// What a block of in-process work printed, and whether a message ended the
+// run in it.
+using Captured = graph_fixture::Outcome;
+using graph_fixture::capture;
 
 // Options of an in-process conversion, as the command line sets them.
 struct Options {
