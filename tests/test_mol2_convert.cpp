@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -109,12 +111,86 @@ TEST(Mol2Convert, RepeatedNamesComeOutUnique) {
     dir.copy_data("mol2/rdkit_EZ_mol2_issue114.mol2", "ez.mol2");
     RunResult r = testing_support::run_varnex({"ez.mol2", "-np"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
-    // The file names its atoms C C N O H H H H H.
+    // The file names its atoms C C N O H H H H H. The entry's nine atom
+    // lines end the file; each has its name in columns 6 to 10.
+    Lines lib = split_lines(read_file(dir.path() + "/ez.lib"));
+    ASSERT_GE(lib.size(), 9u);
     Lines names;
-    for (const std::string& l : split_lines(read_file(dir.path() + "/ez.lib")))
-        if (l.size() > 10 && l[0] == ' ' && l[3] >= '0' && l[3] <= '9' && l[4] == ' ') names.push_back(l.substr(5, 5));
+    for (std::size_t i = lib.size() - 9; i < lib.size(); ++i) names.push_back(lib[i].substr(5, 5));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (Lines{"C    ", "C2   ", "H    ", "H2   ", "H3   ", "H4   ", "H5   ", "N    ", "O    "}));
+}
+
+// The ring-closure macro of whole runs, compared line by line with files
+// derived by hand: each block's bond is the cut bond of one non-aromatic
+// ring (in the order the ring analysis met the rings) or a bond kept apart
+// beyond an atom's fourth; the neighbours of each atom are its bonds in the
+// input (the cut one restored), in residue order; distances are measured
+// on the input coordinates (ideal ones of the mmCIF entries, which have no
+// overlap atoms here; the MOL2 file's own), in single precision, and the
+// limits are the distance minus and plus 0.01 with two decimals.
+//   GLC: the pyranose ring, cut between C4 and C5.
+//   U: the ribose, cut between C2' and C1', then the uracil ring, cut
+//      between C5 and C6; every apostrophe of a name gets its backslash.
+//   fifth_bond: P1 has five bond records, so P1-C6 is kept apart; the
+//      cyclopropane C6 C7 C8 is cut between C7 and C8. The ring block comes
+//      first; P1 and C6 are not bonded in the entry, so all neighbours of
+//      both are restrained.
+TEST(Mol2Convert, MacroFiles) {
+    struct Case {
+        const char* input;
+        const char* name;
+        Lines options;
+    };
+    const Case cases[] = {
+        {"cif/GLC.cif", "GLC.cif", {}},
+        {"cif/U.cif", "U.cif", {}},
+        {"mol2_fixture/fifth_bond.mol2", "fifth_bond.mol2", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.copy_data(c.input, c.name);
+        Lines words{c.name};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        RunResult r = testing_support::run_varnex(words, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::string base = std::string(c.name).substr(0, std::string(c.name).rfind('.'));
+        EXPECT_EQ(split_lines(read_file(dir.path() + "/" + base + ".vrl")),
+                  split_lines(read_file(testing_support::data("expected_vrl/" + base + ".vrl"))));
+        Lines lines = split_lines(r.out);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], " Successfully wrote " + base + ".vrl.");
+    }
+}
+
+// The macro is named after the input, beside it, whatever "-o" or "-fr"
+// name the library file; the reader's two lines on the bond kept apart.
+TEST(Mol2Convert, MacroBesideTheInput) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir.path() + "/in.d").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir.path() + "/out").c_str(), 0700), 0);
+    dir.copy_data("mol2_fixture/fifth_bond.mol2", "in.d/abc.MOL2");
+    for (const Lines& options : {Lines{"-o", "out/x.lib"}, Lines{"-fr"}}) {
+        Lines words{"in.d/abc.MOL2"};
+        words.insert(words.end(), options.begin(), options.end());
+        RunResult r = testing_support::run_varnex(words, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out;
+        Lines lines = after_reading(r.out);
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[0], " We've already reached 4 bonds for atom P1.");
+        EXPECT_EQ(lines[1], " We will now set the restraint for the atom C6   .");
+        EXPECT_EQ(lines[lines.size() - 2], " Successfully wrote in.d/abc.vrl.");
+        std::string expected = read_file(testing_support::data("expected_vrl/fifth_bond.vrl"));
+        for (std::size_t p = expected.find("fifth_bond.mol2"); p != std::string::npos;
+             p = expected.find("fifth_bond.mol2"))
+            expected.replace(p, 15, "in.d/abc.MOL2");
+        EXPECT_EQ(read_file(dir.path() + "/in.d/abc.vrl"), expected);
+        std::remove((dir.path() + "/in.d/abc.vrl").c_str());
+    }
+    EXPECT_TRUE(testing_support::file_exists(dir.path() + "/out/x.lib"));
+    EXPECT_TRUE(testing_support::file_exists(dir.path() + "/PNT .lib"));
+    EXPECT_FALSE(testing_support::file_exists(dir.path() + "/out/x.vrl"));
 }
 
 }  // namespace
