@@ -143,8 +143,9 @@ void create_cr_tmp_arrays(mmcif& self) {
                 }
             }
             if (i_index == 0 || j_index == 0)
-                fail({"Error! The bonded atoms ", self.chemical_component_atom_ptr(i).cca_atom_id.trimmed(), " and ",
-                      self.chemical_component_atom_ptr(j).cca_atom_id.trimmed(), " have no place in the residue."});
+                fail({"Error! The bonded atoms " + std::string(self.chemical_component_atom_ptr(i).cca_atom_id.trimmed()) +
+                      " and " + std::string(self.chemical_component_atom_ptr(j).cca_atom_id.trimmed()) +
+                      " have no place in the residue."});
             r.cr_bonds_tmp(i_index, j_index) = bond;
         }
     }
