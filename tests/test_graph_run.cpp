@@ -146,7 +146,8 @@ TEST(GraphRun, RunsEndOnASplitMoleculeOrAnEndAtomOffTheGraph) {
          {" end atom = |CH3   |", " is_connected =  F", " Error! The input mmCIF file is not a connected graph."}},
         {"ion without bond, -info",
          "graph_acetyl_and_ion.cif", {"-fba", "C", "-lba", "CH3", "-info"},
-         {" The input mmCIF file is read successfully.", " Error! The input mmCIF file is not a connected graph."}},
+         {" The start and end backbone atoms are determined successfully.",
+          " Error! The input mmCIF file is not a connected graph."}},
         // A hydrogen is no node of the heavy-atom graph.
         {"hydrogen as start atom",
          "cif/ALA.cif", {"-fba", "H", "-lba", "C", "-debug"},
