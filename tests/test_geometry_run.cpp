@@ -100,6 +100,33 @@ TEST(GeometryRun, AlanineLibraryEntries) {
     }
 }
 
+// The peptide rebuild needs an atom named CA bonded to the first backbone
+// atom: NH2 under "-n" has none (its N carries only hydrogens), and under
+// "-c" the first backbone atom of LLP is its ring nitrogen N1. The run ends
+// before the library file is opened.
+TEST(GeometryRun, PeptideRebuildWithoutCA) {
+    struct Case {
+        const char* entry;
+        const char* option;
+        const char* message;
+    } cases[] = {
+        {"NH2", "-n", " Error! The first backbone atom N has no bonded atom named CA."},
+        {"LLP", "-c", " Error! The first backbone atom N1 has no bonded atom named CA."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ScratchDir dir;
+        const std::string entry = std::string(c.entry) + ".cif";
+        dir.copy_data("cif/" + entry, entry);
+        const auto run = run_varnex({entry, c.option, "-np"}, dir.path());
+        EXPECT_EQ(run.status, 1);
+        const auto lines = split_lines(run.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.message);
+        EXPECT_FALSE(testing_support::file_exists(dir.path() + "/" + c.entry + ".lib"));
+    }
+}
+
 // The amino acids of the corpus: the _chem_comp.type names a peptide.
 bool is_amino_acid(const std::string& cif) {
     for (const std::string& line : split_lines(cif)) {
