@@ -6,16 +6,15 @@
 
 #include <algorithm>
 #include <array>
-#include <iostream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "driver/cifcore.h"
 #include "driver/runend.h"
+#include "test_graph_fixture.h"
 
 namespace geometry_test {
 
@@ -147,26 +146,7 @@ private:
     std::set<std::string> backbone_;
 };
 
-// Runs a stage with standard output captured; `ended` tells whether the
-// stage ended the run.
-struct StageOutput {
-    std::string out;
-    bool ended = false;
-};
-
-template <class Stage>
-StageOutput capture(Stage&& stage) {
-    std::ostringstream captured;
-    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-    StageOutput result;
-    try {
-        stage();
-    } catch (const varnex::RunEnded&) {
-        result.ended = true;
-    }
-    std::cout.rdbuf(old);
-    result.out = captured.str();
-    return result;
-}
+// Stages run with their output captured, as in the graph tests.
+using graph_fixture::capture;
 
 }  // namespace geometry_test
