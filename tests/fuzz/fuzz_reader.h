@@ -16,19 +16,31 @@
 
 namespace varnex_fuzz {
 
-// A file in a private temporary folder, made once per fuzzing process.
-inline const std::string& input_path(const char* name) {
-    static const std::string path = [name] {
+// A file in a private temporary folder, made once per fuzzing process and
+// removed with the folder when the process ends.
+class InputFile {
+public:
+    explicit InputFile(const char* name) {
         char dir[] = "/tmp/varnex_fuzz_XXXXXX";
         if (mkdtemp(dir) == nullptr) std::abort();
-        return std::string(dir) + "/" + name;
-    }();
-    return path;
-}
+        dir_ = dir;
+        path_ = dir_ + "/" + name;
+    }
+    ~InputFile() {
+        unlink(path_.c_str());
+        rmdir(dir_.c_str());
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string dir_;
+    std::string path_;
+};
 
 template <class Reader>
 int read_input(const std::uint8_t* data, std::size_t size, const char* name, Reader reader) {
-    const std::string& path = input_path(name);
+    static const InputFile input(name);
+    const std::string& path = input.path();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
