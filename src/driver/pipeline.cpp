@@ -4,6 +4,7 @@
 #include "driver/cifcore.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
+#include "pseudo/pseudo.h"
 
 namespace varnex {
 
@@ -112,9 +113,7 @@ void analyzestructure(mmcif& self) {
     // Stage not yet built: breadth_first_search.
     // Stage not yet built: order_vorla_atoms.
     if (!self.no_pseudo) {
-        // Stage not yet built: add_pseudo_atoms (it sets the first and last
-        // atom numbers itself).
-        set_first_last_atoms(self);
+        add_pseudo_atoms(self);
     } else {
         set_first_last_atoms(self);
     }
