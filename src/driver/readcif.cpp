@@ -226,7 +226,8 @@ void CifReader::read_atom_table() {
 
     std::size_t first_row = 0;
     std::size_t n = count_rows(first_row);
-    std::size_t count_end = in_.next;
+    // The line loop goes on with the line that ended the count.
+    std::size_t count_end = first_row + n;
 
     // Column order: comp_id, atom_id, alt_atom_id, type_symbol, charge,
     // pdbx_align, aromatic flag, leaving flag, then the middle columns, then
@@ -335,7 +336,8 @@ void CifReader::read_bond_table() {
         if (!expect_tag(t.first, t.second)) return;
     std::size_t first_row = 0;
     std::size_t n = count_rows(first_row);
-    std::size_t count_end = in_.next;
+    // The line loop goes on with the line that ended the count.
+    std::size_t count_end = first_row + n;
     if (self_.debug) say({"chemical component bonds reading"});
     if (self_.debug) say({"bond counter = ", static_cast<int>(n)});
 
@@ -387,7 +389,8 @@ void CifReader::read_descriptor_table() {
         if (!expect_tag(t.first, t.second)) return;
     std::size_t first_row = 0;
     std::size_t n = count_rows(first_row);
-    std::size_t count_end = in_.next;
+    // The line loop goes on with the line that ended the count.
+    std::size_t count_end = first_row + n;
     if (self_.debug) say({"chemical component descriptor reading"});
 
     Table<chemicalcomponentdescriptor>& rows = self_.chemical_component_descriptor_ptr;
@@ -424,7 +427,8 @@ void CifReader::read_identifier_table() {
         if (!expect_tag(t.first, t.second)) return;
     std::size_t first_row = 0;
     std::size_t n = count_rows(first_row);
-    std::size_t count_end = in_.next;
+    // The line loop goes on with the line that ended the count.
+    std::size_t count_end = first_row + n;
 
     Table<chemicalcomponentidentifier>& rows = self_.chemical_component_identifier_ptr;
     rows.allocate(static_cast<int>(n));

@@ -1,0 +1,398 @@
+// The mmCIF reader: single-value items, loop tables, coordinate rules and
+// messages, on real dictionary entries and small fixtures.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "driver/cifcore.h"
+#include "driver/runend.h"
+#include "support.h"
+
+using namespace varnex;
+using namespace testing_support;
+
+namespace {
+
+struct ReadResult {
+    int status = 0;  // 0 when the reader returned
+    std::string out;
+    std::unique_ptr<mmcif> m;
+};
+
+ReadResult read_cif(const std::string& path, bool debug = false, bool nic = false) {
+    ReadResult r;
+    r.m = std::make_unique<mmcif>();
+    init_mmcif(*r.m);
+    r.m->debug = debug;
+    if (nic) r.m->vorla_residue.cr_use_ideal_xyz_coords = false;
+    std::ostringstream captured;
+    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+    try {
+        readfromfile(FixedText<200>(path), *r.m);
+    } catch (const RunEnded& e) {
+        r.status = e.status;
+    }
+    std::cout.rdbuf(old);
+    r.out = captured.str();
+    return r;
+}
+
+// A minimal entry: the id, one name item, an atom table of the older layout
+// and a bond table. Rows are given by the caller.
+std::string entry(const std::string& atom_rows, const std::string& bond_rows = "X C1 C2 SING N N 1\n",
+                  const std::string& items = "") {
+    return "data_X\n_chem_comp.id X\n" + items +
+           "loop_\n"
+           "_chem_comp_atom.comp_id\n_chem_comp_atom.atom_id\n_chem_comp_atom.alt_atom_id\n"
+           "_chem_comp_atom.type_symbol\n_chem_comp_atom.charge\n_chem_comp_atom.pdbx_align\n"
+           "_chem_comp_atom.pdbx_aromatic_flag\n_chem_comp_atom.pdbx_leaving_atom_flag\n"
+           "_chem_comp_atom.pdbx_stereo_config\n_chem_comp_atom.model_Cartn_x\n_chem_comp_atom.model_Cartn_y\n"
+           "_chem_comp_atom.model_Cartn_z\n_chem_comp_atom.pdbx_model_Cartn_x_ideal\n"
+           "_chem_comp_atom.pdbx_model_Cartn_y_ideal\n_chem_comp_atom.pdbx_model_Cartn_z_ideal\n"
+           "_chem_comp_atom.pdbx_component_atom_id\n_chem_comp_atom.pdbx_component_comp_id\n"
+           "_chem_comp_atom.pdbx_ordinal\n" +
+           atom_rows +
+           "#\nloop_\n"
+           "_chem_comp_bond.comp_id\n_chem_comp_bond.atom_id_1\n_chem_comp_bond.atom_id_2\n"
+           "_chem_comp_bond.value_order\n_chem_comp_bond.pdbx_aromatic_flag\n_chem_comp_bond.pdbx_stereo_config\n"
+           "_chem_comp_bond.pdbx_ordinal\n" +
+           bond_rows + "#\n";
+}
+
+const std::string kTwoAtoms =
+    "X C1 C1 C 0 1 N N N 1.0 2.0 3.0 4.0 5.0 6.0 C1 X 1\n"
+    "X C2 C2 C 0 1 N N N 1.5 2.5 3.5 4.5 5.5 6.5 C2 X 2\n";
+
+}  // namespace
+
+TEST(CifReader, ReadsTheAlanineEntry) {
+    ReadResult r = read_cif(data("cif/ALA.cif"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const mmcif& m = *r.m;
+    EXPECT_EQ(get_cc_id(m.chemical_component), "ALA");
+    EXPECT_EQ(m.chemical_component.cc_id.view(), "ALA       ");
+    EXPECT_EQ(m.chemical_component.cc_name.trimmed(), "ALANINE");
+    // A quoted value keeps its quotes.
+    EXPECT_EQ(m.chemical_component.cc_formula.trimmed(), "\"C3 H7 N O2\"");
+    EXPECT_EQ(m.chemical_component.cc_formula_weight.trimmed(), "89.093");
+    EXPECT_EQ(m.chemical_component.cc_one_letter_code.view(), "A");
+    EXPECT_FALSE(m.chemical_component.cc_pdbx_model_coordinates_missing_flag);
+    EXPECT_EQ(m.chemical_component_atom_counter, 13);
+    EXPECT_EQ(m.chemical_component_bond_counter, 12);
+    EXPECT_EQ(m.chemical_component_descriptor_counter, 7);
+    EXPECT_EQ(m.chemical_component_identifier_counter, 2);
+    for (int i = 1; i <= 13; ++i) EXPECT_EQ(m.chemical_component_atom_ptr(i).cca_vorla_atom_order, 1);
+    for (int i = 1; i <= 12; ++i) {
+        const chemicalcomponentbond& b = m.chemical_component_bond_ptr(i);
+        EXPECT_EQ(b.ccb_vorla_ordering_index, -1);
+        EXPECT_EQ(b.ccb_in_aromatic_cycle, b.ccb_pdbx_aromatic_flag);
+    }
+    const chemicalcomponentatom& h2 = m.chemical_component_atom_ptr(8);
+    EXPECT_EQ(h2.cca_atom_id.view(), "H2   ");
+    EXPECT_EQ(h2.cca_alt_atom_id.view(), "HN2  ");
+    EXPECT_TRUE(h2.cca_pdbx_leaving_atom_flag);
+    EXPECT_FLOAT_EQ(h2.cca_model_Cartn_x, 3.080f);
+    EXPECT_FLOAT_EQ(h2.cca_pdbx_model_Cartn_z_ideal, 2.452f);
+    EXPECT_EQ(h2.cca_pdbx_ordinal, 8);
+    EXPECT_EQ(m.chemical_component_bond_ptr(7).ccb_value_order.view(), "DOUB");
+    // Descriptor values in double quotes are stored whole without the quotes.
+    EXPECT_EQ(m.chemical_component_descriptor_ptr(6).ccd_descriptor.trimmed(),
+              "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1");
+    EXPECT_EQ(m.chemical_component_identifier_ptr(2).cci_identifier.trimmed(), "(2S)-2-aminopropanoic acid");
+    EXPECT_TRUE(m.vorla_residue.cr_use_ideal_xyz_coords);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(CifReader, EveryCorpusEntryFillsItsTablesWithTheCountsOfItsFile) {
+    struct Count {
+        const char* file;
+        int atoms, bonds;
+    };
+    // Atom and bond counts as the dictionary files give them.
+    const std::vector<Count> counts = {
+        {"ALA.cif", 13, 12}, {"ARG.cif", 27, 26},   {"ASN.cif", 17, 16},  {"ASP.cif", 16, 15}, {"CYS.cif", 14, 13},
+        {"GLN.cif", 20, 19}, {"GLU.cif", 19, 18},   {"GLY.cif", 10, 9},   {"HIS.cif", 21, 21}, {"ILE.cif", 22, 21},
+        {"LEU.cif", 22, 21}, {"LYS.cif", 25, 24},   {"MET.cif", 20, 19},  {"PHE.cif", 23, 23}, {"PRO.cif", 17, 17},
+        {"SER.cif", 14, 13}, {"THR.cif", 17, 16},   {"TRP.cif", 27, 28},  {"TYR.cif", 24, 24}, {"VAL.cif", 19, 18},
+        {"MSE.cif", 20, 19}, {"SEP.cif", 19, 18},   {"TPO.cif", 22, 21},  {"PTR.cif", 29, 29}, {"MLY.cif", 30, 29},
+        {"HYP.cif", 18, 18}, {"CSO.cif", 15, 14},   {"NLE.cif", 22, 21},  {"AIB.cif", 16, 15}, {"ORN.cif", 21, 20},
+        {"DAL.cif", 13, 12}, {"SEC.cif", 14, 13},   {"PCA.cif", 16, 16},  {"LLP.cif", 47, 47}, {"CRO.cif", 40, 41},
+        {"4BF.cif", 23, 23}, {"IYR.cif", 24, 24},   {"A.cif", 37, 39},    {"C.cif", 35, 36},   {"G.cif", 38, 40},
+        {"U.cif", 34, 35},   {"DA.cif", 36, 38},    {"DT.cif", 36, 37},   {"ATP.cif", 47, 49}, {"GTP.cif", 48, 50},
+        {"HEM.cif", 75, 82}, {"NAD.cif", 71, 75},   {"HEC.cif", 77, 84},  {"HEN.cif", 45, 45}, {"MGD.cif", 73, 78},
+        {"SF4.cif", 8, 12},  {"FES.cif", 4, 4},     {"NAG.cif", 30, 30},  {"GLC.cif", 24, 24}, {"SO4.cif", 5, 4},
+        {"PO4.cif", 5, 4},   {"GOL.cif", 14, 13},   {"ACE.cif", 7, 6},    {"NH2.cif", 3, 2},   {"HOH.cif", 3, 2},
+        {"IBP.cif", 33, 33}, {"CFF.cif", 24, 25},   {"BEN.cif", 17, 17},  {"STL.cif", 29, 30}, {"REA.cif", 50, 50},
+        {"VIA.cif", 63, 66}, {"URF.cif", 12, 12},   {"0G6.cif", 65, 66},  {"0QE.cif", 5, 4},   {"CDL.cif", 256, 255},
+        {"ASX.cif", 15, 14}, {"7OM.cif", 51, 55},   {"03R.cif", 65, 68},
+    };
+    for (const Count& c : counts) {
+        ReadResult r = read_cif(data(std::string("cif/") + c.file), true);
+        ASSERT_EQ(r.status, 0) << c.file;
+        EXPECT_EQ(r.m->chemical_component_atom_counter, c.atoms) << c.file;
+        EXPECT_EQ(r.m->chemical_component_bond_counter, c.bonds) << c.file;
+    }
+}
+
+TEST(CifReader, EntriesTheReaderCannotUse) {
+    struct Case {
+        const char* file;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        // A non-standard tag in the atom header rejects the table.
+        {"MAN.cif",
+         " Error! _chem_comp_atom.type_symbol doesnt exist \n"
+         " Error! There is not any atom available in the mmCIF input file.\n"},
+        // Single-atom entries are written without loops.
+        {"ZN.cif", " Error! There is not any bond available in the mmCIF input file.\n"},
+        {"UNL.cif", " Error! There is not any bond available in the mmCIF input file.\n"},
+        {"CMO.cif", " Error! There is not any bond available in the mmCIF input file.\n"},
+    };
+    for (const Case& c : cases) {
+        ReadResult r = read_cif(data(std::string("cif/") + c.file));
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_EQ(r.out, c.out) << c.file;
+    }
+}
+
+TEST(CifReader, SingleValueItems) {
+    ScratchDir dir;
+    struct Case {
+        const char* behaviour;
+        std::string items;
+        std::function<void(const mmcif&)> check;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"a name in a text block is glued to its key, across a comment",
+         "_chem_comp.name\n# note\n;2-AMINO-ETHANOL\nmore text\n;\n",
+         [](const mmcif& m) { EXPECT_EQ(m.chemical_component.cc_name.trimmed(), "2-AMINO-ETHANOL"); }, ""},
+        {"a text block whose first line is empty leaves the name empty",
+         "_chem_comp.name\n;\nSOME NAME\n;\n",
+         [](const mmcif& m) { EXPECT_TRUE(m.chemical_component.cc_name.is_blank()); }, ""},
+        {"an indented key is recognised, a key followed by a tab is not",
+         "   _chem_comp.type  PEPTIDE\n_chem_comp.pdbx_type\tATOMP\n",
+         [](const mmcif& m) {
+             EXPECT_EQ(m.chemical_component.cc_type.trimmed(), "PEPTIDE");
+             EXPECT_TRUE(m.chemical_component.cc_pdbx_type.is_blank());
+         },
+         ""},
+        {"formula_weight does not match formula",
+         "_chem_comp.formula_weight 12.5\n",
+         [](const mmcif& m) {
+             EXPECT_EQ(m.chemical_component.cc_formula_weight.trimmed(), "12.5");
+             EXPECT_TRUE(m.chemical_component.cc_formula.is_blank());
+         },
+         ""},
+        {"a later key wins; the one-letter code keeps its first letter",
+         "_chem_comp.three_letter_code AAA\n_chem_comp.three_letter_code BBB\n_chem_comp.one_letter_code XYZ\n",
+         [](const mmcif& m) {
+             EXPECT_EQ(m.chemical_component.cc_three_letter_code.view(), "BBB");
+             EXPECT_EQ(m.chemical_component.cc_one_letter_code.view(), "X");
+         },
+         ""},
+        {"flag characters: y is true, ? and an empty value warn and give false",
+         "_chem_comp.pdbx_model_coordinates_missing_flag y\n_chem_comp.pdbx_ideal_coordinates_missing_flag ?\n"
+         "_chem_comp.pdbx_ideal_coordinates_missing_flag\n",
+         [](const mmcif& m) {
+             EXPECT_TRUE(m.chemical_component.cc_pdbx_model_coordinates_missing_flag);
+             EXPECT_FALSE(m.chemical_component.cc_pdbx_ideal_coordinates_missing_flag);
+         },
+         " Warning: Unknown character in char_to_boolean function! : ?\n"
+         " Warning: Unknown character in char_to_boolean function! :  \n"},
+    };
+    for (const Case& c : cases) {
+        ReadResult r = read_cif(dir.write("e.cif", entry(kTwoAtoms, "X C1 C2 SING N N 1\n", c.items)));
+        ASSERT_EQ(r.status, 0) << c.behaviour << r.out;
+        c.check(*r.m);
+        EXPECT_EQ(r.out, c.out) << c.behaviour;
+    }
+}
+
+TEST(CifReader, CoordinateChoiceFollowsTheRowsWithQuestionMarks) {
+    ScratchDir dir;
+    // Model coordinates all "?": zero, one warning per row, ideal ones used
+    // even after -nic.
+    std::string rows = "X C1 C1 C 0 1 N N N ? ? ? 4.0 5.0 6.0 C1 X 1\nX C2 C2 C 0 1 N N N ? ? ? 1 2 3 C2 X 2\n";
+    ReadResult r = read_cif(dir.write("a.cif", entry(rows)), false, true);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, " Warning: non-ideal coordinates are not valid, so ideal ones are used!\n"
+                         " Warning: non-ideal coordinates are not valid, so ideal ones are used!\n");
+    EXPECT_TRUE(r.m->vorla_residue.cr_use_ideal_xyz_coords);
+    EXPECT_EQ(r.m->chemical_component_atom_ptr(1).cca_model_Cartn_y, 0.0f);
+    // With -debug the y and z warnings come before it; x has none.
+    r = read_cif(dir.write("b.cif", entry("X C1 C1 C 0 1 N N N ? ? ? 4.0 5.0 6.0 C1 X 1\n")), true);
+    EXPECT_NE(r.out.find(" Warning: cca_model_Cartn_y is not valid. It is set to zero!\n"
+                         " Warning: cca_model_Cartn_z is not valid. It is set to zero!\n"
+                         " Warning: non-ideal coordinates are not valid, so ideal ones are used!\n"),
+              std::string::npos);
+    // "?" in both sets: both warnings, and the ideal one decides.
+    r = read_cif(dir.write("c.cif", entry("X C1 C1 C 0 1 N N N 1 ? 3 4 5 ? C1 X 1\n")));
+    EXPECT_EQ(r.out,
+              " Warning: non-ideal coordinates are not valid, so ideal ones are used!\n"
+              " Warning: ideal coordinates are not valid, so non-ideal ones are used!\n");
+    EXPECT_FALSE(r.m->vorla_residue.cr_use_ideal_xyz_coords);
+}
+
+TEST(CifReader, UnreadableAtomRowsEndTheRunWithTheLineNumber) {
+    ScratchDir dir;
+    // The first atom row is line 22 of the fixture; the counter does not
+    // move over later rows, so a fault in the second row shows 22 as well.
+    const std::string expected = "Error! Can't read the current line  22. Exiting\n";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a ? in the charge column", "X C1 C1 C ? 1 N N N 1 2 3 4 5 6 C1 X 1\n"},
+        {"a . in the ordinal column of the second row", kTwoAtoms.substr(0, 51) + "X C2 C2 C 0 1 N N N 1 2 3 4 5 6 C2 X .\n"},
+        {"a slash before the last column", "X C1 C1 C 0 1 N N N 1 2 3 4 5 6 / X 1\n"},
+    };
+    for (const auto& c : cases) {
+        ReadResult r = read_cif(dir.write("e.cif", entry(c.second)));
+        EXPECT_EQ(r.status, 1) << c.first;
+        EXPECT_EQ(r.out, expected) << c.first;
+    }
+    // The file ends inside a row.
+    std::string cut = entry(kTwoAtoms);
+    cut = cut.substr(0, cut.find("X C2 C2 C 0 1")) + "X C2 C2 C 0 1 N";
+    ReadResult r = read_cif(dir.write("cut.cif", cut));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST(CifReader, InputLayerFailuresExitWithStatusTwo) {
+    ScratchDir dir;
+    std::string bad_coordinate = dir.write("a.cif", entry("X C1 C1 C 0 1 N N N 1 abc 3 4 5 6 C1 X 1\n"));
+    std::string bad_ordinal = dir.write("b.cif", entry(kTwoAtoms, "X C1 C2 SING N N ?\n"));
+    for (const std::string& f : {bad_coordinate, bad_ordinal}) {
+        RunResult r = run_varnex({"-fba", "C1", "-lba", "C2", f});
+        EXPECT_EQ(r.status, 2) << f;
+        EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+    }
+}
+
+TEST(CifReader, RowValues) {
+    ScratchDir dir;
+    // A double-quoted name holding an apostrophe, a six-character name, and
+    // a row that goes on on the next line.
+    std::string rows =
+        "X \"C1'\" \"C1'\" C 0 1 N N N 1 2 3 4 5 6 C1 X 1\n"
+        "X CLONG6 CL C 0 1 N N N 1 2 3\n 4 5 6 CL X 2\n";
+    std::string bonds = "X \"C1'\" CLONG6 SING Y N 1\n";
+    ReadResult r = read_cif(dir.write("e.cif", entry(rows, bonds)));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const mmcif& m = *r.m;
+    // The continued row ends the count; the line loop ignores its second line.
+    ASSERT_EQ(m.chemical_component_atom_counter, 2);
+    EXPECT_EQ(m.chemical_component_atom_ptr(1).cca_atom_id.view(), "C1'  ");
+    EXPECT_EQ(m.chemical_component_atom_ptr(2).cca_atom_id.view(), "CLONG");
+    EXPECT_FLOAT_EQ(m.chemical_component_atom_ptr(2).cca_pdbx_model_Cartn_z_ideal, 6.0f);
+    EXPECT_EQ(m.chemical_component_bond_ptr(1).ccb_atom_id_1.view(), "C1'   ");
+    EXPECT_EQ(m.chemical_component_bond_ptr(1).ccb_atom_id_2.view(), "CLONG6");
+    EXPECT_TRUE(m.chemical_component_bond_ptr(1).ccb_in_aromatic_cycle);
+    EXPECT_TRUE(m.chemical_component_atom_ptr(1).cca_atom_id == m.chemical_component_bond_ptr(1).ccb_atom_id_1);
+}
+
+TEST(CifReader, HeaderRules) {
+    ScratchDir dir;
+    const std::string base = entry(kTwoAtoms);
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string s = base;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    struct Case {
+        const char* behaviour;
+        std::string file;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"an extra tag before the model x coordinate",
+         replaced("_chem_comp_atom.model_Cartn_x\n", "_chem_comp_atom.other\n_chem_comp_atom.model_Cartn_x\n"),
+         " Error! _chem_comp_atom.model_Cartn_x doesnt exist\n"
+         " Error! There is not any atom available in the mmCIF input file.\n"},
+        {"the bond ordinal tag followed by more text",
+         replaced("_chem_comp_bond.pdbx_ordinal\n", "_chem_comp_bond.pdbx_ordinal x\n"),
+         " Error: _chem_comp_bond.pdbx_ordinal  doesnt exist!\n"
+         " Error! There is not any bond available in the mmCIF input file.\n"},
+        {"tags indented by one blank fail at the second tag",
+         replaced("_chem_comp_bond.comp_id\n_chem_comp_bond.atom_id_1\n",
+                  " _chem_comp_bond.comp_id\n _chem_comp_bond.atom_id_1\n"),
+         " Error: _chem_comp_bond.atom_id_1 doesnt exist!\n"
+         " Error! There is not any bond available in the mmCIF input file.\n"},
+        {"rows of another letter case are not rows",
+         replaced("X C1 C2 SING N N 1\n", "x C1 C2 SING N N 1\n"),
+         " Error! There is not any bond available in the mmCIF input file.\n"},
+        {"an id that stands after the tables leaves the row prefix blank",
+         replaced("data_X\n_chem_comp.id X\n", "data_X\n") + "_chem_comp.id X\n",
+         " Error! There is not any bond available in the mmCIF input file.\n"},
+        {"the file ends inside a header",
+         base.substr(0, base.find("_chem_comp_bond.value_order")),
+         " Error: _chem_comp_bond.value_order doesnt exist!\n"
+         " Error! There is not any bond available in the mmCIF input file.\n"},
+        {"an empty file", "", " Error! There is not any bond available in the mmCIF input file.\n"},
+    };
+    for (const Case& c : cases) {
+        ReadResult r = read_cif(dir.write("e.cif", c.file));
+        EXPECT_EQ(r.status, 1) << c.behaviour;
+        EXPECT_EQ(r.out, c.out) << c.behaviour;
+    }
+    // Atom rows followed directly by the bond header: both tables are read.
+    ReadResult r = read_cif(dir.write("f.cif", replaced("#\nloop_\n_chem_comp_bond.comp_id", "_chem_comp_bond.comp_id")));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.m->chemical_component_atom_counter, 2);
+    EXPECT_EQ(r.m->chemical_component_bond_counter, 1);
+}
+
+TEST(CifReader, CurrentLayoutFlagTagsAreAcceptedOnceEach) {
+    ScratchDir dir;
+    std::string rows = "X C1 C1 C 0 1 N N N Y N N 1 2 3 4 5 6 C1 X 1\nX C2 C2 C 0 1 N N N Y N N 1 2 3 4 5 6 C2 X 2\n";
+    std::string flags =
+        "_chem_comp_atom.pdbx_backbone_atom_flag\n_chem_comp_atom.pdbx_n_terminal_atom_flag\n"
+        "_chem_comp_atom.pdbx_c_terminal_atom_flag\n";
+    std::string after = entry(rows);
+    after.replace(after.find("_chem_comp_atom.model_Cartn_x\n"), 0, flags);
+    ReadResult r = read_cif(dir.write("after.cif", after));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_FLOAT_EQ(r.m->chemical_component_atom_ptr(2).cca_model_Cartn_x, 1.0f);
+    EXPECT_EQ(r.m->chemical_component_atom_ptr(2).cca_pdbx_stereo_config.view(), "N");
+
+    // Before the stereo tag: the stereo column moves behind the flags.
+    std::string before = entry("X C1 C1 C 0 1 N N Y N N S 1 2 3 4 5 6 C1 X 1\n");
+    before.replace(before.find("_chem_comp_atom.pdbx_stereo_config\n"), 0, flags);
+    r = read_cif(dir.write("before.cif", before));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.m->chemical_component_atom_ptr(1).cca_pdbx_stereo_config.view(), "S");
+
+    // A flag tag given twice is an extra tag.
+    std::string twice = entry(rows);
+    twice.replace(twice.find("_chem_comp_atom.model_Cartn_x\n"), 0,
+                  "_chem_comp_atom.pdbx_backbone_atom_flag\n_chem_comp_atom.pdbx_backbone_atom_flag\n");
+    r = read_cif(dir.write("twice.cif", twice));
+    EXPECT_EQ(r.out,
+              " Error! _chem_comp_atom.model_Cartn_x doesnt exist\n"
+              " Error! There is not any atom available in the mmCIF input file.\n");
+}
+
+TEST(CifReader, DebugDumpShowsTheWholeComponent) {
+    ReadResult r = read_cif(data("cif/ALA.cif"), true);
+    ASSERT_EQ(r.status, 0);
+    std::vector<std::string> lines = split_lines(r.out);
+    // The first row is dumped right after the table's opening line.
+    EXPECT_EQ(lines[0], " here starts the cc_atom reading           30");
+    EXPECT_EQ(lines[1], " ------------------");
+    EXPECT_EQ(lines[2], " cca_comp_id = \tALA");
+    EXPECT_EQ(lines[3], " cca_atom_id = \tN    ");
+    EXPECT_EQ(lines[5], " cca_type_symbol = \tN  ");
+    EXPECT_EQ(lines[6], " cca_charge = \t           0");
+    EXPECT_EQ(lines[8], " cca_pdbx_aromatic_flag = \t F");
+    EXPECT_EQ(lines[11], " cca_model_Cartn_x = \t   2.281000    ");
+    EXPECT_EQ(lines[13], " cca_model_Cartn_z = \t   12.80400    ");
+    // The component dump: the long name does not fit behind its label.
+    std::string dump = r.out.substr(r.out.find(" *******Chemical Component****"));
+    EXPECT_NE(dump.find(" _chem_comp.name = \t\n ALANINE" + std::string(243, ' ') + "\n"), std::string::npos);
+    EXPECT_NE(dump.find(" *********           1***************************\n ------------------\n cca_comp_id = "),
+              std::string::npos);
+    EXPECT_NE(dump.find(" *********Chemical Component Identifier*************\n"), std::string::npos);
+    EXPECT_EQ(dump.substr(dump.size() - 53), " ***************************************************\n");
+}
