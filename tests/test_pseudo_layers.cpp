@@ -14,6 +14,7 @@
 #include "driver/cifcore.h"
 #include "driver/runend.h"
 #include "pseudo/pseudo.h"
+#include "support.h"
 
 using namespace varnex;
 
@@ -260,9 +261,7 @@ TEST(PseudoSecondLayer, LinksFollowTheAtomsTheyPointAt) {
     EXPECT_EQ(s.m().second_pseudo, 2);
     // Without rings both dumps show the same list; the "-info" lines follow
     // the layers' order.
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    const std::vector<std::string> lines = testing_support::split_lines(out);
     ASSERT_EQ(lines.size(), 2u * 18u + 3u);
     EXPECT_EQ(lines[0], " The second layer pseudo atoms are added successfully.");
     EXPECT_EQ(lines[1], " before add aromatic ring pseudo atoms");

@@ -166,8 +166,10 @@ void convert(mmcif& m, const std::vector<std::string>& args) {
 
     converttovorlaformat(m);
 
-    // Stage not yet built: the library writer, the ring-closure macro writer
-    // and the success line. Until then a run ends after the pipeline head.
+    create_vorla_residue_file(m.vorla_residue);
+    // Stage not yet built: the ring-closure macro writer (write_cut_bond_file,
+    // when cut_bond_counter_non_aro > 0).
+    say({"VORLA library file ", m.vorla_residue.cr_output_file.trimmed(), " written."});
     mmcif_destructor(m);
     if (m.print_info) say({"Input residue converted into Vorla format."});
 }

@@ -4,6 +4,7 @@
 #include "driver/cifcore.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
+#include "graph/graph.h"
 #include "pseudo/pseudo.h"
 
 namespace varnex {
@@ -96,7 +97,7 @@ void converttovorlaformat(mmcif& self) {
         // Stage not yet built: add_overlap_atoms.
     }
 
-    // Stage not yet built: create_vorla_adjacency_matrix.
+    create_vorla_adjacency_matrix(self);
 
     analyzestructure(self);
 
@@ -109,8 +110,8 @@ void converttovorlaformat(mmcif& self) {
 }
 
 void analyzestructure(mmcif& self) {
-    // Stage not yet built: create_adjacency_matrix.
-    // Stage not yet built: breadth_first_search.
+    create_adjacency_matrix(self);
+    breadth_first_search(self, self.start_atom.atom_id, self.end_atom.atom_id);
     // Stage not yet built: order_vorla_atoms.
     if (!self.no_pseudo) {
         add_pseudo_atoms(self);

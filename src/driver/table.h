@@ -8,12 +8,19 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace varnex {
 
 [[noreturn]] void index_defect(const char* what, long index, long size);
+
+// The rows of a table. A vector of bool packs its bits and has no bool&
+// to hand out, so a table of flags keeps them in a deque.
+template <class T>
+using TableRows = std::conditional_t<std::is_same<T, bool>::value, std::deque<bool>, std::vector<T>>;
 
 template <class T>
 class Table {
@@ -48,10 +55,10 @@ public:
     T& operator()(int i) { check(i); return rows_[static_cast<std::size_t>(i - 1)]; }
     const T& operator()(int i) const { check(i); return rows_[static_cast<std::size_t>(i - 1)]; }
 
-    typename std::vector<T>::iterator begin() { return rows_.begin(); }
-    typename std::vector<T>::iterator end() { return rows_.end(); }
-    typename std::vector<T>::const_iterator begin() const { return rows_.begin(); }
-    typename std::vector<T>::const_iterator end() const { return rows_.end(); }
+    typename TableRows<T>::iterator begin() { return rows_.begin(); }
+    typename TableRows<T>::iterator end() { return rows_.end(); }
+    typename TableRows<T>::const_iterator begin() const { return rows_.begin(); }
+    typename TableRows<T>::const_iterator end() const { return rows_.end(); }
 
 private:
     void check(int i) const {
@@ -60,7 +67,7 @@ private:
     void check_insert(int i) const {
         if (i < 1 || i > size() + 1) index_defect("table insert", i, size());
     }
-    std::vector<T> rows_;
+    TableRows<T> rows_;
     bool allocated_ = false;
 };
 

@@ -17,6 +17,8 @@ void create_adjacency_matrix(mmcif& self);
 void breadth_first_search(mmcif& self, const FixedText<6>& start_name, const FixedText<6>& end_name);
 // Breadth-first connectivity test from vertex 1; a cell > 0 is an edge.
 bool graph_is_connected(const Matrix<int>& matrix, int n);
+// The same test on the bond indexes of the all-atom bond matrix.
+bool graph_is_connected(const Matrix<matrix_entry>& matrix, int n);
 // The ring list from the ring-closing pairs (pair k at 2k-1 and 2k).
 void find_all_cycles(mmcif& self, int cycle_counter, const Table<int>& cycle_atoms);
 void find_cycle(mmcif& self, int cycle_counter, const Table<int>& cycle_atoms);
@@ -32,5 +34,6 @@ void bubblesort(Table<int>& array, int actual_size);
 // Debugging dumps that no stage calls.
 void print_bfs_atoms(const mmcif& self);
 void print_adjacency_matrix(const mmcif& self);
+void print_backbone_atoms(const mmcif& self);
 
 }  // namespace varnex

@@ -1,6 +1,12 @@
 #include "residue/vorlaresidue_class.h"
 
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "driver/freeformat.h"
+#include "driver/runend.h"
 
 namespace varnex {
 
@@ -72,6 +78,197 @@ void print_vorla_residue(const vorlaresidue& self) {
         }
     }
     say({stars68});
+}
+
+namespace {
+
+// A text field that holds only blanks, or nothing at all.
+bool is_unset(std::string_view field) {
+    for (char c : field)
+        if (c != ' ' && c != '\0') return false;
+    return true;
+}
+
+// The field without trailing blanks, nor the NULs of a field never set.
+std::string_view without_trailing_blanks(std::string_view field) {
+    std::size_t n = field.size();
+    while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\0')) --n;
+    return field.substr(0, n);
+}
+
+// Checks that an overlap atom holds its name and gives it the name of the
+// atom it stands for.
+void rename_overlap_atom(vorlaresidue& self, int atom, const char* overlap_name, const char* new_name,
+                         const char* message) {
+    if (atom < 1 || atom > self.cr_atom_counter || self.cr_atom_ptr(atom).ca_atom_name != overlap_name)
+        fail({message});
+    self.cr_atom_ptr(atom).ca_atom_name = new_name;
+}
+
+void rename_overlap_atoms(vorlaresidue& self) {
+    const bool start = self.cr_is_aa || self.cr_overlap_option == 1;
+    const bool end = self.cr_is_aa || self.cr_overlap_option == 2;
+    if (start) {
+        rename_overlap_atom(self, 1, "Cover", "C", "Error! The first atom of the chemical component is not Cover!");
+        rename_overlap_atom(self, 2, "Oover", "O", "Error! The second atom of the chemical component is not Oover!");
+    }
+    if (end)
+        rename_overlap_atom(self, self.cr_atom_counter, "Nover", "N",
+                            "Error! The last atom of the chemical component is not Nover!");
+}
+
+// The library describes the elements of the types that have no rule of
+// their own: halogens by their atomic number, every default type as 99.
+struct ListedType {
+    const char* name;
+    int first;
+    int second;
+};
+constexpr ListedType kHalogens[] = {{"FLUOR", 1, 9}, {"CHLOR", 1, 17}, {"BROM", 1, 35}, {"IOD", 1, 53}};
+
+bool is_halogen(const FixedText<5>& type) {
+    for (const ListedType& h : kHalogens)
+        if (type.trimmed() == h.name) return true;
+    return false;
+}
+
+bool is_listed_type(const FixedText<5>& type) { return type.sub(3, 5) == "XXX" || is_halogen(type); }
+
+FixedRecord type_line(int k, const FixedText<5>& type) {
+    int first = 0, second = 99;
+    for (const ListedType& h : kHalogens)
+        if (type.trimmed() == h.name) {
+            first = h.first;
+            second = h.second;
+            break;
+        }
+    FixedRecord r;
+    r.I(k, 4).X(1).A(type).F(1.0f, 10, 2).I(first, 5).I(second, 5);
+    return r;
+}
+
+// The atoms whose types the atom-type block names: the first atom of every
+// halogen or default type.
+std::vector<int> new_atom_types(const vorlaresidue& self) {
+    std::vector<int> listed;
+    for (int i = 1; i <= self.cr_atom_counter; ++i) {
+        const FixedText<5>& type = self.cr_atom_ptr(i).ca_atom_type;
+        if (!is_listed_type(type)) continue;
+        bool seen = false;
+        for (int j = 1; j < i && !seen; ++j) seen = self.cr_atom_ptr(j).ca_atom_type == type;
+        if (!seen) listed.push_back(i);
+    }
+    return listed;
+}
+
+// The residue name as written: a name that begins with a digit gets a
+// letter in front and loses its fourth character.
+FixedText<4> written_residue_name(const FixedText<4>& name) {
+    const char c = name.at(1);
+    if (c >= '0' && c <= '9') return FixedText<4>("A" + std::string(name.sub(1, 3)));
+    return name;
+}
+
+FixedRecord residue_line(const vorlaresidue& self) {
+    int first = self.cr_first_atom;
+    int last = self.cr_atom_counter;
+    if (self.cr_is_aa) {
+        last = self.cr_last_atom;
+    } else if (self.cr_overlap_option == 4) {
+        // Behind the start dummies and before the last end dummy.
+        first = self.cr_first_atom + 2;
+        last = self.cr_atom_counter - 1;
+    }
+    FixedRecord r;
+    r.A("RESIDUE", 10).A(written_residue_name(self.cr_name)).X(1);
+    r.I(self.cr_dihedral_angle_counter, 5).I(self.cr_atom_counter, 5).I(first, 5).I(last, 5);
+    return r;
+}
+
+FixedRecord torsion_line(const vorladihedralangle& angle) {
+    FixedRecord r;
+    r.I(angle.cda_order, 4).X(1).A(angle.cda_name).I(0, 4).I(0, 5).F(0.0f, 10, 4);
+    for (int number : angle.cda_atom_numbers) r.I(number, 5);
+    r.I(angle.cda_last_affected_atom, 5);
+    return r;
+}
+
+FixedRecord atom_line(const vorlaatom& atom) {
+    FixedRecord r;
+    r.I(atom.ca_atom_order, 4).X(1).A(atom.ca_atom_name).A(atom.ca_atom_type).I(0, 5).F(0.0f, 10, 4);
+    for (float x : atom.ca_xyz_coords) r.F(x, 10, 4);
+    for (int number : atom.ca_connected_atoms) r.I(number, 5);
+    r.I(atom.ca_pseudo_atom, 5);
+    return r;
+}
+
+// A library entry never holds a coordinate that is not a number.
+void check_finite_coordinates(const vorlaresidue& self) {
+    for (int i = 1; i <= self.cr_atom_counter; ++i) {
+        const vorlaatom& atom = self.cr_atom_ptr(i);
+        for (float x : atom.ca_xyz_coords)
+            if (!std::isfinite(x))
+                fail({"Error! The coordinates of the atom " + std::string(atom.ca_atom_name.trimmed()) +
+                      " are not finite numbers."});
+    }
+}
+
+class LibraryFile {
+public:
+    explicit LibraryFile(const std::string& path) : path_(path), out_(path, std::ios::out | std::ios::trunc) {
+        if (!out_) input_layer_failure("cannot open the residue library file " + path_ + " for writing");
+    }
+    void write(const FixedRecord& record) { out_ << record.str() << '\n'; }
+    void write(std::string_view text) { write(FixedRecord().A(text)); }
+    void close() {
+        out_.close();
+        if (out_.fail()) input_layer_failure("cannot write the residue library file " + path_);
+    }
+
+private:
+    std::string path_;
+    std::ofstream out_;
+};
+
+}  // namespace
+
+void create_vorla_residue_file(vorlaresidue& self) {
+    rename_overlap_atoms(self);
+    if (self.cr_overlap_option == 4) add_dummy_overlap_atoms(self);
+    check_finite_coordinates(self);
+
+    if (is_unset(self.cr_output_file.view()))
+        self.cr_output_file = std::string(without_trailing_blanks(self.outputfilename.view())) + ".lib";
+    LibraryFile lib(std::string(without_trailing_blanks(self.cr_output_file.view())));
+
+    lib.write("REMARK This residue is converted from PDB Protein Databank automatically.");
+    lib.write(FixedRecord().A("       Full name: ").A(without_trailing_blanks(self.cr_remark.view())));
+    lib.write(FixedRecord().A("       From PDB : ").A(
+        without_trailing_blanks(self.cr_pdbx_model_coordinates_db_code.view())));
+    lib.write("");
+
+    const std::vector<int> listed = new_atom_types(self);
+    if (!listed.empty()) {
+        lib.write(FixedRecord().A("ATOMTYPES", 9).I(static_cast<int>(listed.size()), 6).F(0.1f, 10, 2));
+        for (std::size_t k = 1; k <= listed.size(); ++k)
+            lib.write(type_line(static_cast<int>(k), self.cr_atom_ptr(listed[k - 1]).ca_atom_type));
+        lib.write("");
+    }
+
+    lib.write(residue_line(self));
+
+    if (self.cr_dihedral_angle_counter != 0) {
+        for (int i = 1; i <= self.cr_dihedral_angle_counter; ++i) lib.write(torsion_line(self.cr_dihedral_angle_ptr(i)));
+    } else {
+        say({"Warning! There is not any rotatable angle available"});
+    }
+
+    if (self.cr_atom_counter != 0) {
+        for (int i = 1; i <= self.cr_atom_counter; ++i) lib.write(atom_line(self.cr_atom_ptr(i)));
+    } else {
+        say({"Error! There is not any atom available"});
+    }
+    lib.close();
 }
 
 }  // namespace varnex

@@ -38,4 +38,11 @@ void print_vorla_residue(const vorlaresidue& self);
 // The library writer: finishes the entry in place and writes the ".lib" file.
 void create_vorla_residue_file(vorlaresidue& self);
 
+// Gives the real atoms named "Q1", "Q2", "Q3" among atoms 1 to count other
+// names, so that the dummy overlap atoms can take them.
+void check_duplicate_dummy(vorlaresidue& self, int count);
+// Frames the residue with three dummy overlap atoms at each end and raises
+// every atom number of the entry by three.
+void add_dummy_overlap_atoms(vorlaresidue& self);
+
 }  // namespace varnex
