@@ -92,7 +92,7 @@ std::string ScratchDir::write(const std::string& name, const std::string& conten
 }
 
 std::string ScratchDir::copy_data(const std::string& name, const std::string& as) const {
-    return write(as.empty() ? name : as, read_file(data(name)));
+    return write(as.empty() ? name.substr(name.rfind('/') + 1) : as, read_file(data(name)));
 }
 
 std::string read_file(const std::string& path) {

@@ -216,15 +216,15 @@ TEST(RingList, RealEntriesBackboneAndRings) {
         std::vector<Names> rings;
     };
     const std::vector<Case> cases = {
-        {"ALA.cif", "N", "C", {"N", "CA", "C"}, {}},
-        {"PHE.cif", "N", "C", {"N", "CA", "C"}, {{"CG", "CD1", "CE1", "CZ", "CE2", "CD2", "CG"}}},
-        {"TRP.cif", "N", "C", {"N", "CA", "C"},
+        {"cif/ALA.cif", "N", "C", {"N", "CA", "C"}, {}},
+        {"cif/PHE.cif", "N", "C", {"N", "CA", "C"}, {{"CG", "CD1", "CE1", "CZ", "CE2", "CD2", "CG"}}},
+        {"cif/TRP.cif", "N", "C", {"N", "CA", "C"},
          {{"CG", "CD2", "CE2", "NE1", "CD1", "CG"}, {"CD2", "CE2", "CZ2", "CH2", "CZ3", "CE3", "CD2"}}},
-        {"PRO.cif", "N", "C", {"N", "CA", "C"}, {{"N", "CD", "CG", "CB", "CA", "N"}}},
-        {"GLC.cif", "C1", "O6", {"C1", "O5", "C5", "C6", "O6"}, {{"C1", "C2", "C3", "C4", "C5", "O5", "C1"}}},
-        {"GLC.cif", "C3", "C1", {"C3", "C2", "C1"}, {{"C3", "C2", "C1", "O5", "C5", "C4", "C3"}}},
-        {"NAG.cif", "C1", "O7", {"C1", "C2", "N2", "C7", "O7"}, {{"C1", "C2", "C3", "C4", "C5", "O5", "C1"}}},
-        {"ATP.cif", "PG", "N6",
+        {"cif/PRO.cif", "N", "C", {"N", "CA", "C"}, {{"N", "CD", "CG", "CB", "CA", "N"}}},
+        {"cif/GLC.cif", "C1", "O6", {"C1", "O5", "C5", "C6", "O6"}, {{"C1", "C2", "C3", "C4", "C5", "O5", "C1"}}},
+        {"cif/GLC.cif", "C3", "C1", {"C3", "C2", "C1"}, {{"C3", "C2", "C1", "O5", "C5", "C4", "C3"}}},
+        {"cif/NAG.cif", "C1", "O7", {"C1", "C2", "N2", "C7", "O7"}, {{"C1", "C2", "C3", "C4", "C5", "O5", "C1"}}},
+        {"cif/ATP.cif", "PG", "N6",
          {"PG", "O3B", "PB", "O3A", "PA", "O5'", "C5'", "C4'", "O4'", "C1'", "N9", "C4", "C5", "C6", "N6"},
          {{"C4'", "C3'", "C2'", "C1'", "O4'", "C4'"},
           {"N9", "C4", "C5", "N7", "C8", "N9"},
@@ -246,7 +246,7 @@ TEST(RingList, EveryRingIsAClosedCycleOfBondedAtoms) {
     // The haems have eight rings each through the iron; the ring count is
     // the number of heavy bonds minus the heavy atoms plus one.
     const std::vector<std::array<std::string, 3>> entries = {
-        {"HEM.cif", "CHA", "FE"}, {"HEC.cif", "O2D", "FE"}, {"ATP.cif", "PG", "N6"}, {"TRP.cif", "N", "C"}};
+        {"cif/HEM.cif", "CHA", "FE"}, {"cif/HEC.cif", "O2D", "FE"}, {"cif/ATP.cif", "PG", "N6"}, {"cif/TRP.cif", "N", "C"}};
     for (const auto& e : entries) {
         SCOPED_TRACE(e[0]);
         auto m = load(e[0]);

@@ -53,22 +53,22 @@ TEST(RingCuts, RealEntriesBecomeTrees) {
         Names aromatic, non_aromatic;
     };
     const std::vector<Case> cases = {
-        {"ALA.cif", "N", "C", {}, {}},
-        {"PHE.cif", "N", "C", {"CE1-CZ"}, {"0"}},
-        {"TRP.cif", "N", "C", {"NE1-CE2", "CZ2-CH2"}, {"0", "0"}},
+        {"cif/ALA.cif", "N", "C", {}, {}},
+        {"cif/PHE.cif", "N", "C", {"CE1-CZ"}, {"0"}},
+        {"cif/TRP.cif", "N", "C", {"NE1-CE2", "CZ2-CH2"}, {"0", "0"}},
         // CA is the farthest backbone atom; N beside it is on the backbone,
         // so CA-CB is cut (CB keeps four bonds).
-        {"PRO.cif", "N", "C", {"0"}, {"CA-CB"}},
-        {"GLC.cif", "C1", "O6", {"0"}, {"C4-C5"}},
+        {"cif/PRO.cif", "N", "C", {"0"}, {"CA-CB"}},
+        {"cif/GLC.cif", "C1", "O6", {"0"}, {"C4-C5"}},
         // C1 is the farthest backbone atom and its neighbour off the backbone
         // is the ring oxygen, which has only two bonds: its other bond goes.
-        {"GLC.cif", "C3", "C1", {"0"}, {"C5-O5"}},
-        {"NAG.cif", "C1", "O7", {"0"}, {"C2-C3"}},
+        {"cif/GLC.cif", "C3", "C1", {"0"}, {"C5-O5"}},
+        {"cif/NAG.cif", "C1", "O7", {"0"}, {"C2-C3"}},
         // Three rings, the first not aromatic.
-        {"ATP.cif", "PG", "N6", {"N7-C5", "C6-N1", "0"}, {"C2'-C1'", "0", "0"}},
+        {"cif/ATP.cif", "PG", "N6", {"N7-C5", "C6-N1", "0"}, {"C2'-C1'", "0", "0"}},
         // The seventh ring's first try meets FE-NB, already cut for the
         // fourth ring, and its second try cuts NB-C4B.
-        {"HEM.cif", "CHA", "FE", {"FE-ND", "C4A-NA", "FE-NB", "FE-NC", "CHC-C4B", "C4B-NB", "C2C-C3C", "0"},
+        {"cif/HEM.cif", "CHA", "FE", {"FE-ND", "C4A-NA", "FE-NB", "FE-NC", "CHC-C4B", "C4B-NB", "C2C-C3C", "0"},
          {"C1D-C2D", "0", "0", "0", "0", "0", "0", "0"}},
     };
     for (const Case& c : cases) {
@@ -81,12 +81,12 @@ TEST(RingCuts, RealEntriesBecomeTrees) {
         EXPECT_EQ(cut_texts(*m, m->cut_bond_indexes), c.aromatic);
         EXPECT_EQ(cut_texts(*m, m->cut_bond_indexes_non_aro), c.non_aromatic);
         expect_cut_to_tree(*m, what);
-        EXPECT_EQ(o.out, c.file == "HEM.cif" ? kWarnBackbone + "\n" : "");
+        EXPECT_EQ(o.out, c.file == "cif/HEM.cif" ? kWarnBackbone + "\n" : "");
     }
 }
 
 TEST(RingCuts, NoRingLeavesTheListsUnallocatedAndClearsTheAtomMarks) {
-    auto m = load("ALA.cif");
+    auto m = load("cif/ALA.cif");
     for (auto& atom : m->chemical_component_atom_ptr) atom.cca_in_aromatic_cycle = true;
     m->print_info = true;
     ASSERT_FALSE(analyse(*m, "N", "C").ended);
@@ -106,22 +106,22 @@ TEST(RingCuts, DebugRecordsOfEachKindOfCut) {
     const std::vector<Case> cases = {
         // Aromatic ring off the backbone: component rows of CE1 and CZ are
         // 9 and 11; the atom names are written at their full 5 columns.
-        {"PHE.cif", "N", "C",
+        {"cif/PHE.cif", "N", "C",
          {" vorla indexes = (           9 -           11)", " cut bond counter =            1",
           " this bond is set to zero = CE1   - CZ   "}},
         // Non-aromatic ring with the backbone through it: heavy indexes of
         // C1' (21) and C2' (19); then the two aromatic rings with node names
         // at 6 columns and the all-atom cells of bonds 39 and 43.
-        {"ATP.cif", "PG", "N6",
+        {"cif/ATP.cif", "PG", "N6",
          {" cut the bond between           21 and           19 !", " cut the bond between C5     and N7     !",
           " bond------------>           39 F", " cut --> (C5     - N7    ", " cut the bond between C6     and N1     !",
           " bond------------>           43 F", " cut --> (C6     - N1    "}},
         // A second try, and a non-aromatic ring off the backbone (heavy
         // indexes of C1D and C2D).
-        {"HEM.cif", "CHA", "FE",
+        {"cif/HEM.cif", "CHA", "FE",
          {" cut the bond between FE     and NB     !", " bond------------>            0 F", kWarnBackbone,
           " cut the bond between NB     and C4B    !", " bond------------>           37 F", " cut --> (NB     - C4B   "}},
-        {"HEM.cif", "CHA", "FE", {" cut -->  (          29 -           30)"}},
+        {"cif/HEM.cif", "CHA", "FE", {" cut -->  (          29 -           30)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -242,14 +242,14 @@ TEST(RingCuts, FailuresEndTheRunWithTheirMessage) {
                             std::vector<Bond>{{"X", "C1"}} + ring_bonds(six)); },
          "X", "X", {}, " Error! The molecule is not connected anymore after cutting cycle bond."},
         // The bond to cut is open already, with three bonds left on CB.
-        {"proline, CA-CB open", [] { return load("PRO.cif"); }, "N", "C", {"CA", "CB"},
+        {"proline, CA-CB open", [] { return load("cif/PRO.cif"); }, "N", "C", {"CA", "CB"},
          " Error! There is not any bond between m_index_vorla and n_index_vorla."},
         // The ring oxygen has no bond left but the one to C1.
-        {"glucose, C5-O5 open", [] { return load("GLC.cif"); }, "C3", "C1", {"C5", "O5"},
+        {"glucose, C5-O5 open", [] { return load("cif/GLC.cif"); }, "C3", "C1", {"C5", "O5"},
          " Error! There is not any bond available to cut."},
         // The seventh ring's first try finds FE-NC cut for the third ring;
         // the second try's atom ND has backbone atoms on both sides.
-        {"haem c from O2D to FE", [] { return load("HEC.cif"); }, "O2D", "FE", {},
+        {"haem c from O2D to FE", [] { return load("cif/HEC.cif"); }, "O2D", "FE", {},
          " Error! No non-backbone neighbour of the last backbone atom of the cycle in check_aromatic_cycles "
          "Subroutine."},
     };

@@ -42,7 +42,7 @@ TEST(GraphRun, ProlineDebugAndInfoLines) {
     // is still queued when CB is expanded, which closes the one ring. Names
     // are written at 6 columns; integers at 12, five to a line after the
     // 10-column "colors = " text (a sixth would pass column 80).
-    auto r = run_on("PRO.cif", {"-fba", "N", "-lba", "C", "-debug", "-info"});
+    auto r = run_on("cif/PRO.cif", {"-fba", "N", "-lba", "C", "-debug", "-info"});
     EXPECT_EQ(r.status, 0) << r.out;
     const Lines expected = {
         " is_connected =  T",
@@ -73,7 +73,7 @@ TEST(GraphRun, TryptophanNodeListWrapsAtEightyColumns) {
     // CE3 from CD2, CZ2 from CE2, CZ3 from CE3, CH2 from CZ2); the two rings
     // close at NE1-CE2 and CZ3-CH2. A continuation line of integers has no
     // leading text and holds six of them.
-    auto r = run_on("TRP.cif", {"-fba", "N", "-lba", "C", "-debug"});
+    auto r = run_on("cif/TRP.cif", {"-fba", "N", "-lba", "C", "-debug"});
     EXPECT_EQ(r.status, 0) << r.out;
     const Lines expected = {
         " bfs atoms = N     CA    C     O     CB    CG    CD1   CD2   NE1   CE2   CE3   ",
@@ -101,9 +101,9 @@ TEST(GraphRun, RealEntriesReportTheirGraphSizeAndRingCount) {
         int heavy, start_index, end_index, rings;
     };
     const std::vector<Case> cases = {
-        {"ALA.cif", "N", "C", 6, 1, 3, 0},      {"PHE.cif", "N", "C", 12, 1, 3, 1},
-        {"GLC.cif", "C1", "O6", 12, 1, 12, 1},  {"NAG.cif", "C1", "O7", 15, 1, 15, 1},
-        {"ATP.cif", "PG", "N6", 31, 1, 27, 3},  {"HEM.cif", "CHA", "FE", 43, 1, 43, 8},
+        {"cif/ALA.cif", "N", "C", 6, 1, 3, 0},      {"cif/PHE.cif", "N", "C", 12, 1, 3, 1},
+        {"cif/GLC.cif", "C1", "O6", 12, 1, 12, 1},  {"cif/NAG.cif", "C1", "O7", 15, 1, 15, 1},
+        {"cif/ATP.cif", "PG", "N6", 31, 1, 27, 3},  {"cif/HEM.cif", "CHA", "FE", 43, 1, 43, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -125,7 +125,7 @@ TEST(GraphRun, RealEntriesReportTheirGraphSizeAndRingCount) {
 }
 
 TEST(GraphRun, SaveAllCyclesFlagIsShown) {
-    auto r = run_on("PHE.cif", {"-fba", "N", "-lba", "C", "-sc", "-debug"});
+    auto r = run_on("cif/PHE.cif", {"-fba", "N", "-lba", "C", "-sc", "-debug"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(block_from(r.out, " cycle_counter =            1", 2),
               (Lines{" cycle_counter =            1", " this%chemical_component_save_all_cycles=  T"}));
@@ -146,10 +146,11 @@ TEST(GraphRun, RunsEndOnASplitMoleculeOrAnEndAtomOffTheGraph) {
          {" end atom = |CH3   |", " is_connected =  F", " Error! The input mmCIF file is not a connected graph."}},
         {"ion without bond, -info",
          "graph_acetyl_and_ion.cif", {"-fba", "C", "-lba", "CH3", "-info"},
-         {" The input mmCIF file is read successfully.", " Error! The input mmCIF file is not a connected graph."}},
+         {" The start and end backbone atoms are determined successfully.",
+          " Error! The input mmCIF file is not a connected graph."}},
         // A hydrogen is no node of the heavy-atom graph.
         {"hydrogen as start atom",
-         "ALA.cif", {"-fba", "H", "-lba", "C", "-debug"},
+         "cif/ALA.cif", {"-fba", "H", "-lba", "C", "-debug"},
          {" is_connected =  T", " start = H     ", " end = C     ", " matrix_size =            6",
           " Error! Couldnt find the start and/or end atom"}},
     };

@@ -5,6 +5,7 @@
 #include "driver/freeformat.h"
 #include "driver/runend.h"
 #include "graph/graph.h"
+#include "ordering/ordering.h"
 #include "pseudo/pseudo.h"
 
 namespace varnex {
@@ -64,8 +65,7 @@ void converttovorlaformat(mmcif& self) {
         say({"end atom = |", self.end_atom.atom_id, "|"});
     }
 
-    // Stage not yet built: check_start_end_atoms (the backbone ends come
-    // from "-fba" and "-lba" until then).
+    check_start_end_atoms(self);
 
     // Each end takes its first matching row; the scan stops when both are
     // found (one atom may give both when the names are equal).
@@ -87,14 +87,14 @@ void converttovorlaformat(mmcif& self) {
     const int option = self.vorla_residue.cr_overlap_option;
     if (option == 1) {
         if (self.debug) say({"OVERLAP: add only to the start"});
-        // Stage not yet built: add_overlap_to_start.
+        add_overlap_to_start(self);
     } else if (option == 2) {
         if (self.debug) say({"OVERLAP: add only to the end"});
-        // Stage not yet built: add_overlap_to_end.
+        add_overlap_to_end(self);
     }
     if (self.chemical_component_is_aa && option == 0) {
         if (self.debug) say({"OVERLAP: add to the start and end"});
-        // Stage not yet built: add_overlap_atoms.
+        add_overlap_atoms(self);
     }
 
     create_vorla_adjacency_matrix(self);
@@ -112,16 +112,16 @@ void converttovorlaformat(mmcif& self) {
 void analyzestructure(mmcif& self) {
     create_adjacency_matrix(self);
     breadth_first_search(self, self.start_atom.atom_id, self.end_atom.atom_id);
-    // Stage not yet built: order_vorla_atoms.
+    order_vorla_atoms(self);
     if (!self.no_pseudo) {
         add_pseudo_atoms(self);
     } else {
         set_first_last_atoms(self);
     }
-    // Stage not yet built: analyze_vorla_connected_atoms.
+    analyze_vorla_connected_atoms(self);
     // Stage not yet built: set_cart_coords.
     // Stage not yet built: create_vorla_dihedral_angles.
-    // Stage not yet built: restore_cut_cycle_bonds.
+    restore_cut_cycle_bonds(self);
     // Stage not yet built: determine_atom_types.
 }
 

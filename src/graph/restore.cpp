@@ -1,0 +1,46 @@
+// Puts the cut bonds of non-aromatic rings back into the bonded-atom lists,
+// once the torsion angles have been built with those rings open. The bond
+// matrix keeps lacking them, and the cut list stays for the ring-closure
+// macro.
+
+#include "driver/freeformat.h"
+#include "graph/graph.h"
+#include "ordering/ordering.h"
+
+namespace varnex {
+
+namespace {
+
+// Adds partner to the atom's list, kept ascending. A full list (four bonded
+// atoms already) keeps its entries, and a warning names the ring bond that
+// is missing from it.
+void add_bonded_atom(vorlaresidue& residue, int atom, int partner) {
+    vorlaatom& a = residue.cr_atom_ptr(atom);
+    for (int s = 1; s <= 4; ++s) {
+        int& slot = a.ca_connected_atoms[static_cast<std::size_t>(s - 1)];
+        if (slot != 0) continue;
+        slot = partner;
+        bubblesort(a.ca_connected_atoms, s);
+        return;
+    }
+    say({"Warning! Ring bond ", a.ca_atom_name.trimmed(), " - ", residue.cr_atom_ptr(partner).ca_atom_name.trimmed(),
+         " not restored: ", a.ca_atom_name.trimmed(), " has four bonded atoms."});
+}
+
+}  // namespace
+
+void restore_cut_cycle_bonds(mmcif& self) {
+    vorlaresidue& residue = self.vorla_residue;
+    auto name_at = [&residue](int k) -> const FixedText<5>& { return residue.cr_atom_ptr(k).ca_atom_name; };
+    for (int i = 1; i <= self.cut_bond_counter_non_aro; ++i) {
+        const int b = self.cut_bond_indexes_non_aro(i);
+        // An entry that is no row of the bond table names no bond to put back.
+        if (b < 1 || b > self.chemical_component_bond_counter) continue;
+        const auto ends = find_bond_ends(residue.cr_atom_counter, name_at, self.chemical_component_bond_ptr(b));
+        if (ends.first == 0 || ends.second == 0) continue;
+        add_bonded_atom(residue, ends.first, ends.second);
+        add_bonded_atom(residue, ends.second, ends.first);
+    }
+}
+
+}  // namespace varnex

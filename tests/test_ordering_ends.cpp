@@ -1,0 +1,318 @@
+// The backbone ends with their option downgrades, and the three overlap
+// stages that turn terminal atoms into the peptide overlap atoms.
+
+#include <gtest/gtest.h>
+
+#include "ordering/ordering.h"
+#include "ordering_fixture.h"
+
+using namespace ordering_test;
+using testing_support::ScratchDir;
+
+namespace {
+
+const std::string kAla = testing_support::read_file(testing_support::data("cif/ALA.cif"));
+
+// ALA edited: without the terminal hydrogen (atom and bond), without its bond
+// only, without the two bonds from N to its hydrogens, and with N renamed N1.
+const std::string kAlaNoHxt = without_lines(kAla, {"ALA HXT HXT", "ALA OXT HXT"});
+const std::string kAlaNoHxtBond = without_lines(kAla, {"ALA OXT HXT"});
+const std::string kAlaNoNH = without_lines(kAla, {"ALA N   H   SING", "ALA N   H2  SING"});
+const std::string kAlaNoN = replaced(replaced(replaced(replaced(kAla, "ALA N   N   N", "ALA N1  N1  N"),
+                                                       "ALA N   CA", "ALA N1  CA"),
+                                              "ALA N   H ", "ALA N1  H "),
+                                     "ALA N   H2", "ALA N1  H2");
+
+// Reads text with the options and fixes the backbone ends.
+std::unique_ptr<varnex::mmcif> ends_of(const ScratchDir& dir, const std::string& text, const Options& o) {
+    auto m = read_entry(dir.write("E.cif", text), o);
+    Captured c = capture([&] { varnex::check_start_end_atoms(*m); });
+    EXPECT_FALSE(c.ended) << c.out;
+    EXPECT_EQ(m->start_atom.atom_index, 0);
+    EXPECT_EQ(m->end_atom.atom_index, 0);
+    locate_ends(*m);
+    return m;
+}
+
+struct EndsCase {
+    const char* label;
+    std::string text;
+    Options options;
+    bool aa_after;
+    int option_after;
+    const char* start;
+    const char* end;
+};
+
+}  // namespace
+
+TEST(BackboneEnds, DecisionTable) {
+    // Defaults: the first atom whose name does not begin with H (N for ALA),
+    // and the last such atom (OXT: the atoms after it are all hydrogens).
+    const std::vector<EndsCase> cases = {
+        {"amino acid, both ends complete, given names overridden", kAla, aa("CB", "O"), true, 0, "N", "C"},
+        {"amino acid without HXT", kAlaNoHxt, aa(), false, 1, "N", "OXT"},
+        {"amino acid without HXT keeps -lba", kAlaNoHxt, aa("", "CB"), false, 1, "N", "CB"},
+        {"amino acid without OXT-HXT bond", kAlaNoHxtBond, aa(), false, 1, "N", "OXT"},
+        {"amino acid without atom N", kAlaNoN, aa(), false, 2, "N1", "C"},
+        {"amino acid without atom N keeps -fba", kAlaNoN, aa("CB"), false, 2, "CB", "C"},
+        {"amino acid with neither end", without_lines(kAlaNoNH, {"ALA OXT HXT"}), aa("ZZ"), false, 0, "N", "OXT"},
+        {"-n, N end complete", kAla, option(1), false, 1, "N", "OXT"},
+        {"-n without N-H bond", kAlaNoNH, option(1, "", "CB"), false, 0, "N", "CB"},
+        {"-c, C end complete", kAla, option(2, "CB"), false, 2, "CB", "C"},
+        {"-c without OXT-HXT bond", kAlaNoHxtBond, option(2), false, 0, "N", "OXT"},
+        {"-nc: terminal atoms do not matter", kAla, option(4), false, 4, "N", "OXT"},
+        {"no option", kAla, option(0), false, 0, "N", "OXT"},
+        {"unknown and six-character names", kAla, option(0, "CAXXXX", "QQ"), false, 0, "N", "OXT"},
+        {"given names of existing atoms", kAla, option(0, "CB", "HA"), false, 0, "CB", "HA"},
+        {"bond written hydrogen first",
+         mini_cif("HNF", {{"CA", "C"}, {"N", "N"}, {"C", "C"}, {"H1", "H"}}, {{"N", "CA"}, {"H1", "N"}, {"CA", "C"}}),
+         option(1), false, 1, "N", "C"},
+        {"lower-case h does not begin with H",
+         mini_cif("LOW", {{"h1", "H"}, {"N", "N"}, {"CA", "C"}}, {{"N", "h1"}, {"N", "CA"}}), option(1), false, 0, "h1",
+         "CA"},
+        {"water, hydrogen first", mini_cif("HOH", {{"H1", "H"}, {"O", "O"}, {"H2", "H"}}, {{"O", "H1"}, {"O", "H2"}}),
+         option(0), false, 0, "O", "O"},
+        {"every name begins with H: the non-hydrogen element",
+         mini_cif("HGH", {{"H1", "H"}, {"HG", "HG"}, {"H2", "H"}}, {{"HG", "H1"}, {"HG", "H2"}}), option(0), false, 0,
+         "HG", "HG"},
+        {"every atom a hydrogen: a given name stays, no default", mini_cif("HH", {{"H1", "H"}, {"H2", "H"}}, {{"H1", "H2"}}),
+         aa("H1"), false, 0, "H1", ""},
+    };
+    ScratchDir dir;
+    for (const EndsCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto m = ends_of(dir, c.text, c.options);
+        EXPECT_EQ(m->chemical_component_is_aa, c.aa_after);
+        EXPECT_EQ(m->vorla_residue.cr_overlap_option, c.option_after);
+        EXPECT_EQ(m->start_atom.atom_id.view(), varnex::FixedText<6>(c.start).view());
+        EXPECT_EQ(m->end_atom.atom_id.view(), varnex::FixedText<6>(c.end).view());
+    }
+}
+
+TEST(BackboneEnds, ProgressLineOnlyWithInfo) {
+    ScratchDir dir;
+    const std::string path = dir.write("ALA.cif", kAla);
+    for (bool info : {false, true}) {
+        Options o = aa();
+        o.info = info;
+        auto m = read_entry(path, o);
+        Captured c = capture([&] { varnex::check_start_end_atoms(*m); });
+        EXPECT_EQ(c.out, info ? " The start and end backbone atoms are determined successfully.\n" : "");
+    }
+}
+
+TEST(BackboneEnds, EntryOfHydrogensOnlyStopsAtTheHead) {
+    ScratchDir dir;
+    dir.write("HH.cif", mini_cif("HH", {{"H1", "H"}, {"H2", "H"}}, {{"H1", "H2"}}));
+    testing_support::RunResult r = testing_support::run_varnex({"HH.cif"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, stopped_run_output("HH.cif",
+                                        "Error! Start and End atoms are not found in the chemical component atoms list!"));
+}
+
+TEST(OverlapBothEnds, AlanineBecomesCoverOoverNover) {
+    ScratchDir dir;
+    Options o = aa();
+    o.info = true;
+    auto m = ends_of(dir, kAla, o);
+    Captured c = capture([&] { varnex::add_overlap_atoms(*m); });
+    ASSERT_FALSE(c.ended) << c.out;
+    EXPECT_EQ(c.out, " The overlap atoms are added to the N-terminus and C-terminus successfully.\n");
+
+    // H2 (not plain H) becomes Cover, OXT Oover, HXT Nover, each in its row.
+    ASSERT_EQ(m->chemical_component_atom_counter, 13);
+    ASSERT_EQ(m->chemical_component_bond_counter, 12);
+    const varnex::chemicalcomponentatom& cover = m->chemical_component_atom_ptr(8);
+    EXPECT_EQ(cover.cca_atom_id.view(), "Cover");
+    EXPECT_EQ(cover.cca_alt_atom_id.view(), "Cover");
+    EXPECT_EQ(cover.cca_type_symbol.view(), "C  ");
+    EXPECT_EQ(cover.cca_pdbx_model_Cartn_x_ideal, -0.676f);  // the hydrogen's coordinates stay
+    EXPECT_EQ(atom_name(*m, 6), "Oover");
+    EXPECT_EQ(m->chemical_component_atom_ptr(6).cca_type_symbol.view(), "O  ");
+    EXPECT_EQ(atom_name(*m, 13), "Nover");
+    EXPECT_EQ(m->chemical_component_atom_ptr(13).cca_type_symbol.view(), "N  ");
+    EXPECT_EQ(atom_name(*m, 7), "H");
+
+    EXPECT_EQ(bond_text(*m, 2), "N-H SING");
+    EXPECT_EQ(bond_text(*m, 3), "N-Cover SING");
+    EXPECT_EQ(bond_text(*m, 8), "C-Nover SING");
+    EXPECT_EQ(bond_text(*m, 12), "Cover-Oover SING");
+    EXPECT_EQ(m->start_atom.atom_index, 1);
+    EXPECT_EQ(m->end_atom.atom_index, 3);
+}
+
+TEST(OverlapBothEnds, BondOrientationsAndRepeatedNames) {
+    // The hydrogen bond written (H1, N) ahead of (N, H2), the OXT bond written
+    // (OXT, C), the HXT bond written (HXT, OXT) as an aromatic double bond,
+    // and a second OXT atom.
+    ScratchDir dir;
+    const std::string text =
+        mini_cif("ORI", {{"N", "N"}, {"CA", "C"}, {"C", "C"}, {"OXT", "O"}, {"H1", "H"}, {"H2", "H"}, {"HXT", "H"}, {"OXT", "O"}},
+                 {{"N", "CA"}, {"H1", "N"}, {"N", "H2"}, {"CA", "C"}, {"OXT", "C"}, {"HXT", "OXT", "DOUB", "Y"}});
+    auto m = ends_of(dir, text, aa());
+    ASSERT_TRUE(m->chemical_component_is_aa);
+    Captured c = capture([&] { varnex::add_overlap_atoms(*m); });
+    ASSERT_FALSE(c.ended) << c.out;
+    EXPECT_EQ(c.out, "");
+
+    EXPECT_EQ(atom_name(*m, 5), "Cover");
+    EXPECT_EQ(atom_name(*m, 6), "H2");
+    EXPECT_EQ(atom_name(*m, 4), "OXT");
+    EXPECT_EQ(atom_name(*m, 8), "Oover");
+    EXPECT_EQ(atom_name(*m, 7), "Nover");
+    EXPECT_EQ(bond_text(*m, 2), "Cover-N SING");
+    EXPECT_EQ(bond_text(*m, 3), "N-H2 SING");
+    EXPECT_EQ(bond_text(*m, 5), "Nover-C SING");
+    EXPECT_EQ(bond_text(*m, 6), "Cover-Oover SING");
+    EXPECT_FALSE(m->chemical_component_bond_ptr(6).ccb_pdbx_aromatic_flag);
+    EXPECT_FALSE(m->chemical_component_bond_ptr(6).ccb_in_aromatic_cycle);
+}
+
+TEST(OverlapStart, AlanineGainsOoverInFront) {
+    ScratchDir dir;
+    Options o = option(1);
+    o.info = true;
+    auto m = ends_of(dir, kAla, o);
+    Captured c = capture([&] { varnex::add_overlap_to_start(*m); });
+    ASSERT_FALSE(c.ended) << c.out;
+    EXPECT_EQ(c.out, " The overlap atoms are added to the N-terminus successfully.\n");
+
+    ASSERT_EQ(m->chemical_component_atom_counter, 14);
+    ASSERT_EQ(m->chemical_component_bond_counter, 13);
+    ASSERT_EQ(m->chemical_component_atom_ptr.size(), 14);
+    ASSERT_EQ(m->chemical_component_bond_ptr.size(), 13);
+    const varnex::chemicalcomponentatom& oover = m->chemical_component_atom_ptr(1);
+    EXPECT_EQ(oover.cca_atom_id.view(), "Oover");
+    EXPECT_EQ(oover.cca_alt_atom_id.view(), "Oover");
+    EXPECT_EQ(oover.cca_type_symbol.view(), "O  ");
+    EXPECT_EQ(bond_text(*m, 1), "Cover-Oover SING");
+    EXPECT_FALSE(m->chemical_component_bond_ptr(1).ccb_pdbx_aromatic_flag);
+
+    // Every old row one further down; H2 (old row 8) is Cover.
+    EXPECT_EQ(atom_name(*m, 2), "N");
+    EXPECT_EQ(atom_name(*m, 8), "H");
+    EXPECT_EQ(atom_name(*m, 9), "Cover");
+    EXPECT_EQ(m->chemical_component_atom_ptr(9).cca_type_symbol.view(), "C  ");
+    EXPECT_EQ(atom_name(*m, 14), "HXT");
+    EXPECT_EQ(bond_text(*m, 3), "N-H SING");
+    EXPECT_EQ(bond_text(*m, 4), "N-Cover SING");
+    EXPECT_EQ(bond_text(*m, 13), "OXT-HXT SING");
+    EXPECT_EQ(m->start_atom.atom_index, 2);
+}
+
+TEST(OverlapStart, PlainHIsTakenWhenItIsTheOnlyHydrogen) {
+    // Proline's nitrogen carries only "H" (row 9, bond 3).
+    ScratchDir dir;
+    auto m = ends_of(dir, testing_support::read_file(testing_support::data("cif/PRO.cif")), option(1));
+    ASSERT_EQ(m->vorla_residue.cr_overlap_option, 1);
+    Captured c = capture([&] { varnex::add_overlap_to_start(*m); });
+    ASSERT_FALSE(c.ended) << c.out;
+    EXPECT_EQ(atom_name(*m, 10), "Cover");
+    EXPECT_EQ(bond_text(*m, 4), "N-Cover SING");
+}
+
+TEST(OverlapEnd, AlanineLosesHxtAndOxtBecomesNover) {
+    ScratchDir dir;
+    Options o = option(2);
+    o.info = true;
+    auto m = ends_of(dir, kAla, o);
+    Captured c = capture([&] { varnex::add_overlap_to_end(*m); });
+    ASSERT_FALSE(c.ended) << c.out;
+    EXPECT_EQ(c.out, " The overlap atoms are added to the C-terminus successfully.\n");
+
+    ASSERT_EQ(m->chemical_component_atom_counter, 12);
+    ASSERT_EQ(m->chemical_component_bond_counter, 11);
+    ASSERT_EQ(m->chemical_component_atom_ptr.size(), 12);
+    ASSERT_EQ(m->chemical_component_bond_ptr.size(), 11);
+    EXPECT_EQ(atom_name(*m, 6), "Nover");
+    EXPECT_EQ(m->chemical_component_atom_ptr(6).cca_alt_atom_id.view(), "Nover");
+    EXPECT_EQ(m->chemical_component_atom_ptr(6).cca_type_symbol.view(), "N  ");
+    EXPECT_EQ(atom_name(*m, 12), "HB3");
+    EXPECT_EQ(bond_text(*m, 8), "C-Nover SING");
+    EXPECT_EQ(bond_text(*m, 11), "CB-HB3 SING");
+    EXPECT_EQ(m->end_atom.atom_index, 3);
+}
+
+TEST(OverlapEnd, HydrogenAheadOfTheEndAtomAndBondInTheMiddle) {
+    // HXT stands before C, its bond (written OXT, HXT) in the middle, the bond
+    // to C written (OXT, C), and a second OXT atom that keeps its name.
+    ScratchDir dir;
+    const std::string text =
+        mini_cif("MID", {{"N", "N"}, {"HXT", "H"}, {"CA", "C"}, {"C", "C"}, {"OXT", "O"}, {"OXT", "O"}},
+                 {{"N", "CA"}, {"OXT", "HXT"}, {"CA", "C"}, {"OXT", "C"}});
+    auto m = ends_of(dir, text, option(2));
+    ASSERT_EQ(m->vorla_residue.cr_overlap_option, 2);
+    ASSERT_EQ(m->end_atom.atom_index, 4);
+    Captured c = capture([&] { varnex::add_overlap_to_end(*m); });
+    ASSERT_FALSE(c.ended) << c.out;
+
+    ASSERT_EQ(m->chemical_component_atom_counter, 5);
+    EXPECT_EQ(atom_name(*m, 1), "N");
+    EXPECT_EQ(atom_name(*m, 2), "CA");
+    EXPECT_EQ(atom_name(*m, 3), "C");
+    EXPECT_EQ(atom_name(*m, 4), "Nover");
+    EXPECT_EQ(atom_name(*m, 5), "OXT");
+    ASSERT_EQ(m->chemical_component_bond_counter, 3);
+    EXPECT_EQ(bond_text(*m, 1), "N-CA SING");
+    EXPECT_EQ(bond_text(*m, 2), "CA-C SING");
+    EXPECT_EQ(bond_text(*m, 3), "Nover-C SING");
+    EXPECT_EQ(m->end_atom.atom_index, 3);
+}
+
+// Each overlap failure, run end to end: the whole output is the banner, the
+// "Reading: " record and the one message record, and the status is 1.
+TEST(OverlapMessages, EachFailureEndsTheRunWithItsMessage) {
+    const std::string start_not_n =
+        "Error! First atom of the backbone must be N in order to add overlap atoms to the start of the chemical "
+        "component.";
+    const std::string end_not_c =
+        "Error! End atom of the backbone must be C in order to add overlap atoms to the end of the chemical component.";
+    const std::string both_start_not_n =
+        "Error! First atom of the backbone must be N in order to add overlap atoms to the chemical component.";
+    const std::string both_end_not_c =
+        "Error! End atom of the backbone must be C in order to add overlap atoms to the chemical component.";
+    const std::string no_h = "Error! There is not any H atom bonded to the first backbone atom N.";
+    const std::string no_oxt_last = "Error! There is not any OXT atom bonded to the last backbone atom N.";
+    const std::string no_oxt_first = "Error! There is not any OXT atom bonded to the first backbone atom N.";
+    const std::string no_hxt = "Error! There is not any HXT atom bonded to the first backbone atom N.";
+
+    const std::string n_as_carbon = replaced(kAla, "ALA N   N   N 0", "ALA N   N   C 0");
+    const std::string c_as_nitrogen = replaced(kAla, "ALA C   C   C 0", "ALA C   C   N 0");
+    const std::string no_h2_atom = without_lines(kAla, {"ALA H2  HN2"});
+    const std::string no_oxt_atom = without_lines(kAla, {"ALA OXT OXT"});
+    const std::string no_hxt_atom = without_lines(kAla, {"ALA HXT HXT"});
+    // The hydrogen's bond name fills six characters; the atom's name is cut
+    // to five, so no atom bears it.
+    const std::string long_h =
+        mini_cif("LNG", {{"N", "N"}, {"CA", "C"}, {"HN2345", "H"}}, {{"N", "CA"}, {"N", "HN2345"}});
+
+    struct Case {
+        const char* label;
+        std::string text;
+        const char* option;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"start only, N not nitrogen", n_as_carbon, "-n", start_not_n},
+        {"start only, bonded hydrogen missing from the atoms", no_h2_atom, "-n", no_h},
+        {"start only, six-character hydrogen name", long_h, "-n", no_h},
+        {"end only, C not carbon", c_as_nitrogen, "-c", end_not_c},
+        {"end only, no OXT atom", no_oxt_atom, "-c", no_oxt_last},
+        {"end only, no HXT atom", no_hxt_atom, "-c", no_hxt},
+        {"both ends, N not nitrogen (C not carbon either)",
+         replaced(n_as_carbon, "ALA C   C   C 0", "ALA C   C   N 0"), "-aa", both_start_not_n},
+        {"both ends, C not carbon", c_as_nitrogen, "-aa", both_end_not_c},
+        {"both ends, bonded hydrogen missing from the atoms", no_h2_atom, "-aa", no_h},
+        {"both ends, no OXT atom", no_oxt_atom, "-aa", no_oxt_first},
+        {"both ends, no HXT atom", no_hxt_atom, "-aa", no_hxt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchDir dir;
+        dir.write("X.cif", c.text);
+        testing_support::RunResult r = testing_support::run_varnex({"X.cif", c.option}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, stopped_run_output("X.cif", c.message));
+    }
+}
