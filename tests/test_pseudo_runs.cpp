@@ -217,7 +217,10 @@ TEST(PseudoRuns, EveryCorpusEntryConvertsOrEndsWithAnError) {
                 expect_finite_coordinates(read_file(lib), what);
             } else {
                 EXPECT_EQ(r.status, 1) << r.out;
-                EXPECT_EQ(lines.back().rfind(" Error", 0), 0u) << r.out;
+                // Every run-ending message begins "Error", but for the one line of
+                // the ring cutting that begins "There is not any bond between".
+                const std::string& last = lines.back();
+                EXPECT_TRUE(last.rfind(" Error", 0) == 0 || last.rfind(" There is not any bond between", 0) == 0) << r.out;
             }
         }
     }
