@@ -85,6 +85,34 @@ TEST(PseudoRuns, WholeEntriesMatchTheHandDerivedFiles) {
     }
 }
 
+// The atom names of a ".lib" entry's atom lines, in order.
+std::vector<std::string> atom_names(const std::string& lib_text) {
+    std::vector<std::string> names;
+    bool in_atoms = false;
+    for (const std::string& line : split_lines(lib_text)) {
+        if (line.rfind("RESIDUE", 0) == 0) {
+            in_atoms = true;
+        } else if (in_atoms && line.size() >= 85) {
+            std::string name = line.substr(5, 5);
+            names.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
+        }
+    }
+    return names;
+}
+
+TEST(PseudoRuns, PseudoAtomsNeverRepeatANameOfTheEntry) {
+    // Benzamidine: the amidine N2 carries two hydrogens and gets Q2 behind
+    // the ring's atoms; the ring's ortho pseudo atom, named after C2, would
+    // be Q2 as well and takes QX2 instead.
+    ScratchDir dir;
+    const std::string input = dir.copy_data("cif/BEN.cif", "BEN.cif");
+    RunResult r = run_varnex({input}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> names = atom_names(read_file(dir.path() + "/BEN.lib"));
+    EXPECT_EQ(names, (std::vector<std::string>{"C1", "C2", "C3", "H3", "H2", "C6", "C5", "C4", "H4", "H5", "H6",
+                                               "QX2", "Q3", "QRA", "C", "N1", "HN1", "N2", "HN21", "HN22", "Q2"}));
+}
+
 // A message record as the free format lays it out.
 std::string record(const std::vector<varnex::Item>& items) {
     std::string text;
