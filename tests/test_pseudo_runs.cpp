@@ -158,15 +158,30 @@ TEST(PseudoRuns, BackboneEndingInAMethylOfAGroupRestartsWithTheAttachmentAtom) {
     EXPECT_NE(read_file(dir.path() + "/LEU.lib").find("QQA  PSEUD"), std::string::npos);
 }
 
-TEST(PseudoRuns, NoRestartAtDepthTwo) {
-    ScratchDir dir;
-    const std::string input = dir.copy_data("cif/LEU.cif", "LEU.cif");
-    RunResult r = run_varnex({"-lba", "CD1", "-recursive_counter", "2", input}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(count(r.out, "Warning! The backbone goes through"), 0u);
-    EXPECT_EQ(count(r.out, banner()), 1u);
-    EXPECT_NE(r.out.find(" VORLA library file "), std::string::npos);
-    EXPECT_NE(read_file(dir.path() + "/LEU.lib").find("QQA  PSEUD"), std::string::npos);
+TEST(PseudoRuns, RunsThatDoNotRestart) {
+    // Runs at depth 2 (and, never written by the program itself, 3) convert
+    // with the backbone they have, the methyl groups on CG getting their QQA;
+    // a backbone that ends in alanine's one methyl carbon is no symmetric
+    // structure.
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"LEU", {"-lba", "CD1", "-recursive_counter", "2"}},
+        {"LEU", {"-lba", "CD1", "-recursive_counter", "3"}},
+        {"ALA", {"-lba", "CB"}},
+    };
+    for (const auto& [entry, options] : cases) {
+        SCOPED_TRACE(std::string(entry) + " " + options.back());
+        ScratchDir dir;
+        std::vector<std::string> words = options;
+        words.push_back(dir.copy_data(std::string("cif/") + entry + ".cif", std::string(entry) + ".cif"));
+        RunResult r = run_varnex(words, dir.path());
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(count(r.out, "Warning! The backbone goes through"), 0u);
+        EXPECT_EQ(count(r.out, banner()), 1u);
+        EXPECT_EQ(count(r.out, " VORLA library file "), 1u);
+        if (std::string(entry) == "LEU") {
+            EXPECT_NE(read_file(dir.path() + "/LEU.lib").find("QQA  PSEUD"), std::string::npos);
+        }
+    }
 }
 
 TEST(PseudoRuns, RestartKeepsNamesWithBlanksAndApostrophesWhole) {
