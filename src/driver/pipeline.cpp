@@ -4,6 +4,7 @@
 #include "driver/cifcore.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
+#include "geometry/geometry.h"
 #include "graph/graph.h"
 #include "ordering/ordering.h"
 #include "pseudo/pseudo.h"
@@ -119,10 +120,10 @@ void analyzestructure(mmcif& self) {
         set_first_last_atoms(self);
     }
     analyze_vorla_connected_atoms(self);
-    // Stage not yet built: set_cart_coords.
-    // Stage not yet built: create_vorla_dihedral_angles.
+    set_cart_coords(self);
+    create_vorla_dihedral_angles(self);
     restore_cut_cycle_bonds(self);
-    // Stage not yet built: determine_atom_types.
+    determine_atom_types(self);
 }
 
 }  // namespace varnex

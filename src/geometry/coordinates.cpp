@@ -1,0 +1,181 @@
+// The Cartesian coordinates of the residue atoms: the input coordinates, the
+// centroids of the pseudo atoms, and the peptide overlap atoms with their
+// neighbours rebuilt from fixed peptide geometry.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "driver/freeformat.h"
+#include "driver/runend.h"
+#include "geometry/geometry.h"
+
+namespace varnex {
+
+namespace {
+
+bool is_pseudo(const vorlaatom& atom) { return atom.ca_atom_type == "PSEUD"; }
+
+bool is_finite(const point3& p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
+
+// Places every pseudo atom that an atom of the wanted kind (pseudo or not)
+// points to at the centroid of all atoms that point to it, once.
+void place_pseudo_atoms(vorlaresidue& r, bool members_are_pseudo, std::vector<int>& placed) {
+    const int n = r.cr_atom_counter;
+    for (int i = 1; i <= n; ++i) {
+        const vorlaatom& atom = r.cr_atom_ptr(i);
+        const int q = atom.ca_pseudo_atom;
+        if (q <= 0 || is_pseudo(atom) != members_are_pseudo) continue;
+        bool is_new_p = true;
+        for (int done : placed)
+            if (done == q) is_new_p = false;
+        if (!is_new_p) continue;
+
+        float x_cord = 0.0f, y_cord = 0.0f, z_cord = 0.0f;
+        int pointer_counter = 0;
+        for (int k = 1; k <= n; ++k) {
+            const vorlaatom& member = r.cr_atom_ptr(k);
+            if (member.ca_pseudo_atom != q) continue;
+            x_cord += member.ca_xyz_coords[0];
+            y_cord += member.ca_xyz_coords[1];
+            z_cord += member.ca_xyz_coords[2];
+            ++pointer_counter;
+        }
+        const float count = static_cast<float>(pointer_counter);
+        r.cr_atom_ptr(q).ca_xyz_coords = point3{{x_cord / count, y_cord / count, z_cord / count}};
+        placed.push_back(q);
+    }
+}
+
+enum class OverlapCase { None, AminoAcid, StartOnly, EndOnly };
+
+const FixedText<5>& name_of(const vorlaresidue& r, int i) { return r.cr_atom_ptr(i).ca_atom_name; }
+
+bool name_begins(const vorlaresidue& r, int i, char letter) {
+    return i >= 1 && i <= r.cr_atom_counter && name_of(r, i).at(1) == letter;
+}
+
+// The order checks of the overlap atoms; clears first_is_h when atom 4 is
+// not a hydrogen (and is then kept where the input put it).
+void check_overlap_order(const mmcif& self, OverlapCase overlap, bool& first_is_h) {
+    const vorlaresidue& r = self.vorla_residue;
+    const int n = r.cr_atom_counter;
+    const bool at_start = overlap != OverlapCase::EndOnly;
+    const bool at_end = overlap != OverlapCase::StartOnly;
+    if (at_start) {
+        if (n < 1 || name_of(r, 1) != "Cover") fail({"Error! The first atom of the residue is not C."});
+        if (n < 2 || name_of(r, 2) != "Oover") fail({"Error! The second atom of the residue is not O."});
+        if (!name_begins(r, 4, 'H')) {
+            first_is_h = false;
+            if (overlap == OverlapCase::StartOnly && self.debug)
+                say({"Warning! The fourth atom of the residue is not H."});
+        }
+    }
+    if (at_end) {
+        if (n < 1 || name_of(r, n) != "Nover") fail({"Error! The last atom of the residue is not Nover."});
+        if (!name_begins(r, n - 1, 'O')) fail({"Error! The pre-last atom of the residue is not O."});
+    }
+}
+
+// The highest-numbered atom bonded to atom `from` whose name is exactly
+// `name`; 0 when there is none.
+int bonded_atom_named(const vorlaresidue& r, int from, const char* name) {
+    const vorlaatom& atom = r.cr_atom_ptr(from);
+    for (int slot = 4; slot >= 1; --slot) {
+        const int v = atom.ca_connected_atoms[slot - 1];
+        if (v > 0 && name_of(r, v) == name) return v;
+    }
+    return 0;
+}
+
+// Places residue atom `placed` from the reference atoms a, b, c (bonded to
+// c) and ends the run when their geometry does not define a position.
+void place(vorlaresidue& r, int placed, int a, int b, int c, float bond_length, float bond_angle, float torsion) {
+    const point3 pa = r.cr_atom_ptr(a).ca_xyz_coords;
+    const point3 pb = r.cr_atom_ptr(b).ca_xyz_coords;
+    const point3 pc = r.cr_atom_ptr(c).ca_xyz_coords;
+    point3 result{};
+    attach_atom(result, pa, pb, pc, 0.0f, bond_length, bond_angle, torsion);
+    if (!is_finite(result))
+        fail({"Error! The atom " + std::string(name_of(r, placed).trimmed()) + " cannot be placed: the atoms " +
+              std::string(name_of(r, a).trimmed()) + ", " + std::string(name_of(r, b).trimmed()) + " and " +
+              std::string(name_of(r, c).trimmed()) + " lie on one line or at one place."});
+    r.cr_atom_ptr(placed).ca_xyz_coords = result;
+}
+
+// Rebuilds the peptide atoms next to the overlap atoms from fixed geometry.
+void rebuild_peptide_atoms(mmcif& self, OverlapCase overlap) {
+    vorlaresidue& r = self.vorla_residue;
+    const int n = r.cr_atom_counter;
+    bool first_is_h = true;
+    check_overlap_order(self, overlap, first_is_h);
+
+    const int n_index = overlap == OverlapCase::EndOnly ? 1 : 3;
+    const int second_index = bonded_atom_named(r, n_index, "CA");
+    if (second_index == 0)
+        fail({"Error! The first backbone atom " + std::string(name_of(r, n_index).trimmed()) +
+              " has no bonded atom named CA."});
+    const int third_index = bonded_atom_named(r, second_index, "C");
+    if (third_index == 0) fail({"Error! The atom CA has no bonded atom named C."});
+
+    if (overlap != OverlapCase::EndOnly) {
+        // Cover stands opposite the amide hydrogen, or opposite whatever atom
+        // N carries first; where that torsion is undefined, trans to C.
+        float cover_torsion = degrees_to_radians(180.0f);
+        if (first_is_h) {
+            place(r, 4, third_index, second_index, n_index, 0.98f, degrees_to_radians(119.2f),
+                  degrees_to_radians(0.0f));
+        } else if (second_index != 4) {
+            const float tor_c = tor(r.cr_atom_ptr(4).ca_xyz_coords, r.cr_atom_ptr(n_index).ca_xyz_coords,
+                                    r.cr_atom_ptr(second_index).ca_xyz_coords,
+                                    r.cr_atom_ptr(third_index).ca_xyz_coords);
+            if (std::isfinite(tor_c)) cover_torsion = degrees_to_radians(180.0f) + tor_c;
+        }
+        place(r, 1, third_index, second_index, n_index, 1.329f, degrees_to_radians(121.6f), cover_torsion);
+        place(r, 2, second_index, n_index, 1, 1.23f, degrees_to_radians(123.0f), degrees_to_radians(0.0f));
+    }
+    if (overlap != OverlapCase::StartOnly) {
+        place(r, n - 1, n_index, second_index, third_index, 1.23f, degrees_to_radians(120.8f),
+              degrees_to_radians(0.0f));
+        place(r, n, n_index, second_index, third_index, 1.329f, degrees_to_radians(116.2f),
+              degrees_to_radians(180.0f));
+    }
+}
+
+}  // namespace
+
+void set_cart_coords(mmcif& self) {
+    vorlaresidue& r = self.vorla_residue;
+    for (int i = 1; i <= self.chemical_component_atom_counter; ++i) {
+        const chemicalcomponentatom& c = self.chemical_component_atom_ptr(i);
+        point3& xyz = r.cr_atom_ptr(c.cca_vorla_atom_order).ca_xyz_coords;
+        if (r.cr_use_ideal_xyz_coords)
+            xyz = point3{{c.cca_pdbx_model_Cartn_x_ideal, c.cca_pdbx_model_Cartn_y_ideal, c.cca_pdbx_model_Cartn_z_ideal}};
+        else
+            xyz = point3{{c.cca_model_Cartn_x, c.cca_model_Cartn_y, c.cca_model_Cartn_z}};
+    }
+
+    // First-layer pseudo atoms, then the second-layer ones over them.
+    std::vector<int> pseudo_indexes;
+    place_pseudo_atoms(r, false, pseudo_indexes);
+    place_pseudo_atoms(r, true, pseudo_indexes);
+
+    OverlapCase overlap = OverlapCase::None;
+    if (self.chemical_component_is_aa)
+        overlap = OverlapCase::AminoAcid;
+    else if (r.cr_overlap_option == 1)
+        overlap = OverlapCase::StartOnly;
+    else if (r.cr_overlap_option == 2)
+        overlap = OverlapCase::EndOnly;
+    if (overlap != OverlapCase::None) rebuild_peptide_atoms(self, overlap);
+
+    // A sum of huge input coordinates can overflow; no entry may carry it.
+    for (int i = 1; i <= r.cr_atom_counter; ++i)
+        if (!is_finite(r.cr_atom_ptr(i).ca_xyz_coords))
+            fail({"Error! The coordinates of the atom " + std::string(name_of(r, i).trimmed()) +
+                  " are not finite numbers."});
+
+    if (self.print_info) say({"The cartesian coordinates of the atoms are calculated successfully."});
+}
+
+}  // namespace varnex
