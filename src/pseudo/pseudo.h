@@ -14,6 +14,12 @@ namespace varnex {
 // last atom numbers.
 void add_pseudo_atoms(mmcif& self);
 
+// The residue's first and last atom numbers (the pipeline head uses the same
+// rule under "-np"). `count_after_links` and `last_was_pseudo` describe the
+// list after the first layer and give the last atom when no atom carries the
+// last backbone atom's name.
+void set_first_last_atoms(mmcif& self, int count_after_links, bool last_was_pseudo);
+
 // Stable sort of the first `counter` group records by the first list.
 void order_pseudo_atom_indexes(Table<int>& last_h_vorla_atom_ids, Table<int>& pseudo_atom_indexes,
                                Table<int>& last_h_atom_ids_cc, Table<int>& pseudo_atom_indexes_cc,

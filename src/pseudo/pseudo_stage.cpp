@@ -120,6 +120,8 @@ void print_pseudo_links(const mmcif& self, const char* title) {
         say({i, " = ", r.cr_atom_ptr(i).ca_atom_name, " -> ", r.cr_atom_ptr(i).ca_pseudo_atom});
 }
 
+}  // namespace
+
 // The residue's first and last atom numbers. `count_after_links` and
 // `last_was_pseudo` describe the list as it stood after the first layer:
 // they give the last atom when no atom carries the last backbone atom's name.
@@ -139,8 +141,6 @@ void set_first_last_atoms(mmcif& self, int count_after_links, bool last_was_pseu
     }
     r.cr_last_atom = last_was_pseudo ? count_after_links - 1 : count_after_links;
 }
-
-}  // namespace
 
 void order_pseudo_atom_indexes(Table<int>& last_h_vorla_atom_ids, Table<int>& pseudo_atom_indexes,
                                Table<int>& last_h_atom_ids_cc, Table<int>& pseudo_atom_indexes_cc,
