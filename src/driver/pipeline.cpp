@@ -7,29 +7,11 @@
 #include "geometry/geometry.h"
 #include "graph/graph.h"
 #include "ordering/ordering.h"
+#include "pseudo/pseudo.h"
 
 namespace varnex {
 
 namespace {
-
-// The first and last atom numbers of the residue proper, when the
-// pseudo-atom stage (which sets them otherwise) is skipped.
-void set_first_last_atoms(mmcif& self) {
-    vorlaresidue& r = self.vorla_residue;
-    if (r.cr_is_aa) {
-        r.cr_first_atom = 3;
-        r.cr_last_atom = r.cr_atom_counter - 1;
-        return;
-    }
-    r.cr_first_atom = 1;
-    r.cr_last_atom = 0;
-    for (int i = r.cr_atom_counter; i >= 1; --i) {
-        if (r.cr_atom_ptr(i).ca_atom_name == self.end_atom.atom_id) {
-            r.cr_last_atom = i;
-            break;
-        }
-    }
-}
 
 // The residue's remark: the component name left-adjusted, with one leading
 // and one trailing double quote removed, each on its own.
@@ -114,11 +96,9 @@ void analyzestructure(mmcif& self) {
     breadth_first_search(self, self.start_atom.atom_id, self.end_atom.atom_id);
     order_vorla_atoms(self);
     if (!self.no_pseudo) {
-        // Stage not yet built: add_pseudo_atoms (it sets the first and last
-        // atom numbers itself).
-        set_first_last_atoms(self);
+        add_pseudo_atoms(self);
     } else {
-        set_first_last_atoms(self);
+        set_first_last_atoms(self, self.vorla_residue.cr_atom_counter, false);
     }
     analyze_vorla_connected_atoms(self);
     set_cart_coords(self);

@@ -1,10 +1,86 @@
 // Pseudo atoms over groups of equivalent protons, and the self-restart.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "driver/cifcore.h"
 
 namespace varnex {
 
+// The whole stage: first-layer pseudo atoms over every heavy atom with two or
+// more hydrogens, second-layer atoms over methyl groups on one atom, the three
+// pseudo atoms of every flipping aromatic ring, and the residue's first and
+// last atom numbers.
 void add_pseudo_atoms(mmcif& self);
+
+// The residue's first and last atom numbers (the pipeline head uses the same
+// rule under "-np"). `count_after_links` and `last_was_pseudo` describe the
+// list after the first layer and give the last atom when no atom carries the
+// last backbone atom's name.
+void set_first_last_atoms(mmcif& self, int count_after_links, bool last_was_pseudo);
+
+// Stable sort of the first `counter` group records by the first list.
+void order_pseudo_atom_indexes(Table<int>& last_h_vorla_atom_ids, Table<int>& pseudo_atom_indexes,
+                               Table<int>& last_h_atom_ids_cc, Table<int>& pseudo_atom_indexes_cc,
+                               int pseudo_atom_counter);
+
+// "QQ" atoms over two or more methyl groups (component indexes in the first
+// `sec_layer_pseudo_counter` entries of c_indexes) on one attachment atom.
+// Does not return when the backbone runs through such a group and the run
+// restarts itself.
+void add_second_layer_pseudo_atoms(mmcif& self, const Table<int>& c_indexes, int sec_layer_pseudo_counter);
+
+// Ortho, meta and "QR" pseudo atoms of every flipping aromatic five- or
+// six-membered ring.
+void add_aromatic_ring_pseudo_atoms(mmcif& self);
+
+// The self-restart.
+//
+// The argument vector of the new run, in the order the options are passed
+// on: the program path, "-f" and the input name, the settings of this run,
+// "-fba" or "-lba" with the attachment atom (first restart only), and the new
+// depth. Does not change `self`.
+std::vector<std::string> restart_arguments(const mmcif& self, const FixedText<5>& attachment_name,
+                                           const FixedText<5>& carbon_name);
+// Whether a run at this depth may restart itself (only runs started by the
+// user and their first restarts do).
+bool restart_allowed(int recursive_counter);
+// Warns, prints the command, runs the program again with the arguments above
+// (directly, without a shell), waits for it and ends this run with the new
+// run's exit status.
+[[noreturn]] void restart_program(mmcif& self, const FixedText<5>& attachment_name,
+                                  const FixedText<5>& carbon_name);
+
+// Helpers shared by the layers (in pseudo_list.cpp).
+namespace pseudo_list {
+
+// Whether component atoms i and j are bonded in the all-atom bond matrix.
+bool bonded(const mmcif& self, int i, int j);
+// Whether a component atom is a hydrogen (element symbol exactly "H").
+bool is_hydrogen(const mmcif& self, int i);
+// Whether a residue atom is a pseudo atom.
+bool is_pseudo(const vorlaatom& atom);
+// Moves slots from..to of the list `by` places toward the end, as one block.
+void shift_block(Table<vorlaatom>& list, int from, int to, int by);
+// Writes the named fields of a new pseudo atom into a slot; the slot's other
+// fields keep what they held.
+void make_pseudo(vorlaatom& slot, const FixedText<5>& name, int pseudo_link);
+// Whether any of the first `count` atoms of the list carries the name.
+bool name_taken(const Table<vorlaatom>& list, int count, const FixedText<5>& name);
+// "Q" followed by the smallest number from 1 up that no atom carries.
+FixedText<5> free_numbered_name(const Table<vorlaatom>& list, int count);
+// A two-letter prefix and letter number MOD(counter, 26) of the alphabet,
+// 0 standing for the last letter.
+FixedText<5> lettered_name(const char* prefix, int counter, const FixedText<26>& alphabet);
+// MOD(counter, 100) as the fallback name stem, left-adjusted ("7", "42").
+std::string number_stem(int counter);
+// Sets every ca_atom_order of the first `count` atoms to its position.
+void renumber(Table<vorlaatom>& list, int count);
+// Points every component atom at the first residue atom of the same name
+// that is not a pseudo atom; unchanged when there is none.
+void recompute_vorla_atom_order(mmcif& self);
+
+}  // namespace pseudo_list
 
 }  // namespace varnex

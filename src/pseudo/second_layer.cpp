@@ -1,0 +1,165 @@
+// Second-layer pseudo atoms: one "QQ" atom over the methyl pseudo atoms of two
+// or more methyl groups that hang on one attachment atom.
+
+#include <vector>
+
+#include "driver/freeformat.h"
+#include "pseudo/pseudo.h"
+
+namespace varnex {
+
+using namespace pseudo_list;
+
+namespace {
+
+// One methyl carbon of the first layer's list.
+struct MethylEntry {
+    int carbon = 0;      // component index
+    int attachment = 0;  // component index of its heavy neighbour; 0 = none
+    int last_h = 0;      // component index of its hydrogen with the highest residue number
+};
+
+// The working copy of the residue atom list, with room for one more atom per
+// methyl carbon, and where each atom of the list at entry now stands.
+struct WorkingList {
+    Table<vorlaatom> atoms;
+    int filled = 0;
+    std::vector<int> position;  // by residue number at entry
+
+    // Inserts a copy of the atom at `in_front` right behind it and returns
+    // the new atom's position. Every link to an atom at or behind the new
+    // position follows its atom, wherever the atom holding it stands.
+    int insert_copy_after(int in_front) {
+        const int w = in_front + 1;
+        shift_block(atoms, w, filled, 1);
+        ++filled;
+        atoms(w) = atoms(in_front);
+        for (int i = 1; i <= filled; ++i)
+            if (i != w && atoms(i).ca_pseudo_atom >= w) ++atoms(i).ca_pseudo_atom;
+        for (std::size_t e = 1; e < position.size(); ++e)
+            if (position[e] >= w) ++position[e];
+        return w;
+    }
+};
+
+int residue_number(const mmcif& self, int component) {
+    return component >= 1 ? self.chemical_component_atom_ptr(component).cca_vorla_atom_order : 0;
+}
+
+// The residue atom of a component atom in the list at entry (unchanged
+// during this step), or nullptr.
+const vorlaatom* entry_atom(const mmcif& self, int component) {
+    const int k = residue_number(self, component);
+    const vorlaresidue& r = self.vorla_residue;
+    return k >= 1 && k <= r.cr_atom_counter ? &r.cr_atom_ptr(k) : nullptr;
+}
+
+// Attachment atom and last hydrogen of one methyl carbon.
+MethylEntry examine_methyl(const mmcif& self, int carbon) {
+    MethylEntry m;
+    m.carbon = carbon;
+    int other = 0;
+    for (int j = 1; j <= self.chemical_component_atom_counter; ++j) {
+        if (!bonded(self, carbon, j)) continue;
+        const FixedText<3>& symbol = self.chemical_component_atom_ptr(j).cca_type_symbol;
+        if (symbol == "C") {
+            m.attachment = j;
+        } else if (symbol == "H") {
+            if (m.last_h == 0 || residue_number(self, j) > residue_number(self, m.last_h)) m.last_h = j;
+        } else {
+            other = j;
+        }
+    }
+    if (m.attachment == 0) {
+        m.attachment = other;
+        if (other == 0) say({"Error! Cc and Nc indexes are not found in add_Second_layer_atom function."});
+    }
+    return m;
+}
+
+// The methyl pseudo atom of a member: what its last hydrogen points to, in
+// the working list; 0 when there is none.
+int member_q(const mmcif& self, const WorkingList& work, const MethylEntry& member) {
+    const int e = residue_number(self, member.last_h);
+    if (member.last_h == 0 || e < 1 || e >= static_cast<int>(work.position.size())) return 0;
+    const int q = work.atoms(work.position[static_cast<std::size_t>(e)]).ca_pseudo_atom;
+    return q >= 1 && q <= work.filled ? q : 0;
+}
+
+// The "QQ" atom of one group of two or more members; returns whether one was
+// inserted.
+bool add_group_atom(mmcif& self, WorkingList& work, const std::vector<MethylEntry>& group) {
+    const int attachment = group.front().attachment;
+    const vorlaatom* attachment_atom = entry_atom(self, attachment);
+    if (attachment_atom != nullptr && restart_allowed(self.recursive_counter)) {
+        for (const MethylEntry& member : group) {
+            const vorlaatom* carbon_atom = entry_atom(self, member.carbon);
+            if (carbon_atom != nullptr && attachment_atom->ca_is_backbone_atom && carbon_atom->ca_is_backbone_atom)
+                restart_program(self, attachment_atom->ca_atom_name, carbon_atom->ca_atom_name);
+        }
+    }
+
+    // The member whose last hydrogen comes last; the first one wins a tie.
+    const MethylEntry* latest = &group.front();
+    for (const MethylEntry& member : group)
+        if (residue_number(self, member.last_h) > residue_number(self, latest->last_h)) latest = &member;
+    const int q = member_q(self, work, *latest);
+    if (q == 0) return false;
+
+    const int w = work.insert_copy_after(q);
+    for (const MethylEntry& member : group) {
+        const int member_pseudo = member_q(self, work, member);
+        if (member_pseudo != 0) work.atoms(member_pseudo).ca_pseudo_atom = w;
+    }
+    work.atoms(w).ca_atom_name = FixedText<5>();
+    FixedText<5> name = lettered_name("QQ", self.second_pseudo, self.alphabet);
+    if (name_taken(work.atoms, work.filled, name)) name = free_numbered_name(work.atoms, work.filled);
+    ++self.second_pseudo;
+    make_pseudo(work.atoms(w), name, 0);
+    return true;
+}
+
+}  // namespace
+
+void add_second_layer_pseudo_atoms(mmcif& self, const Table<int>& c_indexes, int sec_layer_pseudo_counter) {
+    vorlaresidue& r = self.vorla_residue;
+    const int n = sec_layer_pseudo_counter;
+    const int entry_count = r.cr_atom_counter;
+
+    WorkingList work;
+    work.atoms.allocate(entry_count + n);
+    for (int i = 1; i <= entry_count; ++i) work.atoms(i) = r.cr_atom_ptr(i);
+    work.filled = entry_count;
+    work.position.resize(static_cast<std::size_t>(entry_count) + 1);
+    for (int e = 0; e <= entry_count; ++e) work.position[static_cast<std::size_t>(e)] = e;
+
+    std::vector<MethylEntry> entries;
+    for (int k = 1; k <= n; ++k) entries.push_back(examine_methyl(self, c_indexes(k)));
+
+    // Groups in the list order of their opening entries; an entry without
+    // an attachment atom stays on its own.
+    std::vector<bool> examined(entries.size(), false);
+    int qq_counter = 0;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (examined[k]) continue;
+        examined[k] = true;
+        std::vector<MethylEntry> group{entries[k]};
+        if (entries[k].attachment != 0) {
+            for (std::size_t j = 0; j < entries.size(); ++j) {
+                if (examined[j] || entries[j].attachment != entries[k].attachment) continue;
+                examined[j] = true;
+                group.push_back(entries[j]);
+            }
+        }
+        if (group.size() >= 2 && add_group_atom(self, work, group)) ++qq_counter;
+    }
+
+    r.cr_atom_counter = entry_count + qq_counter;
+    renumber(work.atoms, r.cr_atom_counter);
+    work.atoms.resize(r.cr_atom_counter);
+    r.cr_atom_ptr = work.atoms;
+    recompute_vorla_atom_order(self);
+    if (self.print_info) say({"The second layer pseudo atoms are added successfully."});
+}
+
+}  // namespace varnex
