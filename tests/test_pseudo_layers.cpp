@@ -204,6 +204,24 @@ TEST(PseudoFirstLayer, GroupsInResidueOrderWithNameFallbacks) {
     EXPECT_EQ(r.cr_last_atom, 13);  // the residue number of the last backbone atom SG
 }
 
+TEST(PseudoFirstLayer, FiveCharacterNamesAreCutWhenStored) {
+    // C1234 takes Q1234. N1234 finds Q1234 given and takes QX1234, stored
+    // as QX123. NX123's first candidate QX123 differs from QX1234 in six
+    // characters but is the stored name of N1234's atom, so NX123 takes
+    // QXX123, stored as QXX12.
+    State s;
+    s.atoms({{"C1234", "C"}, {"N1234", "N"}, {"NX123", "N"}, {"H1", "H"}, {"H2", "H"}, {"H3", "H"}, {"H4", "H"},
+             {"H5", "H"}, {"H6", "H"}})
+        .bonds({{"C1234", "N1234"}, {"N1234", "NX123"}, {"C1234", "H1"}, {"C1234", "H2"}, {"N1234", "H3"},
+                {"N1234", "H4"}, {"NX123", "H5"}, {"NX123", "H6"}})
+        .order({"C1234", "H1", "H2", "N1234", "H3", "H4", "NX123", "H5", "H6"});
+    s.m().end_atom.atom_id = "NX123";
+    add_pseudo_atoms(s.m());
+    EXPECT_EQ(s.listing(), (Names{"C1234", "H1->Q1234", "H2->Q1234", "=Q1234", "N1234", "H3->QX123", "H4->QX123",
+                                  "=QX123", "NX123", "H5->QXX12", "H6->QXX12", "=QXX12"}));
+    EXPECT_EQ(s.m().first_pseudo, 4);
+}
+
 TEST(PseudoFirstLayer, LastAtomWhenNoAtomCarriesTheEndName) {
     // The atom count after the first layer, less one when its last slot is
     // a pseudo atom.
@@ -271,6 +289,22 @@ TEST(PseudoSecondLayer, LinksFollowTheAtomsTheyPointAt) {
     EXPECT_EQ(lines[20], " after add aromatic ring pseudo atoms");
     for (int k = 0; k < 17; ++k) EXPECT_EQ(lines[2 + k], lines[21 + k]);
     EXPECT_EQ(lines[38], " The pseudo atoms are added successfully.");
+}
+
+TEST(PseudoSecondLayer, LinksBehindTheNewAtomToAtomsInFrontStay) {
+    // HG23, CG2's last hydrogen by component index, stands in front of
+    // HG21 and HG22, so QG2 lands between them; QQA goes right behind QG2,
+    // and HG21 and HG22 behind it still point at QG2.
+    State s;
+    s.atoms({{"CB", "C"}, {"CG1", "C"}, {"CG2", "C"}, {"HG11", "H"}, {"HG12", "H"}, {"HG13", "H"}, {"HG21", "H"},
+             {"HG22", "H"}, {"HG23", "H"}})
+        .bonds({{"CB", "CG1"}, {"CB", "CG2"}, {"CG1", "HG11"}, {"CG1", "HG12"}, {"CG1", "HG13"}, {"CG2", "HG21"},
+                {"CG2", "HG22"}, {"CG2", "HG23"}})
+        .order({"CB", "CG1", "HG11", "HG12", "HG13", "CG2", "HG23", "HG21", "HG22"});
+    s.m().end_atom.atom_id = "CB";
+    add_pseudo_atoms(s.m());
+    EXPECT_EQ(s.listing(), (Names{"CB", "CG1", "HG11->QG1", "HG12->QG1", "HG13->QG1", "=QG1->QQA", "CG2",
+                                  "HG23->QG2", "=QG2->QQA", "=QQA", "HG21->QG2", "HG22->QG2"}));
 }
 
 TEST(PseudoSecondLayer, GroupsTakeLettersInListOrderAndWrapAfterZ) {
@@ -458,6 +492,45 @@ TEST(PseudoRingLayer, WorkedExampleWithLinksOnBothSides) {
               " next_H(2) is set HE1  \n"
               " pre_H(2) is set HE2  \n"
               " The aromatic ring pseudo atoms are added successfully.\n");
+}
+
+TEST(PseudoRingLayer, SecondRingInsertedInFrontOfTheFirst) {
+    // Two phenyl rings joined at C1-D1 (ring bonds C6-C1 and D6-D1 cut).
+    // Ring A comes first in the ring table but its atoms stand behind ring
+    // B's: A's three atoms go behind H6 (22), then B's behind HD6 (12),
+    // which moves A's atoms, and the links to them, three places on. B's
+    // ring atoms D2 and D3 would give Q2 and Q3, which A's atoms already
+    // carry, so B takes QX2 and QX3. The letters follow the counter: QRB,
+    // then QRC.
+    std::vector<std::pair<std::string, std::string>> atoms, bonds{{"C1", "D1"}};
+    for (const char* ring : {"C", "D"}) {
+        const std::string x = ring, h = std::string("H") + (x == "C" ? "" : "D");
+        for (int k = 1; k <= 6; ++k) {
+            atoms.push_back({x + std::to_string(k), "C"});
+            if (k > 1) atoms.push_back({h + std::to_string(k), "H"});
+            if (k > 1) bonds.push_back({x + std::to_string(k), h + std::to_string(k)});
+            if (k < 6) bonds.push_back({x + std::to_string(k), x + std::to_string(k + 1)});
+        }
+    }
+    State s;
+    s.atoms(atoms)
+        .bonds(bonds)
+        .order({"C1", "D1", "D2", "HD2", "D3", "HD3", "D4", "HD4", "D5", "HD5", "D6", "HD6", "C2", "H2", "C3", "H3",
+                "C4", "H4", "C5", "H5", "C6", "H6"})
+        .ring({"C1", "C2", "C3", "C4", "C5", "C6"}, true)
+        .ring({"D1", "D2", "D3", "D4", "D5", "D6"}, true);
+    s.m().first_pseudo = 5;
+    s.m().second_pseudo = 2;
+    auto [status, out] = captured([&] { add_aromatic_ring_pseudo_atoms(s.m()); });
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(s.listing(),
+              (Names{"C1", "D1", "D2", "HD2->QX2", "D3", "HD3->QX3", "D4", "HD4", "D5", "HD5->QX3", "D6", "HD6->QX2",
+                     "=QX2->QRC", "=QX3->QRC", "=QRC", "C2", "H2->Q2", "C3", "H3->Q3", "C4", "H4", "C5", "H5->Q3",
+                     "C6", "H6->Q2", "=Q2->QRB", "=Q3->QRB", "=QRB"}));
+    EXPECT_EQ(s.m().vorla_residue.cr_atom_ptr(17).ca_pseudo_atom, 26);
+    EXPECT_EQ(s.m().vorla_residue.cr_atom_ptr(26).ca_pseudo_atom, 28);
+    EXPECT_EQ(s.m().first_pseudo, 9);
+    EXPECT_EQ(s.m().second_pseudo, 4);
 }
 
 TEST(PseudoRingLayer, NamesNeverRepeatAnAtomOfTheList) {
