@@ -316,3 +316,49 @@ TEST(OverlapMessages, EachFailureEndsTheRunWithItsMessage) {
         EXPECT_EQ(r.out, stopped_run_output("X.cif", c.message));
     }
 }
+
+// The hydrogen that becomes Cover, in the start-only and the both-ends stage
+// alike: a hydrogen named other than plain "H" first, in bond order, plain
+// "H" only when no other qualifies, the later of two atoms with its name, and
+// only the side of the taken bond that named it renamed.
+TEST(OverlapHydrogen, ChoiceIsTheSameInBothStages) {
+    struct Case {
+        const char* label;
+        std::vector<AtomRow> hydrogens;  // after N, CA, C, OXT, HXT
+        std::vector<BondRow> bonds;      // after N-CA, CA-C, C-OXT, OXT-HXT
+        int cover;                       // row of the entry that becomes Cover
+        std::vector<std::string> after;  // those bonds after the stage
+    };
+    const std::vector<Case> cases = {
+        {"bond written hydrogen first, listed ahead of the other",
+         {{"H1", "H"}, {"H2", "H"}}, {{"H1", "N"}, {"N", "H2"}}, 6, {"Cover-N SING", "N-H2 SING"}},
+        {"plain H listed first loses to H2", {{"H", "H"}, {"H2", "H"}}, {{"N", "H"}, {"H2", "N"}}, 7,
+         {"N-H SING", "Cover-N SING"}},
+        {"plain H when it is the only one", {{"H", "H"}}, {{"N", "H"}}, 6, {"N-Cover SING"}},
+        {"two atoms named H2: the later", {{"H2", "H"}, {"H2", "H"}}, {{"N", "H2"}}, 7, {"N-Cover SING"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<AtomRow> atoms = {{"N", "N"}, {"CA", "C"}, {"C", "C"}, {"OXT", "O"}, {"HXT", "H"}};
+        atoms.insert(atoms.end(), c.hydrogens.begin(), c.hydrogens.end());
+        std::vector<BondRow> bonds = {{"N", "CA"}, {"CA", "C"}, {"C", "OXT"}, {"OXT", "HXT"}};
+        bonds.insert(bonds.end(), c.bonds.begin(), c.bonds.end());
+        const std::string text = mini_cif("HYD", atoms, bonds);
+        for (bool start_only : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (start_only ? ", start only" : ", both ends"));
+            ScratchDir dir;
+            auto m = ends_of(dir, text, start_only ? option(1) : aa());
+            Captured run = capture([&] {
+                if (start_only)
+                    varnex::add_overlap_to_start(*m);
+                else
+                    varnex::add_overlap_atoms(*m);
+            });
+            ASSERT_FALSE(run.ended) << run.out;
+            const int shift = start_only ? 1 : 0;  // the new Oover row ahead
+            for (int row = 6; row <= static_cast<int>(atoms.size()); ++row)
+                EXPECT_EQ(atom_name(*m, row + shift) == "Cover", row == c.cover) << "row " << row;
+            for (std::size_t k = 0; k < c.after.size(); ++k)
+                EXPECT_EQ(bond_text(*m, 5 + static_cast<int>(k) + shift), c.after[k]);
+        }
+    }
+}
