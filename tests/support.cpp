@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -61,14 +62,38 @@ RunResult run_varnex(const std::vector<std::string>& words, const std::string& c
 }
 
 RunResult run_inprocess(const std::vector<std::string>& words) {
-    std::vector<std::string> args{"varnex"};
+    // Argument 0 is the built program, so that a self-restart starts it. The
+    // run's standard output and error (and those of a restarted run) are
+    // caught at the file descriptors.
+    std::vector<std::string> args{VARNEX_BINARY};
     args.insert(args.end(), words.begin(), words.end());
-    std::ostringstream captured;
-    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+    char out_name[] = "/tmp/varnex_out_XXXXXX";
+    char err_name[] = "/tmp/varnex_err_XXXXXX";
+    int out_fd = mkstemp(out_name);
+    int err_fd = mkstemp(err_name);
+    unlink(out_name);
+    unlink(err_name);
+    std::cout.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int saved_out = dup(1);
+    int saved_err = dup(2);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
     RunResult r;
     r.status = varnex::run(args);
-    std::cout.rdbuf(old);
-    r.out = captured.str();
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(saved_out, 1);
+    dup2(saved_err, 2);
+    close(saved_out);
+    close(saved_err);
+    r.out = slurp_fd(out_fd);
+    r.err = slurp_fd(err_fd);
+    close(out_fd);
+    close(err_fd);
     return r;
 }
 

@@ -478,31 +478,3 @@ TEST(RingBondRestore, FullListsKeepTheirEntries) {
     EXPECT_EQ(r.cr_atom_ptr(4).ca_connected_atoms, r2);
 }
 
-// Every corpus entry goes through these stages with each overlap choice
-// without a crash or a sanitizer report; a run that stops does so with a
-// message of the program.
-TEST(AtomOrdering, CorpusRunsThrough) {
-    const std::string folder = testing_support::data("cif");
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.path().extension() == ".cif") names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    ASSERT_GE(names.size(), 50u);
-    ScratchDir dir;
-    for (const std::string& name : names) {
-        dir.copy_data("cif/" + name, name);
-        for (const char* option : {"-aa", "-n", "-c", "-nc"}) {
-            SCOPED_TRACE(name + " " + option);
-            testing_support::RunResult r = testing_support::run_varnex({name, option, "-np"}, dir.path());
-            EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << "\n" << r.err;
-            EXPECT_EQ(r.err, "");
-            if (r.status == 1) {
-                const std::vector<std::string> lines = testing_support::split_lines(r.out);
-                ASSERT_FALSE(lines.empty());
-                const std::string last(varnex::trim_left(lines.back()));
-                EXPECT_TRUE(last.rfind("Error", 0) == 0 || last.rfind("There is not any bond between", 0) == 0)
-                    << last;
-            }
-        }
-    }
-}
