@@ -293,6 +293,31 @@ TEST(CifReader, RowValues) {
     EXPECT_TRUE(m.chemical_component_atom_ptr(1).cca_atom_id == m.chemical_component_bond_ptr(1).ccb_atom_id_1);
 }
 
+TEST(CifReader, DescriptorValues) {
+    ScratchDir dir;
+    const std::string long_value(70, 'D');
+    const std::string descriptors =
+        "loop_\n"
+        "_pdbx_chem_comp_descriptor.comp_id\n_pdbx_chem_comp_descriptor.type\n"
+        "_pdbx_chem_comp_descriptor.program\n_pdbx_chem_comp_descriptor.program_version\n"
+        "_pdbx_chem_comp_descriptor.descriptor\n"
+        "X SMILES P 1.0 \"C C(=O) O\"\n"
+        "X SMILES P 1.0 C/C=C/C\n"
+        "X InChI P 1.0 '   " + long_value + "'\n"
+        "#\n";
+    ReadResult r = read_cif(dir.write("e.cif", entry(kTwoAtoms) + descriptors));
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(r.m->chemical_component_descriptor_counter, 3);
+    // A quoted value keeps its blanks and loses its quotes.
+    EXPECT_EQ(r.m->chemical_component_descriptor_ptr(1).ccd_descriptor.trimmed(), "C C(=O) O");
+    // An unquoted value ends at a slash, which also ends the row.
+    EXPECT_EQ(r.m->chemical_component_descriptor_ptr(2).ccd_descriptor.trimmed(), "C");
+    EXPECT_EQ(r.m->chemical_component_descriptor_ptr(3).ccd_type.trimmed(), "InChI");
+    // The value is cut to its 64 columns first and then left-adjusted, so
+    // the blanks it began with come back at the end.
+    EXPECT_EQ(r.m->chemical_component_descriptor_ptr(3).ccd_descriptor.view(), std::string(61, 'D') + "   ");
+}
+
 TEST(CifReader, HeaderRules) {
     ScratchDir dir;
     const std::string base = entry(kTwoAtoms);

@@ -408,7 +408,9 @@ void CifReader::read_descriptor_table() {
         d.ccd_type = v[1];
         d.ccd_program = v[2];
         d.ccd_program_version = v[3];
-        d.ccd_descriptor = trim_left(v[4]);
+        // Stored in its 64 columns first, then left-adjusted within them.
+        d.ccd_descriptor = v[4];
+        d.ccd_descriptor = std::string(trim_left(d.ccd_descriptor.view()));
     }
     descriptorcounter = static_cast<int>(n);
     self_.chemical_component_descriptor_counter = descriptorcounter;
