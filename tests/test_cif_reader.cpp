@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "driver/cifcore.h"
+#include "driver/cifrow.h"
 #include "driver/runend.h"
 #include "support.h"
 
@@ -420,4 +421,17 @@ TEST(CifReader, DebugDumpShowsTheWholeComponent) {
               std::string::npos);
     EXPECT_NE(dump.find(" *********Chemical Component Identifier*************\n"), std::string::npos);
     EXPECT_EQ(dump.substr(dump.size() - 53), " ***************************************************\n");
+}
+
+TEST(CifReader, FreeFormNumbers) {
+    const std::vector<std::pair<std::string, std::optional<int>>> integers = {
+        {"12", 12}, {"-3", -3}, {"+7", 7}, {" 4 ", 4}, {"+-5", std::nullopt}, {"1.0", std::nullopt},
+        {"?", std::nullopt}, {".", std::nullopt}, {"", std::nullopt}, {"99999999999", std::nullopt},
+    };
+    for (const auto& c : integers) EXPECT_EQ(parse_free_integer(c.first), c.second) << c.first;
+    const std::vector<std::pair<std::string, std::optional<float>>> reals = {
+        {"1.5", 1.5f}, {"-0.25", -0.25f}, {"+2", 2.0f}, {"1.0E2", 100.0f}, {"1d1", 10.0f}, {".5", 0.5f},
+        {"nan", std::nullopt}, {"inf", std::nullopt}, {"1.2.3", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& c : reals) EXPECT_EQ(parse_free_real(c.first), c.second) << c.first;
 }

@@ -108,9 +108,12 @@ std::optional<int> parse_free_integer(const std::string& text) {
     std::size_t b = 0, e = text.size();
     while (b < e && is_blank_char(text[b])) ++b;
     while (e > b && is_blank_char(text[e - 1])) --e;
-    if (b < e && text[b] == '+') ++b;
+    if (b < e && text[b] == '+') {
+        ++b;
+        // One sign only: "+-5" is not an integer.
+        if (b < e && (text[b] == '+' || text[b] == '-')) return std::nullopt;
+    }
     if (b >= e) return std::nullopt;
-    if (b < e && text[b] == '+') return std::nullopt;
     long long v = 0;
     auto res = std::from_chars(text.data() + b, text.data() + e, v);
     if (res.ec != std::errc() || res.ptr != text.data() + e) return std::nullopt;
