@@ -8,6 +8,7 @@
 #include "driver/cifrow.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
+#include "mol2/readfrommol2_class.h"
 
 namespace varnex {
 
@@ -158,8 +159,7 @@ void convert(mmcif& m, const std::vector<std::string>& args) {
     if (padded_equal(extension, "cif")) {
         readfromfile(m.filename, m);
     } else if (padded_equal(extension, "mol2")) {
-        // Stage not yet built: the MOL2 reader.
-        fail({"Error: MOL2 input is not supported yet."});
+        readfromfilemol2(m.filename, m);
     } else {
         fail({"Error: File type not recognized!"});
     }
@@ -167,8 +167,9 @@ void convert(mmcif& m, const std::vector<std::string>& args) {
     converttovorlaformat(m);
 
     create_vorla_residue_file(m.vorla_residue);
-    // Stage not yet built: the ring-closure macro writer (write_cut_bond_file,
-    // when cut_bond_counter_non_aro > 0).
+    // The ring-closure macro: cut non-aromatic ring bonds, or bonds kept
+    // apart beyond an atom's fourth.
+    if (m.cut_bond_counter_non_aro > 0 || m.cut_bond_counter_complex > 0) write_cut_bond_file(m);
     say({"VORLA library file ", m.vorla_residue.cr_output_file.trimmed(), " written."});
     mmcif_destructor(m);
     if (m.print_info) say({"Input residue converted into Vorla format."});
