@@ -300,3 +300,36 @@ TEST(BackboneSearch, RejectsWhatIsNotOneMoleculeOrHasNoSuchEnds) {
         EXPECT_EQ(o.out, std::string(c.message) + "\n");
     }
 }
+
+TEST(GraphDumps, NodesMatrixAndBackboneLayout) {
+    // Three heavy atoms in a chain X-C1-O1 (the hydrogen stays out), searched
+    // from X to O1. A record that starts with text gets one leading blank;
+    // integers take 12 columns and names their whole 6 columns.
+    auto m = build({{"X", "C"}, {"C1", "C"}, {"H1", "H"}, {"O1", "O"}}, {{"X", "C1"}, {"C1", "H1"}, {"C1", "O1"}});
+    ASSERT_FALSE(analyse(*m, "X", "O1").ended);
+    Outcome o = capture([&] {
+        varnex::print_bfs_atoms(*m);
+        varnex::print_adjacency_matrix(*m);
+        varnex::print_backbone_atoms(*m);
+    });
+    const Names expected = {
+        " --------graph nodes--------",
+        "           1 X                0           0           2",
+        "           2 C1               1           1           2",
+        "           3 O1               2           2           2",
+        " --------atoms--------",
+        " X     ",
+        " C1    ",
+        " O1    ",
+        " --------adjacency matrix--------",
+        "           0           1           0",
+        "           1           0           3",
+        "           0           3           0",
+        " -------------------------------",
+        " ----------------Backbone Atoms-------------",
+        " X     ",
+        " C1    ",
+        " O1    ",
+    };
+    EXPECT_EQ(lines_of(o.out), expected) << o.out;
+}

@@ -1,4 +1,4 @@
-// Cutting one bond per ring: real entries, the specified small molecules,
+// Cutting one bond per ring: real entries, small hand-made molecules,
 // the messages, and rings whose chosen bonds are already open.
 
 #include "test_graph_fixture.h"
@@ -134,7 +134,7 @@ TEST(RingCuts, DebugRecordsOfEachKindOfCut) {
     }
 }
 
-TEST(RingCuts, SmallMoleculesCutWhereSpecified) {
+TEST(RingCuts, SmallMoleculesCutAtTheExpectedBond) {
     const Names six{"C1", "C2", "C3", "C4", "C5", "C6"};
     struct Case {
         const char* what;
