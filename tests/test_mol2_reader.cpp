@@ -315,6 +315,23 @@ TEST(Mol2Reader, BondsBeyondTheFourth) {
     EXPECT_EQ(four.m->chemical_component_bond_counter, 4);
 }
 
+// A bond record that names one atom twice is a bond like any other: it is
+// stored, and it counts twice toward that atom's four bonds.
+TEST(Mol2Reader, BondOfAnAtomToItself) {
+    std::vector<std::string> atoms;
+    for (int i = 1; i <= 4; ++i) atoms.push_back(std::to_string(i) + " C" + std::to_string(i) + " 0 0 0 C.3 1 L 0");
+    Mol2Read r = read_mol2_text(mol2_text("4 4", atoms, {"1 1 2 1", "2 1 1 1", "3 1 3 1", "4 1 4 1"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out,
+              " We've already reached 4 bonds for atom C1.\n"
+              " We will now set the restraint for the atom C4   .\n");
+    EXPECT_EQ(r.m->chemical_component_bond_counter, 3);
+    EXPECT_EQ(bond(r, 2).ccb_atom_id_1.trimmed(), "C1");
+    EXPECT_EQ(bond(r, 2).ccb_atom_id_2.trimmed(), "C1");
+    EXPECT_EQ(bond(r, 3).ccb_atom_id_2.trimmed(), "C3");
+    EXPECT_EQ(r.m->cut_bond_counter_complex, 1);
+}
+
 // More bonds kept apart than the molecule has atoms: the list grows.
 TEST(Mol2Reader, ManyBondsBeyondTheFourth) {
     std::vector<std::string> bonds;
@@ -391,8 +408,6 @@ TEST(Mol2Reader, BrokenFiles) {
          " Error: The bond record in line 8 names atom 0, but the atoms are numbered 1 to 2.\n"},
         {"bond to an atom beyond the count", head + "@<TRIPOS>ATOM\n" + c1 + "\n" + c2 + "\n@<TRIPOS>BOND\n1 1 3 1\n",
          1, " Error: The bond record in line 8 names atom 3, but the atoms are numbered 1 to 2.\n"},
-        {"bond of an atom to itself", head + "@<TRIPOS>ATOM\n" + c1 + "\n" + c2 + "\n@<TRIPOS>BOND\n1 2 2 1\n", 1,
-         " Error: The bond record in line 8 bonds atom 2 to itself.\n"},
         {"bond record with three fields after a whole one",
          "@<TRIPOS>MOLECULE\nm\n2 2\n@<TRIPOS>ATOM\n" + c1 + "\n" + c2 + "\n@<TRIPOS>BOND\n1 1 2 1\n2 1 2\n", 1,
          " Error: The bond record in line 9 has fewer than four fields.\n"},

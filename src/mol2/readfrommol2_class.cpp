@@ -319,8 +319,6 @@ void Mol2Reader::bond_record() {
         if (id < 1 || id > num_atoms_)
             fail({"Error: The bond record in " + line_text(line_) + " names atom " + std::to_string(id) +
                   ", but the atoms are numbered 1 to " + std::to_string(num_atoms_) + "."});
-    if (origin == target)
-        fail({"Error: The bond record in " + line_text(line_) + " bonds atom " + std::to_string(origin) + " to itself."});
 
     Mol2Atom& first = atom_list_(origin);
     Mol2Atom& second = atom_list_(target);
