@@ -27,15 +27,19 @@ std::string slurp_fd(int fd) {
     return s;
 }
 
+// An unnamed scratch file that catches one output stream of a run.
+int capture_file() {
+    char name[] = "/tmp/varnex_capture_XXXXXX";
+    int fd = mkstemp(name);
+    unlink(name);
+    return fd;
+}
+
 }  // namespace
 
 RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd) {
-    char out_name[] = "/tmp/varnex_out_XXXXXX";
-    char err_name[] = "/tmp/varnex_err_XXXXXX";
-    int out_fd = mkstemp(out_name);
-    int err_fd = mkstemp(err_name);
-    unlink(out_name);
-    unlink(err_name);
+    int out_fd = capture_file();
+    int err_fd = capture_file();
     std::vector<std::string> args;
     args.push_back(VARNEX_BINARY);
     args.insert(args.end(), words.begin(), words.end());
@@ -67,12 +71,8 @@ RunResult run_inprocess(const std::vector<std::string>& words) {
     // caught at the file descriptors.
     std::vector<std::string> args{VARNEX_BINARY};
     args.insert(args.end(), words.begin(), words.end());
-    char out_name[] = "/tmp/varnex_out_XXXXXX";
-    char err_name[] = "/tmp/varnex_err_XXXXXX";
-    int out_fd = mkstemp(out_name);
-    int err_fd = mkstemp(err_name);
-    unlink(out_name);
-    unlink(err_name);
+    int out_fd = capture_file();
+    int err_fd = capture_file();
     std::cout.flush();
     std::fflush(stdout);
     std::fflush(stderr);

@@ -82,6 +82,9 @@ struct Column {
     int width;
 };
 
+template <class Row>
+struct PlainTable;
+
 class CifReader {
 public:
     CifReader(mmcif& self, CifLines& in, int& line) : self_(self), in_(in), line_(line) {}
@@ -97,6 +100,8 @@ private:
     void read_bond_table();
     void read_descriptor_table();
     void read_identifier_table();
+    template <class Row>
+    void read_plain_table(const PlainTable<Row>& t, Table<Row>& rows, int& counter, int& object_counter);
 
     // Reads the further tag lines of a header; on a missing tag prints its
     // message and returns false.
@@ -323,135 +328,130 @@ void CifReader::read_atom_table() {
     in_.next = count_end;
 }
 
-void CifReader::read_bond_table() {
-    static const std::pair<const char*, const char*> tags[] = {
-        {"_chem_comp_bond.atom_id_1 ", "Error: _chem_comp_bond.atom_id_1 doesnt exist!"},
-        {"_chem_comp_bond.atom_id_2 ", "Error: _chem_comp_bond.atom_id_2 doesnt exist!"},
-        {"_chem_comp_bond.value_order ", "Error: _chem_comp_bond.value_order doesnt exist!"},
-        {"_chem_comp_bond.pdbx_aromatic_flag ", "Error: _chem_comp_bond.pdbx_aromatic_flag doesnt exist!"},
-        {"_chem_comp_bond.pdbx_stereo_config ", "Error: _chem_comp_bond.pdbx_stereo_config doesnt exist!"},
-        {"_chem_comp_bond.pdbx_ordinal  ", "Error: _chem_comp_bond.pdbx_ordinal  doesnt exist!"},
-    };
-    for (const auto& t : tags)
-        if (!expect_tag(t.first, t.second)) return;
-    std::size_t first_row = 0;
-    std::size_t n = count_rows(first_row);
-    // The line loop goes on with the line that ended the count.
-    std::size_t count_end = first_row + n;
-    if (self_.debug) say({"chemical component bonds reading"});
-    if (self_.debug) say({"bond counter = ", static_cast<int>(n)});
+// A loop table whose rows the reader stores without conversions of its own:
+// its further tags, its debug lines and how a row of texts fills a record.
+template <class Row>
+struct PlainTable {
+    std::vector<std::pair<const char*, const char*>> tags;  // after the first tag
+    const char* name;                                       // for input-layer messages
+    const char* header_debug;                               // or nullptr
+    const char* count_debug;                                // or nullptr
+    std::vector<std::string> fresh;                         // values of unread columns
+    std::function<void(Row&, const std::vector<std::string>&, std::size_t row_line)> fill;
+};
 
-    Table<chemicalcomponentbond>& bonds = self_.chemical_component_bond_ptr;
-    bonds.allocate(static_cast<int>(n));
-    const chemicalcomponentbond fresh;
+template <class Row>
+void CifReader::read_plain_table(const PlainTable<Row>& t, Table<Row>& rows, int& counter, int& object_counter) {
+    for (const auto& tag : t.tags)
+        if (!expect_tag(tag.first, tag.second)) return;
+    std::size_t first_row = 0;
+    const std::size_t n = count_rows(first_row);
+    // The line loop goes on with the line that ended the count.
+    const std::size_t count_end = first_row + n;
+    if (self_.debug && t.header_debug) say({t.header_debug});
+    if (self_.debug && t.count_debug) say({t.count_debug, static_cast<int>(n)});
+
+    rows.allocate(static_cast<int>(n));
     std::size_t pos = first_row;
     for (int i = 1; i <= static_cast<int>(n); ++i) {
-        std::size_t row_line = pos + 1;
-        CifRowRead r = read_cif_row(in_.lines, pos, 7);
+        const std::size_t row_line = pos + 1;
+        CifRowRead r = read_cif_row(in_.lines, pos, t.fresh.size());
         pos = r.next_line;
-        if (r.status == CifRowRead::Status::EndOfFile) unreadable_row("bond", row_line, "the file ends inside it");
-        std::vector<std::string> v = row_texts(r, {fresh.ccb_comp_id.str(), fresh.ccb_atom_id_1.str(),
-                                                   fresh.ccb_atom_id_2.str(), fresh.ccb_value_order.str(), " ",
-                                                   fresh.ccb_pdbx_stereo_config.str(), "0"});
-        std::optional<int> ordinal = parse_free_integer(v[6]);
-        if (!ordinal) unreadable_row("bond", row_line, "the ordinal '" + v[6] + "' is not an integer");
-        chemicalcomponentbond& b = bonds(i);
-        b.ccb_comp_id = v[0];
-        b.ccb_atom_id_1 = v[1];
-        b.ccb_atom_id_2 = v[2];
-        b.ccb_value_order = v[3];
-        FixedText<1> aromatic_temp(v[4]);
-        b.ccb_pdbx_stereo_config = v[5];
-        b.ccb_pdbx_ordinal = *ordinal;
-        b.ccb_pdbx_aromatic_flag = char_to_boolean(aromatic_temp.at(1));
-        b.ccb_in_aromatic_cycle = b.ccb_pdbx_aromatic_flag;
-        b.ccb_is_tested = false;
-        b.ccb_is_taken = 0;
-        b.ccb_vorla_ordering_index = -1;
-        b.ccb_last_in_path = false;
-        if (self_.debug) print_chemicalcomponentbond(b);
+        if (r.status == CifRowRead::Status::EndOfFile) unreadable_row(t.name, row_line, "the file ends inside it");
+        t.fill(rows(i), row_texts(r, t.fresh), row_line);
     }
-    bondcounter = static_cast<int>(n);
-    self_.chemical_component_bond_counter = bondcounter;
+    counter = static_cast<int>(n);
+    object_counter = counter;
     in_.next = count_end;
+}
+
+void CifReader::read_bond_table() {
+    const chemicalcomponentbond fresh;
+    const bool debug = self_.debug;
+    PlainTable<chemicalcomponentbond> t{
+        {
+            {"_chem_comp_bond.atom_id_1 ", "Error: _chem_comp_bond.atom_id_1 doesnt exist!"},
+            {"_chem_comp_bond.atom_id_2 ", "Error: _chem_comp_bond.atom_id_2 doesnt exist!"},
+            {"_chem_comp_bond.value_order ", "Error: _chem_comp_bond.value_order doesnt exist!"},
+            {"_chem_comp_bond.pdbx_aromatic_flag ", "Error: _chem_comp_bond.pdbx_aromatic_flag doesnt exist!"},
+            {"_chem_comp_bond.pdbx_stereo_config ", "Error: _chem_comp_bond.pdbx_stereo_config doesnt exist!"},
+            {"_chem_comp_bond.pdbx_ordinal  ", "Error: _chem_comp_bond.pdbx_ordinal  doesnt exist!"},
+        },
+        "bond",
+        "chemical component bonds reading",
+        "bond counter = ",
+        {fresh.ccb_comp_id.str(), fresh.ccb_atom_id_1.str(), fresh.ccb_atom_id_2.str(), fresh.ccb_value_order.str(),
+         " ", fresh.ccb_pdbx_stereo_config.str(), "0"},
+        [debug](chemicalcomponentbond& b, const std::vector<std::string>& v, std::size_t row_line) {
+            std::optional<int> ordinal = parse_free_integer(v[6]);
+            if (!ordinal) unreadable_row("bond", row_line, "the ordinal '" + v[6] + "' is not an integer");
+            b.ccb_comp_id = v[0];
+            b.ccb_atom_id_1 = v[1];
+            b.ccb_atom_id_2 = v[2];
+            b.ccb_value_order = v[3];
+            FixedText<1> aromatic_temp(v[4]);
+            b.ccb_pdbx_stereo_config = v[5];
+            b.ccb_pdbx_ordinal = *ordinal;
+            b.ccb_pdbx_aromatic_flag = char_to_boolean(aromatic_temp.at(1));
+            b.ccb_in_aromatic_cycle = b.ccb_pdbx_aromatic_flag;
+            b.ccb_is_tested = false;
+            b.ccb_is_taken = 0;
+            b.ccb_vorla_ordering_index = -1;
+            b.ccb_last_in_path = false;
+            if (debug) print_chemicalcomponentbond(b);
+        }};
+    read_plain_table(t, self_.chemical_component_bond_ptr, bondcounter, self_.chemical_component_bond_counter);
 }
 
 void CifReader::read_descriptor_table() {
     if (self_.debug) say({"here is the cc_descriptor reading ", line_});
-    static const std::pair<const char*, const char*> tags[] = {
-        {"_pdbx_chem_comp_descriptor.type ", "Error: _pdbx_chem_comp_descriptor.type doesnt exist!"},
-        {"_pdbx_chem_comp_descriptor.program ", "Error: _pdbx_chem_comp_descriptor.program doesnt exist!"},
-        {"_pdbx_chem_comp_descriptor.program_version ",
-         "Error: _pdbx_chem_comp_descriptor.program_version doesnt exist!"},
-        {"_pdbx_chem_comp_descriptor.descriptor ", "Error: _pdbx_chem_comp_descriptor.descriptor doesnt exist!"},
-    };
-    for (const auto& t : tags)
-        if (!expect_tag(t.first, t.second)) return;
-    std::size_t first_row = 0;
-    std::size_t n = count_rows(first_row);
-    // The line loop goes on with the line that ended the count.
-    std::size_t count_end = first_row + n;
-    if (self_.debug) say({"chemical component descriptor reading"});
-
-    Table<chemicalcomponentdescriptor>& rows = self_.chemical_component_descriptor_ptr;
-    rows.allocate(static_cast<int>(n));
-    std::size_t pos = first_row;
-    for (int i = 1; i <= static_cast<int>(n); ++i) {
-        std::size_t row_line = pos + 1;
-        CifRowRead r = read_cif_row(in_.lines, pos, 5);
-        pos = r.next_line;
-        if (r.status == CifRowRead::Status::EndOfFile)
-            unreadable_row("descriptor", row_line, "the file ends inside it");
-        std::vector<std::string> v = row_texts(r, std::vector<std::string>(5, ""));
-        chemicalcomponentdescriptor& d = rows(i);
-        d.ccd_comp_id = v[0];
-        d.ccd_type = v[1];
-        d.ccd_program = v[2];
-        d.ccd_program_version = v[3];
-        // Stored in its 64 columns first, then left-adjusted within them.
-        d.ccd_descriptor = v[4];
-        d.ccd_descriptor = std::string(trim_left(d.ccd_descriptor.view()));
-    }
-    descriptorcounter = static_cast<int>(n);
-    self_.chemical_component_descriptor_counter = descriptorcounter;
-    in_.next = count_end;
+    PlainTable<chemicalcomponentdescriptor> t{
+        {
+            {"_pdbx_chem_comp_descriptor.type ", "Error: _pdbx_chem_comp_descriptor.type doesnt exist!"},
+            {"_pdbx_chem_comp_descriptor.program ", "Error: _pdbx_chem_comp_descriptor.program doesnt exist!"},
+            {"_pdbx_chem_comp_descriptor.program_version ",
+             "Error: _pdbx_chem_comp_descriptor.program_version doesnt exist!"},
+            {"_pdbx_chem_comp_descriptor.descriptor ", "Error: _pdbx_chem_comp_descriptor.descriptor doesnt exist!"},
+        },
+        "descriptor",
+        "chemical component descriptor reading",
+        nullptr,
+        std::vector<std::string>(5, ""),
+        [](chemicalcomponentdescriptor& d, const std::vector<std::string>& v, std::size_t) {
+            d.ccd_comp_id = v[0];
+            d.ccd_type = v[1];
+            d.ccd_program = v[2];
+            d.ccd_program_version = v[3];
+            // Stored in its 64 columns first, then left-adjusted within them.
+            d.ccd_descriptor = v[4];
+            d.ccd_descriptor = std::string(trim_left(d.ccd_descriptor.view()));
+        }};
+    read_plain_table(t, self_.chemical_component_descriptor_ptr, descriptorcounter,
+                     self_.chemical_component_descriptor_counter);
 }
 
 void CifReader::read_identifier_table() {
-    static const std::pair<const char*, const char*> tags[] = {
-        {"_pdbx_chem_comp_identifier.type ", "Error: _pdbx_chem_comp_identifier.type doesnt exist!"},
-        {"_pdbx_chem_comp_identifier.program ", "Error: _pdbx_chem_comp_identifier.program doesnt exist!"},
-        {"_pdbx_chem_comp_identifier.program_version ",
-         "Error: _pdbx_chem_comp_identifier.program_version doesnt exist!"},
-        {"_pdbx_chem_comp_identifier.identifier ", "Error: _pdbx_chem_comp_identifier.identifier doesnt exist!"},
-    };
-    for (const auto& t : tags)
-        if (!expect_tag(t.first, t.second)) return;
-    std::size_t first_row = 0;
-    std::size_t n = count_rows(first_row);
-    // The line loop goes on with the line that ended the count.
-    std::size_t count_end = first_row + n;
-
-    Table<chemicalcomponentidentifier>& rows = self_.chemical_component_identifier_ptr;
-    rows.allocate(static_cast<int>(n));
-    std::size_t pos = first_row;
-    for (int i = 1; i <= static_cast<int>(n); ++i) {
-        std::size_t row_line = pos + 1;
-        CifRowRead r = read_cif_row(in_.lines, pos, 5);
-        pos = r.next_line;
-        if (r.status == CifRowRead::Status::EndOfFile)
-            unreadable_row("identifier", row_line, "the file ends inside it");
-        std::vector<std::string> v = row_texts(r, std::vector<std::string>(5, ""));
-        chemicalcomponentidentifier& d = rows(i);
-        d.cci_comp_id = v[0];
-        d.cci_type = v[1];
-        d.cci_program = v[2];
-        d.cci_program_version = v[3];
-        d.cci_identifier = v[4];
-    }
-    identifiercounter = static_cast<int>(n);
-    self_.chemical_component_identifier_counter = identifiercounter;
-    in_.next = count_end;
+    PlainTable<chemicalcomponentidentifier> t{
+        {
+            {"_pdbx_chem_comp_identifier.type ", "Error: _pdbx_chem_comp_identifier.type doesnt exist!"},
+            {"_pdbx_chem_comp_identifier.program ", "Error: _pdbx_chem_comp_identifier.program doesnt exist!"},
+            {"_pdbx_chem_comp_identifier.program_version ",
+             "Error: _pdbx_chem_comp_identifier.program_version doesnt exist!"},
+            {"_pdbx_chem_comp_identifier.identifier ", "Error: _pdbx_chem_comp_identifier.identifier doesnt exist!"},
+        },
+        "identifier",
+        nullptr,
+        nullptr,
+        std::vector<std::string>(5, ""),
+        [](chemicalcomponentidentifier& d, const std::vector<std::string>& v, std::size_t) {
+            d.cci_comp_id = v[0];
+            d.cci_type = v[1];
+            d.cci_program = v[2];
+            d.cci_program_version = v[3];
+            d.cci_identifier = v[4];
+        }};
+    read_plain_table(t, self_.chemical_component_identifier_ptr, identifiercounter,
+                     self_.chemical_component_identifier_counter);
 }
 
 // The single-value items of _chem_comp, in the order in which they are tested.
