@@ -1,5 +1,7 @@
 #include "driver/freeformat.h"
 
+#include "driver/runend.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +121,20 @@ std::string format_fixed(float v, int w, int d) {
     if (std::signbit(v)) s = "-" + s;
     if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
     return right_align(s, w);
+}
+
+RecordFile::RecordFile(const std::string& path, const std::string& what)
+    : path_(path), what_(what), out_(path, std::ios::out | std::ios::trunc) {
+    if (!out_) input_layer_failure("cannot create the " + what_ + " " + path_);
+}
+
+void RecordFile::write(const FixedRecord& record) { out_ << record.str() << '\n'; }
+
+void RecordFile::write(std::string_view text) { out_ << text << '\n'; }
+
+void RecordFile::close() {
+    out_.close();
+    if (out_.fail()) input_layer_failure("cannot write the " + what_ + " " + path_);
 }
 
 FixedRecord& FixedRecord::I(int v, int w) { line_ += format_int(v, w); return *this; }

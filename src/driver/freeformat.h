@@ -7,6 +7,7 @@
 // one place.
 #pragma once
 
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -80,6 +81,22 @@ public:
 
 private:
     std::string line_;
+};
+
+// A text file of records, created or replaced. A file that cannot be
+// created or written is a failure of the input and output layer.
+class RecordFile {
+public:
+    // `what` names the file in the failure message ("residue library file").
+    RecordFile(const std::string& path, const std::string& what);
+    void write(const FixedRecord& record);
+    void write(std::string_view text);
+    void close();
+
+private:
+    std::string path_;
+    std::string what_;
+    std::ofstream out_;
 };
 
 // Format helpers behind FixedRecord, exposed for the tests.

@@ -2,6 +2,7 @@
 // its fixed order and fills the header fields of the residue entry.
 
 #include "driver/cifcore.h"
+#include "driver/complookup.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
 #include "geometry/geometry.h"
@@ -49,21 +50,11 @@ void converttovorlaformat(mmcif& self) {
 
     check_start_end_atoms(self);
 
-    // Each end takes its first matching row; the scan stops when both are
-    // found (one atom may give both when the names are equal).
-    bool start_found = false, end_found = false;
-    for (int j = 1; j <= self.chemical_component_atom_counter && !(start_found && end_found); ++j) {
-        const FixedText<5>& name = self.chemical_component_atom_ptr(j).cca_atom_id;
-        if (!start_found && name == self.start_atom.atom_id) {
-            self.start_atom.atom_index = j;
-            start_found = true;
-        }
-        if (!end_found && name == self.end_atom.atom_id) {
-            self.end_atom.atom_index = j;
-            end_found = true;
-        }
-    }
-    if (!start_found || !end_found)
+    // Each end takes the first row of its name (one atom may give both when
+    // the names are equal).
+    self.start_atom.atom_index = first_atom_named(self, self.start_atom.atom_id);
+    self.end_atom.atom_index = first_atom_named(self, self.end_atom.atom_id);
+    if (self.start_atom.atom_index == 0 || self.end_atom.atom_index == 0)
         fail({"Error! Start and End atoms are not found in the chemical component atoms list!"});
 
     const int option = self.vorla_residue.cr_overlap_option;

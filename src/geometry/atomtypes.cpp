@@ -104,7 +104,7 @@ void determine_atom_types(mmcif& self) {
     const int n = r.cr_atom_counter;
     for (int i = 1; i <= n; ++i) {
         vorlaatom& atom = r.cr_atom_ptr(i);
-        if (atom.ca_atom_type == "PSEUD") continue;
+        if (is_pseudo(atom)) continue;
         const FixedText<5> default_type(std::string(1, atom.ca_atom_name.at(1)) + "_XXX");
         atom.ca_atom_type = rule_type(atoms, r, i, default_type);
         if (atom.ca_atom_type.sub(2, 5) == "_XXX" && atom.ca_atom_name.sub(2, 5) != "over")

@@ -14,8 +14,6 @@ namespace varnex {
 
 namespace {
 
-bool is_pseudo(const vorlaatom& atom) { return atom.ca_atom_type == "PSEUD"; }
-
 bool is_finite(const point3& p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
 // Places every pseudo atom that an atom of the wanted kind (pseudo or not)
@@ -168,12 +166,6 @@ void set_cart_coords(mmcif& self) {
     else if (r.cr_overlap_option == 2)
         overlap = OverlapCase::EndOnly;
     if (overlap != OverlapCase::None) rebuild_peptide_atoms(self, overlap);
-
-    // A sum of huge input coordinates can overflow; no entry may carry it.
-    for (int i = 1; i <= r.cr_atom_counter; ++i)
-        if (!is_finite(r.cr_atom_ptr(i).ca_xyz_coords))
-            fail({"Error! The coordinates of the atom " + std::string(name_of(r, i).trimmed()) +
-                  " are not finite numbers."});
 
     if (self.print_info) say({"The cartesian coordinates of the atoms are calculated successfully."});
 }

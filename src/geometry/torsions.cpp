@@ -12,8 +12,6 @@ namespace varnex {
 
 namespace {
 
-bool is_pseudo(const vorlaatom& atom) { return atom.ca_atom_type == "PSEUD"; }
-
 int filled_slots(const vorlaatom& atom) {
     int n = 0;
     for (int slot : atom.ca_connected_atoms)

@@ -1,6 +1,7 @@
 // The all-atom bond matrix over the component atoms, and the small sort that
 // keeps bonded-atom lists ascending.
 
+#include "driver/complookup.h"
 #include "graph/graph.h"
 
 namespace varnex {
@@ -12,14 +13,9 @@ void create_vorla_adjacency_matrix(mmcif& self) {
 
     for (int bond = 1; bond <= self.chemical_component_bond_counter; ++bond) {
         const chemicalcomponentbond& b = self.chemical_component_bond_ptr(bond);
-        // The scan runs over every atom, so a repeated name lands on the
-        // last atom that carries it.
-        int first = 0, second = 0;
-        for (int atom = 1; atom <= n_atoms; ++atom) {
-            const FixedText<5>& name = self.chemical_component_atom_ptr(atom).cca_atom_id;
-            if (b.ccb_atom_id_1 == name) first = atom;
-            if (b.ccb_atom_id_2 == name) second = atom;
-        }
+        // A repeated name lands on the last atom that carries it.
+        const int first = last_atom_named(self, b.ccb_atom_id_1);
+        const int second = last_atom_named(self, b.ccb_atom_id_2);
         if (first == 0 || second == 0) continue;  // a name no atom has: left out
         matrix(first, second).bond_index = bond;
         matrix(second, first).bond_index = bond;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/complookup.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
 #include "graph/graph.h"
@@ -42,19 +43,12 @@ bool comp_named_like(const mmcif& self, int comp, int heavy) {
 }
 
 // The first component atom named like a node, 0 when none is.
-int first_comp_of(const mmcif& self, int heavy) {
-    for (int comp = 1; comp <= atom_count(self); ++comp)
-        if (comp_named_like(self, comp, heavy)) return comp;
-    return 0;
-}
+int first_comp_of(const mmcif& self, int heavy) { return first_atom_named(self, node_name(self, heavy)); }
 
-// The last component atoms named like two nodes, in one full pass.
+// The last component atoms named like two nodes.
 void last_comps_of(const mmcif& self, int heavy_a, int heavy_b, int& comp_a, int& comp_b) {
-    comp_a = comp_b = 0;
-    for (int comp = 1; comp <= atom_count(self); ++comp) {
-        if (comp_named_like(self, comp, heavy_a)) comp_a = comp;
-        if (comp_named_like(self, comp, heavy_b)) comp_b = comp;
-    }
+    comp_a = last_atom_named(self, node_name(self, heavy_a));
+    comp_b = last_atom_named(self, node_name(self, heavy_b));
 }
 
 // The component atoms of two nodes in one pass that stops at the second

@@ -8,10 +8,10 @@
 // measured on the residue's coordinates.
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "driver/complookup.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
 #include "mol2/readfrommol2_class.h"
@@ -81,16 +81,14 @@ bool fits_in_label(std::string_view s) {
 int restraint_atom(const mmcif& self, const FixedText<6>& name_1, const FixedText<6>& name_2, int which) {
     const vorlaresidue& res = self.vorla_residue;
     const FixedText<6>& name = which == 1 ? name_1 : name_2;
-    for (int i = 1; i <= self.chemical_component_atom_counter; ++i) {
-        const chemicalcomponentatom& a = self.chemical_component_atom_ptr(i);
-        if (!(a.cca_atom_id == name)) continue;
-        int r = a.cca_vorla_atom_order + (res.cr_overlap_option == 4 ? 3 : 0);
-        if (r < 1 || r > res.cr_atom_counter)
-            fail({"Error: The atom " + visible(name.trimmed()) + " of the bond to be restrained has no residue atom."});
-        return r;
-    }
-    fail({"Error: The bond " + visible(name_1.trimmed()) + " - " + visible(name_2.trimmed()) +
-          " cannot be restrained: no atom of the residue is named " + visible(name.trimmed()) + "."});
+    const int i = first_atom_named(self, name);
+    if (i == 0)
+        fail({"Error: The bond " + visible(name_1.trimmed()) + " - " + visible(name_2.trimmed()) +
+              " cannot be restrained: no atom of the residue is named " + visible(name.trimmed()) + "."});
+    const int r = self.chemical_component_atom_ptr(i).cca_vorla_atom_order + (res.cr_overlap_option == 4 ? 3 : 0);
+    if (r < 1 || r > res.cr_atom_counter)
+        fail({"Error: The atom " + visible(name.trimmed()) + " of the bond to be restrained has no residue atom."});
+    return r;
 }
 
 void check_label_name(std::string_view name, const char* what) {
@@ -104,7 +102,7 @@ std::string limit_text(float v) { return std::string(trim_left(format_fixed(v, 3
 
 class MacroWriter {
 public:
-    MacroWriter(const mmcif& self, std::ostream& out) : res_(self.vorla_residue), out_(out) {
+    MacroWriter(const mmcif& self, RecordFile& out) : res_(self.vorla_residue), out_(out) {
         std::string name(self.filename.trimmed());
         for (char& c : name)
             if (is_control(c)) c = ' ';
@@ -118,7 +116,7 @@ private:
     std::string label(int r) const {
         return "\"" + escape_atom_name(atom(r).ca_atom_name.trimmed()) + " @" + res_.cr_name.str() + "\"";
     }
-    void line(const FixedRecord& record) { out_ << record.str() << '\n'; }
+    void line(const FixedRecord& record) { out_.write(record); }
     // The restraints from atom `from` to the bonded neighbours of `to`, its
     // partner excluded.
     void neighbour_restraints(int from, int to);
@@ -127,7 +125,7 @@ private:
     void restraint(int from, int to, bool bond);
 
     const vorlaresidue& res_;
-    std::ostream& out_;
+    RecordFile& out_;
     std::string input_name_;
 };
 
@@ -208,12 +206,10 @@ void write_cut_bond_file(mmcif& self) {
     }
 
     const std::string path = std::string(res.outputfilename.trimmed()) + ".vrl";
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out) input_layer_failure("cannot create the ring-closure macro file " + path);
+    RecordFile out(path, "ring-closure macro file");
     MacroWriter writer(self, out);
     for (const RestraintBond& bond : bonds) writer.block(bond);
     out.close();
-    if (!out) input_layer_failure("cannot write the ring-closure macro file " + path);
 
     say({"Successfully wrote ", res.outputfilename.trimmed(), ".vrl."});
 }

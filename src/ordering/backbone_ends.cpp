@@ -3,7 +3,7 @@
 // terminal atoms that they need.
 
 #include "driver/freeformat.h"
-#include "ordering/lookup.h"
+#include "driver/complookup.h"
 #include "ordering/ordering.h"
 
 namespace varnex {

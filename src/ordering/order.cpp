@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "driver/complookup.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
 #include "graph/graph.h"
@@ -15,10 +16,7 @@ namespace {
 
 // The component row of a heavy atom: the first atom bearing its node's name.
 int component_atom_of_heavy(const mmcif& self, int heavy_index) {
-    const FixedText<6>& name = self.bfs_atoms(heavy_index).atom_id;
-    for (int i = 1; i <= self.chemical_component_atom_counter; ++i)
-        if (self.chemical_component_atom_ptr(i).cca_atom_id == name) return i;
-    return 0;
+    return first_atom_named(self, self.bfs_atoms(heavy_index).atom_id);
 }
 
 class Ordering {

@@ -5,7 +5,7 @@
 
 #include "driver/freeformat.h"
 #include "driver/runend.h"
-#include "ordering/lookup.h"
+#include "driver/complookup.h"
 #include "ordering/ordering.h"
 
 namespace varnex {

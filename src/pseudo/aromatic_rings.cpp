@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/complookup.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
 #include "pseudo/pseudo.h"
@@ -34,11 +35,7 @@ std::vector<int> ring_components(const mmcif& self, const vorla_cycle& ring) {
     std::vector<int> atoms(1, 0);
     for (int j = 1; j <= ring.cycle_atoms.size(); ++j) {
         const int node = ring.cycle_atoms(j);
-        int found = 0;
-        if (node >= 1 && node <= self.bfs_atoms.size()) {
-            for (int k = 1; k <= self.chemical_component_atom_counter && found == 0; ++k)
-                if (self.chemical_component_atom_ptr(k).cca_atom_id == self.bfs_atoms(node).atom_id) found = k;
-        }
+        const int found = node >= 1 && node <= self.bfs_atoms.size() ? first_atom_named(self, self.bfs_atoms(node).atom_id) : 0;
         if (found == 0) return {};
         atoms.push_back(found);
     }

@@ -59,8 +59,6 @@ namespace pseudo_list {
 bool bonded(const mmcif& self, int i, int j);
 // Whether a component atom is a hydrogen (element symbol exactly "H").
 bool is_hydrogen(const mmcif& self, int i);
-// Whether a residue atom is a pseudo atom.
-bool is_pseudo(const vorlaatom& atom);
 // Moves slots from..to of the list `by` places toward the end, as one block.
 void shift_block(Table<vorlaatom>& list, int from, int to, int by);
 // Writes the named fields of a new pseudo atom into a slot; the slot's other

@@ -17,8 +17,6 @@ bool is_hydrogen(const mmcif& self, int i) {
     return self.chemical_component_atom_ptr(i).cca_type_symbol == "H";
 }
 
-bool is_pseudo(const vorlaatom& atom) { return atom.ca_atom_type == "PSEUD"; }
-
 void shift_block(Table<vorlaatom>& list, int from, int to, int by) {
     // From the end backwards, so that overlapping source and target are safe.
     for (int t = to; t >= from; --t) list(t + by) = list(t);

@@ -138,7 +138,7 @@ void add_dummy_overlap_atoms(vorlaresidue& self) {
     // pseudo atom (one atom may be both).
     const int first_real = kStartOverlapAtoms + 1;
     int last_real = total - kEndOverlapAtoms;
-    while (last_real > first_real && atoms(last_real).ca_atom_type == "PSEUD") --last_real;
+    while (last_real > first_real && is_pseudo(atoms(last_real))) --last_real;
 
     const EndFrame start = end_frame(atoms, first_real, n, Direction::into_residue);
     const EndFrame end = end_frame(atoms, last_real, n, Direction::out_of_residue);

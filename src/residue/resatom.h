@@ -22,4 +22,7 @@ struct vorlaatom {
 
 void print_vorla_atom(const vorlaatom& self);
 
+// Whether a residue atom is a pseudo atom.
+inline bool is_pseudo(const vorlaatom& atom) { return atom.ca_atom_type == "PSEUD"; }
+
 }  // namespace varnex

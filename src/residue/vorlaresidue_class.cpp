@@ -1,7 +1,6 @@
 #include "residue/vorlaresidue_class.h"
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -213,22 +212,6 @@ void check_finite_coordinates(const vorlaresidue& self) {
     }
 }
 
-class LibraryFile {
-public:
-    explicit LibraryFile(const std::string& path) : path_(path), out_(path, std::ios::out | std::ios::trunc) {
-        if (!out_) input_layer_failure("cannot open the residue library file " + path_ + " for writing");
-    }
-    void write(const FixedRecord& record) { out_ << record.str() << '\n'; }
-    void write(std::string_view text) { write(FixedRecord().A(text)); }
-    void close() {
-        out_.close();
-        if (out_.fail()) input_layer_failure("cannot write the residue library file " + path_);
-    }
-
-private:
-    std::string path_;
-    std::ofstream out_;
-};
 
 }  // namespace
 
@@ -239,7 +222,7 @@ void create_vorla_residue_file(vorlaresidue& self) {
 
     if (is_unset(self.cr_output_file.view()))
         self.cr_output_file = std::string(without_trailing_blanks(self.outputfilename.view())) + ".lib";
-    LibraryFile lib(std::string(without_trailing_blanks(self.cr_output_file.view())));
+    RecordFile lib(std::string(without_trailing_blanks(self.cr_output_file.view())), "residue library file");
 
     lib.write("REMARK This residue is converted from PDB Protein Databank automatically.");
     lib.write(FixedRecord().A("       Full name: ").A(without_trailing_blanks(self.cr_remark.view())));

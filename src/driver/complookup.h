@@ -1,6 +1,6 @@
-// Name lookups in the component tables shared by the backbone-end and
-// overlap stages. Names compare blank-padded and case-sensitively, so a
-// bond name that fills all six characters names no atom.
+// Name lookups in the component tables, shared by the stages. Names compare
+// blank-padded and case-sensitively, so a bond name that fills all six
+// characters names no atom.
 #pragma once
 
 #include "driver/cifcore.h"
