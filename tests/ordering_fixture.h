@@ -3,8 +3,6 @@
 // and conversion objects read in-process with their output captured.
 #pragma once
 
-#include <functional>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "driver/cifcore.h"
-#include "driver/freeformat.h"
-#include "driver/runend.h"
 #include "support.h"
 #include "test_graph_fixture.h"
 
@@ -37,20 +33,12 @@ inline std::string mini_cif(const std::string& id, const std::vector<AtomRow>& a
                             const std::vector<BondRow>& bonds) {
     std::ostringstream s;
     s << "data_" << id << "\n#\n_chem_comp.id " << id << "\n_chem_comp.name TEST\n#\nloop_\n";
-    for (const char* tag : {"comp_id", "atom_id", "alt_atom_id", "type_symbol", "charge", "pdbx_align",
-                            "pdbx_aromatic_flag", "pdbx_leaving_atom_flag", "pdbx_stereo_config",
-                            "model_Cartn_x", "model_Cartn_y", "model_Cartn_z", "pdbx_model_Cartn_x_ideal",
-                            "pdbx_model_Cartn_y_ideal", "pdbx_model_Cartn_z_ideal", "pdbx_component_atom_id",
-                            "pdbx_component_comp_id", "pdbx_ordinal"})
-        s << "_chem_comp_atom." << tag << " \n";
+    s << testing_support::cif_atom_tags(" ");
     int k = 0;
     for (const AtomRow& a : atoms)
         s << id << " " << a.name << " " << a.name << " " << a.element << " 0 1 N N N 0.0 0.0 0.0 0.0 0.0 0.0 "
           << a.name << " " << id << " " << ++k << "\n";
-    s << "#\nloop_\n";
-    for (const char* tag : {"comp_id", "atom_id_1", "atom_id_2", "value_order", "pdbx_aromatic_flag",
-                            "pdbx_stereo_config", "pdbx_ordinal"})
-        s << "_chem_comp_bond." << tag << " \n";
+    s << "#\nloop_\n" << testing_support::cif_bond_tags(" ");
     k = 0;
     for (const BondRow& b : bonds)
         s << id << " " << b.a << " " << b.b << " " << b.order << " " << b.aromatic << " N " << ++k << "\n";
@@ -77,10 +65,8 @@ inline std::string replaced(std::string text, const std::string& from, const std
     return text;
 }
 
-// What a block of in-process work printed, and whether a message ended the
-// run in it.
-using Captured = graph_fixture::Outcome;
-using graph_fixture::capture;
+using testing_support::capture;
+using testing_support::Captured;
 
 // Options of an in-process conversion, as the command line sets them.
 struct Options {
@@ -114,30 +100,24 @@ inline Options option(int overlap, std::string fba = "", std::string lba = "") {
 // A conversion object holding the entry at path as the reader leaves it,
 // with the options set.
 inline std::unique_ptr<varnex::mmcif> read_entry(const std::string& path, const Options& o) {
-    auto m = std::make_unique<varnex::mmcif>();
-    Captured c = capture([&] {
-        varnex::init_mmcif(*m);
-        m->chemical_component_is_aa = o.aa;
-        m->vorla_residue.cr_overlap_option = o.overlap;
-        m->start_atom.atom_id = o.fba;
-        m->end_atom.atom_id = o.lba;
-        m->no_pseudo = o.no_pseudo;
-        varnex::readfromfile(path, *m);
-        m->print_info = o.info;
-        m->debug = o.debug;
+    testing_support::InputRead r = testing_support::read_inprocess(path, varnex::readfromfile, [&](varnex::mmcif& m) {
+        m.chemical_component_is_aa = o.aa;
+        m.vorla_residue.cr_overlap_option = o.overlap;
+        m.start_atom.atom_id = o.fba;
+        m.end_atom.atom_id = o.lba;
+        m.no_pseudo = o.no_pseudo;
     });
-    if (c.ended) ADD_FAILURE() << "reading " << path << " ended the run:\n" << c.out;
-    return m;
+    if (r.ended) ADD_FAILURE() << "reading " << path << " ended the run:\n" << r.out;
+    r.m->print_info = o.info;
+    r.m->debug = o.debug;
+    return std::move(r.m);
 }
 
 // The whole standard output of a run that reads name and then stops with
 // message: the banner, the "Reading: " record and the message record.
 inline std::string stopped_run_output(const std::string& name, const std::string& message) {
-    std::string out = testing_support::banner();
-    for (const std::string& l : varnex::free_format_lines({"Reading: ", varnex::FixedText<200>(name)}))
-        out += l + "\n";
-    for (const std::string& l : varnex::free_format_lines({message})) out += l + "\n";
-    return out;
+    return testing_support::banner() + testing_support::record_text({"Reading: ", varnex::FixedText<200>(name)}) +
+           testing_support::record_text({message});
 }
 
 // The positions of the two backbone ends, as the pipeline head finds them
@@ -155,9 +135,8 @@ inline std::string atom_name(const varnex::mmcif& m, int i) {
 
 // A bond as "A-B ORDER".
 inline std::string bond_text(const varnex::mmcif& m, int i) {
-    const varnex::chemicalcomponentbond& b = m.chemical_component_bond_ptr(i);
-    return std::string(b.ccb_atom_id_1.trimmed()) + "-" + std::string(b.ccb_atom_id_2.trimmed()) + " " +
-           std::string(b.ccb_value_order.trimmed());
+    return graph_fixture::bond_text(m, i) + " " +
+           std::string(m.chemical_component_bond_ptr(i).ccb_value_order.trimmed());
 }
 
 }  // namespace ordering_test

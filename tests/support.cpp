@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "driver/driver.h"
+#include "driver/runend.h"
 
 namespace testing_support {
 
@@ -97,6 +98,43 @@ RunResult run_inprocess(const std::vector<std::string>& words) {
     return r;
 }
 
+Capture::Capture() : old_out_(std::cout.rdbuf(out_.rdbuf())), old_err_(std::cerr.rdbuf(err_.rdbuf())) {}
+
+Capture::~Capture() {
+    std::cout.rdbuf(old_out_);
+    std::cerr.rdbuf(old_err_);
+}
+
+Captured capture(const std::function<void()>& work) {
+    Captured c;
+    {
+        Capture streams;
+        try {
+            work();
+        } catch (const varnex::RunEnded& e) {
+            c.ended = true;
+            c.status = e.status;
+        }
+        c.out = streams.out();
+        c.err = streams.err();
+    }
+    return c;
+}
+
+std::unique_ptr<varnex::mmcif> fresh_mmcif() {
+    auto m = std::make_unique<varnex::mmcif>();
+    varnex::init_mmcif(*m);
+    return m;
+}
+
+InputRead read_inprocess(const std::string& path, InputReader reader,
+                         const std::function<void(varnex::mmcif&)>& setup) {
+    std::unique_ptr<varnex::mmcif> m = fresh_mmcif();
+    if (setup) setup(*m);
+    Captured c = capture([&] { reader(varnex::FixedText<200>(path), *m); });
+    return InputRead{std::move(c), std::move(m)};
+}
+
 std::string data(const std::string& name) { return std::string(VARNEX_TEST_DATA) + "/" + name; }
 
 ScratchDir::ScratchDir() {
@@ -138,6 +176,45 @@ std::vector<std::string> split_lines(const std::string& text) {
     std::string l;
     while (std::getline(in, l)) lines.push_back(l);
     return lines;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+std::string record_text(const std::vector<varnex::Item>& items) {
+    std::string text;
+    for (const std::string& line : varnex::free_format_lines(items)) text += line + "\n";
+    return text;
+}
+
+namespace {
+
+std::string tag_lines(const char* category, std::initializer_list<const char*> tags, const std::string& tail) {
+    std::string s;
+    for (const char* tag : tags) s += std::string(category) + "." + tag + tail + "\n";
+    return s;
+}
+
+}  // namespace
+
+std::string cif_atom_tags(const std::string& tail) {
+    return tag_lines("_chem_comp_atom",
+                     {"comp_id", "atom_id", "alt_atom_id", "type_symbol", "charge", "pdbx_align",
+                      "pdbx_aromatic_flag", "pdbx_leaving_atom_flag", "pdbx_stereo_config", "model_Cartn_x",
+                      "model_Cartn_y", "model_Cartn_z", "pdbx_model_Cartn_x_ideal", "pdbx_model_Cartn_y_ideal",
+                      "pdbx_model_Cartn_z_ideal", "pdbx_component_atom_id", "pdbx_component_comp_id",
+                      "pdbx_ordinal"},
+                     tail);
+}
+
+std::string cif_bond_tags(const std::string& tail) {
+    return tag_lines("_chem_comp_bond",
+                     {"comp_id", "atom_id_1", "atom_id_2", "value_order", "pdbx_aromatic_flag",
+                      "pdbx_stereo_config", "pdbx_ordinal"},
+                     tail);
 }
 
 std::string banner() {

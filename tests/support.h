@@ -1,9 +1,18 @@
-// Helpers of the test suite: running the built program, in-process runs with
-// captured output, test data and scratch folders.
+// Helpers of the test suite: running the built program, in-process runs and
+// stages with captured output, reading an input in-process, test data,
+// scratch folders and small mmCIF texts.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "driver/cifcore.h"
+#include "driver/fixedtext.h"
+#include "driver/freeformat.h"
 
 namespace testing_support {
 
@@ -19,6 +28,49 @@ RunResult run_varnex(const std::vector<std::string>& words, const std::string& c
 
 // Runs the main program in-process with captured standard output.
 RunResult run_inprocess(const std::vector<std::string>& words);
+
+// Catches standard output and standard error while it lives.
+class Capture {
+public:
+    Capture();
+    ~Capture();
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+    std::string out() const { return out_.str(); }
+    std::string err() const { return err_.str(); }
+
+private:
+    std::ostringstream out_, err_;
+    std::streambuf* old_out_;
+    std::streambuf* old_err_;
+};
+
+// What a piece of in-process work printed, and whether a message ended the
+// run in it.
+struct Captured {
+    bool ended = false;
+    int status = 0;  // the status the run ended with; 0 when the work returned
+    std::string out;
+    std::string err;
+};
+
+// Runs work with standard output and error captured; a run that a message
+// ends comes back as `ended`.
+Captured capture(const std::function<void()>& work);
+
+// A conversion object on the heap (it is large), freshly initialised.
+std::unique_ptr<varnex::mmcif> fresh_mmcif();
+
+// An input file read in-process into a fresh conversion object.
+struct InputRead : Captured {
+    std::unique_ptr<varnex::mmcif> m;
+};
+using InputReader = void (*)(const varnex::FixedText<200>&, varnex::mmcif&);
+
+// Reads the file at path with reader (the mmCIF or the MOL2 reader) into a
+// fresh conversion object, which setup prepares first.
+InputRead read_inprocess(const std::string& path, InputReader reader,
+                         const std::function<void(varnex::mmcif&)>& setup = {});
 
 // Path of a file in tests/data.
 std::string data(const std::string& name);
@@ -43,6 +95,18 @@ private:
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 std::vector<std::string> split_lines(const std::string& text);
+
+// How often what occurs in text, overlapping occurrences included.
+std::size_t count_of(const std::string& text, const std::string& what);
+
+// One free-format message record as standard output shows it, every line
+// with its line end.
+std::string record_text(const std::vector<varnex::Item>& items);
+
+// The tag lines of an mmCIF atom table (the layout without the backbone and
+// terminal flags) and of a bond table, each tag followed by tail.
+std::string cif_atom_tags(const std::string& tail = "");
+std::string cif_bond_tags(const std::string& tail = "");
 
 // The banner that every run prints first.
 std::string banner();

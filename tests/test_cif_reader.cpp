@@ -2,13 +2,11 @@
 // messages, on real dictionary entries and small fixtures.
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <memory>
-#include <sstream>
+#include <functional>
+#include <optional>
 
 #include "driver/cifcore.h"
 #include "driver/cifrow.h"
-#include "driver/runend.h"
 #include "support.h"
 
 using namespace varnex;
@@ -16,50 +14,19 @@ using namespace testing_support;
 
 namespace {
 
-struct ReadResult {
-    int status = 0;  // 0 when the reader returned
-    std::string out;
-    std::unique_ptr<mmcif> m;
-};
-
-ReadResult read_cif(const std::string& path, bool debug = false, bool nic = false) {
-    ReadResult r;
-    r.m = std::make_unique<mmcif>();
-    init_mmcif(*r.m);
-    r.m->debug = debug;
-    if (nic) r.m->vorla_residue.cr_use_ideal_xyz_coords = false;
-    std::ostringstream captured;
-    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-    try {
-        readfromfile(FixedText<200>(path), *r.m);
-    } catch (const RunEnded& e) {
-        r.status = e.status;
-    }
-    std::cout.rdbuf(old);
-    r.out = captured.str();
-    return r;
+InputRead read_cif(const std::string& path, bool debug = false, bool nic = false) {
+    return read_inprocess(path, readfromfile, [&](mmcif& m) {
+        m.debug = debug;
+        if (nic) m.vorla_residue.cr_use_ideal_xyz_coords = false;
+    });
 }
 
 // A minimal entry: the id, one name item, an atom table of the older layout
 // and a bond table. Rows are given by the caller.
 std::string entry(const std::string& atom_rows, const std::string& bond_rows = "X C1 C2 SING N N 1\n",
                   const std::string& items = "") {
-    return "data_X\n_chem_comp.id X\n" + items +
-           "loop_\n"
-           "_chem_comp_atom.comp_id\n_chem_comp_atom.atom_id\n_chem_comp_atom.alt_atom_id\n"
-           "_chem_comp_atom.type_symbol\n_chem_comp_atom.charge\n_chem_comp_atom.pdbx_align\n"
-           "_chem_comp_atom.pdbx_aromatic_flag\n_chem_comp_atom.pdbx_leaving_atom_flag\n"
-           "_chem_comp_atom.pdbx_stereo_config\n_chem_comp_atom.model_Cartn_x\n_chem_comp_atom.model_Cartn_y\n"
-           "_chem_comp_atom.model_Cartn_z\n_chem_comp_atom.pdbx_model_Cartn_x_ideal\n"
-           "_chem_comp_atom.pdbx_model_Cartn_y_ideal\n_chem_comp_atom.pdbx_model_Cartn_z_ideal\n"
-           "_chem_comp_atom.pdbx_component_atom_id\n_chem_comp_atom.pdbx_component_comp_id\n"
-           "_chem_comp_atom.pdbx_ordinal\n" +
-           atom_rows +
-           "#\nloop_\n"
-           "_chem_comp_bond.comp_id\n_chem_comp_bond.atom_id_1\n_chem_comp_bond.atom_id_2\n"
-           "_chem_comp_bond.value_order\n_chem_comp_bond.pdbx_aromatic_flag\n_chem_comp_bond.pdbx_stereo_config\n"
-           "_chem_comp_bond.pdbx_ordinal\n" +
-           bond_rows + "#\n";
+    return "data_X\n_chem_comp.id X\n" + items + "loop_\n" + cif_atom_tags() + atom_rows + "#\nloop_\n" +
+           cif_bond_tags() + bond_rows + "#\n";
 }
 
 const std::string kTwoAtoms =
@@ -69,7 +36,7 @@ const std::string kTwoAtoms =
 }  // namespace
 
 TEST(CifReader, ReadsTheAlanineEntry) {
-    ReadResult r = read_cif(data("cif/ALA.cif"));
+    InputRead r = read_cif(data("cif/ALA.cif"));
     ASSERT_EQ(r.status, 0) << r.out;
     const mmcif& m = *r.m;
     EXPECT_EQ(get_cc_id(m.chemical_component), "ALA");
@@ -130,7 +97,7 @@ TEST(CifReader, EveryCorpusEntryFillsItsTablesWithTheCountsOfItsFile) {
         {"ASX.cif", 15, 14}, {"7OM.cif", 51, 55},   {"03R.cif", 65, 68},
     };
     for (const Count& c : counts) {
-        ReadResult r = read_cif(data(std::string("cif/") + c.file), true);
+        InputRead r = read_cif(data(std::string("cif/") + c.file), true);
         ASSERT_EQ(r.status, 0) << c.file;
         EXPECT_EQ(r.m->chemical_component_atom_counter, c.atoms) << c.file;
         EXPECT_EQ(r.m->chemical_component_bond_counter, c.bonds) << c.file;
@@ -153,7 +120,7 @@ TEST(CifReader, EntriesTheReaderCannotUse) {
         {"CMO.cif", " Error! There is not any bond available in the mmCIF input file.\n"},
     };
     for (const Case& c : cases) {
-        ReadResult r = read_cif(data(std::string("cif/") + c.file));
+        InputRead r = read_cif(data(std::string("cif/") + c.file));
         EXPECT_EQ(r.status, 1) << c.file;
         EXPECT_EQ(r.out, c.out) << c.file;
     }
@@ -206,7 +173,7 @@ TEST(CifReader, SingleValueItems) {
          " Warning: Unknown character in char_to_boolean function! :  \n"},
     };
     for (const Case& c : cases) {
-        ReadResult r = read_cif(dir.write("e.cif", entry(kTwoAtoms, "X C1 C2 SING N N 1\n", c.items)));
+        InputRead r = read_cif(dir.write("e.cif", entry(kTwoAtoms, "X C1 C2 SING N N 1\n", c.items)));
         ASSERT_EQ(r.status, 0) << c.behaviour << r.out;
         c.check(*r.m);
         EXPECT_EQ(r.out, c.out) << c.behaviour;
@@ -218,7 +185,7 @@ TEST(CifReader, CoordinateChoiceFollowsTheRowsWithQuestionMarks) {
     // Model coordinates all "?": zero, one warning per row, ideal ones used
     // even after -nic.
     std::string rows = "X C1 C1 C 0 1 N N N ? ? ? 4.0 5.0 6.0 C1 X 1\nX C2 C2 C 0 1 N N N ? ? ? 1 2 3 C2 X 2\n";
-    ReadResult r = read_cif(dir.write("a.cif", entry(rows)), false, true);
+    InputRead r = read_cif(dir.write("a.cif", entry(rows)), false, true);
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.out, " Warning: non-ideal coordinates are not valid, so ideal ones are used!\n"
                          " Warning: non-ideal coordinates are not valid, so ideal ones are used!\n");
@@ -249,14 +216,14 @@ TEST(CifReader, UnreadableAtomRowsEndTheRunWithTheLineNumber) {
         {"a slash before the last column", "X C1 C1 C 0 1 N N N 1 2 3 4 5 6 / X 1\n"},
     };
     for (const auto& c : cases) {
-        ReadResult r = read_cif(dir.write("e.cif", entry(c.second)));
+        InputRead r = read_cif(dir.write("e.cif", entry(c.second)));
         EXPECT_EQ(r.status, 1) << c.first;
         EXPECT_EQ(r.out, expected) << c.first;
     }
     // The file ends inside a row.
     std::string cut = entry(kTwoAtoms);
     cut = cut.substr(0, cut.find("X C2 C2 C 0 1")) + "X C2 C2 C 0 1 N";
-    ReadResult r = read_cif(dir.write("cut.cif", cut));
+    InputRead r = read_cif(dir.write("cut.cif", cut));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, expected);
 }
@@ -280,7 +247,7 @@ TEST(CifReader, RowValues) {
         "X \"C1'\" \"C1'\" C 0 1 N N N 1 2 3 4 5 6 C1 X 1\n"
         "X CLONG6 CL C 0 1 N N N 1 2 3\n 4 5 6 CL X 2\n";
     std::string bonds = "X \"C1'\" CLONG6 SING Y N 1\n";
-    ReadResult r = read_cif(dir.write("e.cif", entry(rows, bonds)));
+    InputRead r = read_cif(dir.write("e.cif", entry(rows, bonds)));
     ASSERT_EQ(r.status, 0) << r.out;
     const mmcif& m = *r.m;
     // The continued row ends the count; the line loop ignores its second line.
@@ -306,7 +273,7 @@ TEST(CifReader, DescriptorValues) {
         "X SMILES P 1.0 C/C=C/C\n"
         "X InChI P 1.0 '   " + long_value + "'\n"
         "#\n";
-    ReadResult r = read_cif(dir.write("e.cif", entry(kTwoAtoms) + descriptors));
+    InputRead r = read_cif(dir.write("e.cif", entry(kTwoAtoms) + descriptors));
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_EQ(r.m->chemical_component_descriptor_counter, 3);
     // A quoted value keeps its blanks and loses its quotes.
@@ -359,12 +326,12 @@ TEST(CifReader, HeaderRules) {
         {"an empty file", "", " Error! There is not any bond available in the mmCIF input file.\n"},
     };
     for (const Case& c : cases) {
-        ReadResult r = read_cif(dir.write("e.cif", c.file));
+        InputRead r = read_cif(dir.write("e.cif", c.file));
         EXPECT_EQ(r.status, 1) << c.behaviour;
         EXPECT_EQ(r.out, c.out) << c.behaviour;
     }
     // Atom rows followed directly by the bond header: both tables are read.
-    ReadResult r = read_cif(dir.write("f.cif", replaced("#\nloop_\n_chem_comp_bond.comp_id", "_chem_comp_bond.comp_id")));
+    InputRead r = read_cif(dir.write("f.cif", replaced("#\nloop_\n_chem_comp_bond.comp_id", "_chem_comp_bond.comp_id")));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.m->chemical_component_atom_counter, 2);
     EXPECT_EQ(r.m->chemical_component_bond_counter, 1);
@@ -378,7 +345,7 @@ TEST(CifReader, CurrentLayoutFlagTagsAreAcceptedOnceEach) {
         "_chem_comp_atom.pdbx_c_terminal_atom_flag\n";
     std::string after = entry(rows);
     after.replace(after.find("_chem_comp_atom.model_Cartn_x\n"), 0, flags);
-    ReadResult r = read_cif(dir.write("after.cif", after));
+    InputRead r = read_cif(dir.write("after.cif", after));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_FLOAT_EQ(r.m->chemical_component_atom_ptr(2).cca_model_Cartn_x, 1.0f);
     EXPECT_EQ(r.m->chemical_component_atom_ptr(2).cca_pdbx_stereo_config.view(), "N");
@@ -401,7 +368,7 @@ TEST(CifReader, CurrentLayoutFlagTagsAreAcceptedOnceEach) {
 }
 
 TEST(CifReader, DebugDumpShowsTheWholeComponent) {
-    ReadResult r = read_cif(data("cif/ALA.cif"), true);
+    InputRead r = read_cif(data("cif/ALA.cif"), true);
     ASSERT_EQ(r.status, 0);
     std::vector<std::string> lines = split_lines(r.out);
     // The first row is dumped right after the table's opening line.

@@ -9,18 +9,13 @@
 #include "test_geometry_fixture.h"
 
 using geometry_test::capture;
+using geometry_test::distance;
 using geometry_test::Point;
 using geometry_test::ResidueBuilder;
 
 namespace {
 
 constexpr float kDeg = 3.1415927f / 180.0f;
-
-float distance(const Point& a, const Point& b) {
-    float s = 0;
-    for (int i = 0; i < 3; ++i) s += (a[i] - b[i]) * (a[i] - b[i]);
-    return std::sqrt(s);
-}
 
 float angle(const Point& a, const Point& b, const Point& c) {
     float dot = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -13,12 +14,17 @@
 #include <vector>
 
 #include "driver/cifcore.h"
-#include "driver/runend.h"
-#include "test_graph_fixture.h"
+#include "support.h"
 
 namespace geometry_test {
 
 using Point = std::array<float, 3>;
+
+inline float distance(const Point& a, const Point& b) {
+    float s = 0;
+    for (int i = 0; i < 3; ++i) s += (a[i] - b[i]) * (a[i] - b[i]);
+    return std::sqrt(s);
+}
 
 class ResidueBuilder {
 public:
@@ -146,7 +152,7 @@ private:
     std::set<std::string> backbone_;
 };
 
-// Stages run with their output captured, as in the graph tests.
-using graph_fixture::capture;
+// Stages run with their output captured.
+using testing_support::capture;
 
 }  // namespace geometry_test

@@ -1,13 +1,9 @@
 // Whole conversions through the built program: residue library entries
-// compared byte for byte with files derived by hand, and every entry of the
-// test corpus converted without a crash, a sanitizer report or a coordinate
-// that is not a number.
+// compared byte for byte with files derived by hand, and the runs that the
+// peptide rebuild ends.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -126,7 +122,5 @@ TEST(GeometryRun, PeptideRebuildWithoutCA) {
         EXPECT_FALSE(testing_support::file_exists(dir.path() + "/" + c.entry + ".lib"));
     }
 }
-
-
 
 }  // namespace

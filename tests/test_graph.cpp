@@ -125,7 +125,7 @@ TEST(BackboneSearch, ShortestPathTakesTheFirstAncestor) {
     auto m = build(carbons({"S", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "E"}),
                    {{"S", "A2"}, {"S", "A5"}, {"A2", "A9"}, {"A5", "A3"}, {"A9", "E"}, {"A3", "E"},
                     {"A4", "E"}, {"A6", "E"}, {"A7", "E"}, {"A8", "E"}});
-    Outcome o = analyse(*m, "S", "E");
+    Captured o = analyse(*m, "S", "E");
     ASSERT_FALSE(o.ended) << o.out;
     EXPECT_EQ(names_of(*m, m->backbone_atoms), (Names{"S", "A2", "A9", "E"}));
     // The one ring closes where A3 meets E while E waits in the queue.
@@ -180,7 +180,7 @@ TEST(RingList, HandMadeRingsFollowTheSearchTree) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto m = build(carbons(c.atoms), c.bonds);
-        Outcome o = analyse(*m, c.start, c.start);
+        Captured o = analyse(*m, c.start, c.start);
         ASSERT_FALSE(o.ended) << o.out;
         ASSERT_EQ(m->vorla_cycles.size(), static_cast<int>(c.rings.size()));
         for (int r = 1; r <= m->vorla_cycles.size(); ++r) {
@@ -233,7 +233,7 @@ TEST(RingList, RealEntriesBackboneAndRings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + c.start + " " + c.end);
         auto m = load(c.file);
-        Outcome o = analyse(*m, c.start, c.end);
+        Captured o = analyse(*m, c.start, c.end);
         ASSERT_FALSE(o.ended) << o.out;
         EXPECT_EQ(names_of(*m, m->backbone_atoms), c.backbone);
         ASSERT_EQ(m->vorla_cycles.size(), static_cast<int>(c.rings.size()));
@@ -295,7 +295,7 @@ TEST(BackboneSearch, RejectsWhatIsNotOneMoleculeOrHasNoSuchEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto m = build(c.atoms, c.bonds);
-        Outcome o = analyse(*m, c.start, c.end);
+        Captured o = analyse(*m, c.start, c.end);
         EXPECT_TRUE(o.ended);
         EXPECT_EQ(o.out, std::string(c.message) + "\n");
     }
@@ -307,7 +307,7 @@ TEST(GraphDumps, NodesMatrixAndBackboneLayout) {
     // integers take 12 columns and names their whole 6 columns.
     auto m = build({{"X", "C"}, {"C1", "C"}, {"H1", "H"}, {"O1", "O"}}, {{"X", "C1"}, {"C1", "H1"}, {"C1", "O1"}});
     ASSERT_FALSE(analyse(*m, "X", "O1").ended);
-    Outcome o = capture([&] {
+    Captured o = capture([&] {
         varnex::print_bfs_atoms(*m);
         varnex::print_adjacency_matrix(*m);
         varnex::print_backbone_atoms(*m);
@@ -331,5 +331,5 @@ TEST(GraphDumps, NodesMatrixAndBackboneLayout) {
         " C1    ",
         " O1    ",
     };
-    EXPECT_EQ(lines_of(o.out), expected) << o.out;
+    EXPECT_EQ(split_lines(o.out), expected) << o.out;
 }

@@ -15,13 +15,13 @@ Names cut_texts(const varnex::mmcif& m, const varnex::Table<int>& list) {
     return texts;
 }
 
-Outcome cut(varnex::mmcif& m) {
+Captured cut(varnex::mmcif& m) {
     return capture([&] { varnex::check_aromatic_cycles(m); });
 }
 
 // Whether the lines of `part` appear in `text` one after the other.
 bool has_lines_in_order(const std::string& text, const Names& part) {
-    const Names lines = lines_of(text);
+    const Names lines = split_lines(text);
     for (std::size_t i = 0; i + part.size() <= lines.size(); ++i) {
         bool all = true;
         for (std::size_t k = 0; k < part.size() && all; ++k) all = lines[i + k] == part[k];
@@ -32,7 +32,7 @@ bool has_lines_in_order(const std::string& text, const Names& part) {
 
 int count_of(const std::string& text, const std::string& line) {
     int n = 0;
-    for (const std::string& l : lines_of(text)) n += l == line;
+    for (const std::string& l : split_lines(text)) n += l == line;
     return n;
 }
 
@@ -76,7 +76,7 @@ TEST(RingCuts, RealEntriesBecomeTrees) {
         SCOPED_TRACE(what);
         auto m = load(c.file);
         ASSERT_FALSE(analyse(*m, c.start, c.end).ended);
-        Outcome o = cut(*m);
+        Captured o = cut(*m);
         ASSERT_FALSE(o.ended) << o.out;
         EXPECT_EQ(cut_texts(*m, m->cut_bond_indexes), c.aromatic);
         EXPECT_EQ(cut_texts(*m, m->cut_bond_indexes_non_aro), c.non_aromatic);
@@ -90,7 +90,7 @@ TEST(RingCuts, NoRingLeavesTheListsUnallocatedAndClearsTheAtomMarks) {
     for (auto& atom : m->chemical_component_atom_ptr) atom.cca_in_aromatic_cycle = true;
     m->print_info = true;
     ASSERT_FALSE(analyse(*m, "N", "C").ended);
-    Outcome o = cut(*m);
+    Captured o = cut(*m);
     EXPECT_FALSE(m->cut_bond_indexes.allocated());
     EXPECT_FALSE(m->cut_bond_indexes_non_aro.allocated());
     EXPECT_EQ(m->cut_bond_counter + m->cut_bond_counter_non_aro, 0);
@@ -128,7 +128,7 @@ TEST(RingCuts, DebugRecordsOfEachKindOfCut) {
         auto m = load(c.file);
         ASSERT_FALSE(analyse(*m, c.start, c.end).ended);
         m->debug = true;
-        Outcome o = cut(*m);
+        Captured o = cut(*m);
         ASSERT_FALSE(o.ended) << o.out;
         EXPECT_TRUE(has_lines_in_order(o.out, c.lines)) << o.out;
     }
@@ -171,7 +171,7 @@ TEST(RingCuts, SmallMoleculesCutAtTheExpectedBond) {
         SCOPED_TRACE(c.what);
         auto m = build(c.atoms, c.bonds);
         ASSERT_FALSE(analyse(*m, c.start, c.end).ended);
-        Outcome o = cut(*m);
+        Captured o = cut(*m);
         ASSERT_FALSE(o.ended) << o.out;
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(cut_texts(*m, m->cut_bond_indexes), c.aromatic);
@@ -204,7 +204,7 @@ TEST(RingCuts, CubeWithAllRingsAromaticTriesTheNextBond) {
     for (int r = 1; r <= 5; ++r) EXPECT_EQ(ring_names(*m, r), rings[static_cast<std::size_t>(r - 1)]);
 
     m->debug = true;
-    Outcome o = cut(*m);
+    Captured o = cut(*m);
     ASSERT_FALSE(o.ended) << o.out;
     // The fifth ring's first try (c3-c7, cut for the fourth ring) fails;
     // the second cuts c7-c8. Component rows: c3 = 4, c7 = 8, c8 = 9.
@@ -258,10 +258,10 @@ TEST(RingCuts, FailuresEndTheRunWithTheirMessage) {
         auto m = c.make();
         ASSERT_FALSE(analyse(*m, c.start, c.end).ended);
         if (!c.opened.empty()) open_bond(*m, c.opened[0], c.opened[1]);
-        Outcome o = cut(*m);
+        Captured o = cut(*m);
         EXPECT_TRUE(o.ended);
-        ASSERT_FALSE(lines_of(o.out).empty());
-        EXPECT_EQ(lines_of(o.out).back(), c.message) << o.out;
+        ASSERT_FALSE(split_lines(o.out).empty());
+        EXPECT_EQ(split_lines(o.out).back(), c.message) << o.out;
     }
 }
 
@@ -278,7 +278,7 @@ TEST(RingCuts, TriesPastTheEndOfTheRingListWrapAround) {
         ASSERT_EQ(ring_names(*m, 1), (Names{"A", "C", "B", "A"}));
         open_bond(*m, "B", "C");
         open_bond(*m, "A", "B");
-        Outcome o = cut(*m);
+        Captured o = cut(*m);
         ASSERT_FALSE(o.ended) << o.out;
         EXPECT_EQ(o.out, kWarnMiddle + "\n" + kWarnMiddle + "\n");
         EXPECT_EQ(cut_texts(*m, m->cut_bond_indexes), (Names{"C-A"}));
@@ -298,7 +298,7 @@ TEST(RingCuts, TriesPastTheEndOfTheRingListWrapAround) {
         open_bond(*m, "C", "D");
         open_bond(*m, "D", "A");
         m->debug = true;
-        Outcome o = cut(*m);
+        Captured o = cut(*m);
         ASSERT_FALSE(o.ended) << o.out;
         EXPECT_TRUE(has_lines_in_order(o.out, {" cut the bond between C      and D      !",
                                                " bond------------>            0 F", kWarnBackbone,
@@ -332,7 +332,7 @@ TEST(RingCuts, AromaticRingWhoseTriesAllFailCutsTheFirstBondThatKeepsItWhole) {
     const std::string warnings = kWarnMiddle + "\n" + kWarnMiddle + "\n" + kWarnMiddle + "\n";
 
     auto m = make(true);
-    Outcome o = cut(*m);
+    Captured o = cut(*m);
     ASSERT_FALSE(o.ended) << o.out;
     EXPECT_EQ(o.out, warnings);
     EXPECT_EQ(cut_texts(*m, m->cut_bond_indexes), (Names{"F-A"}));
@@ -344,7 +344,7 @@ TEST(RingCuts, AromaticRingWhoseTriesAllFailCutsTheFirstBondThatKeepsItWhole) {
 
     // Without the bridge no bond can go: the run ends naming the ring.
     auto stuck = make(false);
-    Outcome s = cut(*stuck);
+    Captured s = cut(*stuck);
     EXPECT_TRUE(s.ended);
     EXPECT_EQ(s.out, warnings + " Error! No bond of the aromatic cycle can be cut. Cycle atoms: A B C D E F\n");
 }

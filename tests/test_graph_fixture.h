@@ -5,53 +5,25 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "driver/cifcore.h"
-#include "driver/runend.h"
 #include "graph/graph.h"
 #include "support.h"
 
 namespace graph_fixture {
 
-// What a piece of work printed, and whether it ended the run.
-struct Outcome {
-    std::string out;
-    bool ended = false;
-};
-
-inline Outcome capture(const std::function<void()>& work) {
-    std::ostringstream captured;
-    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-    Outcome o;
-    try {
-        work();
-    } catch (const varnex::RunEnded&) {
-        o.ended = true;
-    }
-    std::cout.rdbuf(old);
-    o.out = captured.str();
-    return o;
-}
-
-// A conversion object on the heap (it is large), freshly initialised.
-inline std::unique_ptr<varnex::mmcif> fresh() {
-    auto m = std::make_unique<varnex::mmcif>();
-    varnex::init_mmcif(*m);
-    return m;
-}
+using testing_support::capture;
+using testing_support::Captured;
+using testing_support::split_lines;
 
 // A real entry of tests/data, read by the mmCIF reader.
 inline std::unique_ptr<varnex::mmcif> load(const std::string& file) {
-    auto m = fresh();
-    Outcome o = capture([&] { varnex::readfromfile(testing_support::data(file), *m); });
-    EXPECT_FALSE(o.ended) << o.out;
-    return m;
+    testing_support::InputRead r = testing_support::read_inprocess(testing_support::data(file), varnex::readfromfile);
+    EXPECT_FALSE(r.ended) << r.out;
+    return std::move(r.m);
 }
 
 struct Atom {
@@ -65,7 +37,7 @@ struct Bond {
 
 // A component built by hand.
 inline std::unique_ptr<varnex::mmcif> build(const std::vector<Atom>& atoms, const std::vector<Bond>& bonds) {
-    auto m = fresh();
+    auto m = testing_support::fresh_mmcif();
     m->chemical_component_atom_ptr.allocate(static_cast<int>(atoms.size()));
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         varnex::chemicalcomponentatom& a = m->chemical_component_atom_ptr(static_cast<int>(i) + 1);
@@ -106,7 +78,7 @@ std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
 }
 
 // Both bond matrices and the backbone search, as the pipeline head runs them.
-inline Outcome analyse(varnex::mmcif& m, const std::string& start, const std::string& end) {
+inline Captured analyse(varnex::mmcif& m, const std::string& start, const std::string& end) {
     m.start_atom.atom_id = start;
     m.end_atom.atom_id = end;
     return capture([&] {
@@ -166,8 +138,6 @@ inline void open_bond(varnex::mmcif& m, const std::string& a, const std::string&
     m.vorla_residue.cr_adjacency_matrix(i, j).bond_index = 0;
     m.vorla_residue.cr_adjacency_matrix(j, i).bond_index = 0;
 }
-
-inline std::vector<std::string> lines_of(const std::string& text) { return testing_support::split_lines(text); }
 
 }  // namespace graph_fixture
 

@@ -10,6 +10,7 @@
 
 #include "support.h"
 
+using testing_support::count_of;
 using testing_support::read_file;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
@@ -24,12 +25,6 @@ Lines after_reading(const std::string& out) {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
         if (lines[i] == " Reading: ") return Lines(lines.begin() + static_cast<long>(i + 2), lines.end());
     return {};
-}
-
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
 }
 
 // Every MOL2 file of the test corpus: it converts, with a macro block for

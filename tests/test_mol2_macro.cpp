@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "mol2_support.h"
+#include "driver/cifcore.h"
+#include "mol2/readfrommol2_class.h"
+#include "support.h"
 
+using testing_support::Captured;
 using testing_support::read_file;
 using testing_support::ScratchDir;
 using testing_support::split_lines;
@@ -38,8 +41,7 @@ std::unique_ptr<varnex::mmcif> entry(const std::vector<EntryAtom>& atoms,
                                      const std::vector<std::pair<std::string, std::string>>& bonds,
                                      const std::vector<int>& cut, const std::string& base,
                                      const std::string& residue = "LIG", int overlap_option = 0) {
-    auto m = std::make_unique<varnex::mmcif>();
-    varnex::init_mmcif(*m);
+    auto m = testing_support::fresh_mmcif();
     varnex::vorlaresidue& res = m->vorla_residue;
     res.cr_overlap_option = overlap_option;
     res.cr_name = residue;
@@ -141,23 +143,9 @@ std::vector<std::string> ring_block(const std::string& input) {
     return b;
 }
 
-struct Written {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
-
-Written write_macro(varnex::mmcif& m) {
-    Written w;
-    mol2_testing::Capture capture;
-    try {
-        varnex::write_cut_bond_file(m);
-    } catch (const varnex::RunEnded& e) {
-        w.status = e.status;
-    }
-    w.out = capture.out();
-    w.err = capture.err();
-    return w;
+// Runs the macro writer with its output captured.
+Captured write_macro(varnex::mmcif& m) {
+    return testing_support::capture([&] { varnex::write_cut_bond_file(m); });
 }
 
 TEST(Mol2Macro, OneCutRingBond) {
@@ -165,7 +153,7 @@ TEST(Mol2Macro, OneCutRingBond) {
     const std::string base = dir.path() + "/abc";
     auto m = entry(ring_atoms(), ring_bonds(), {8}, base);
     m->output_file = dir.path() + "/other.lib";
-    Written w = write_macro(*m);
+    Captured w = write_macro(*m);
     ASSERT_EQ(w.status, 0) << w.out;
     EXPECT_EQ(w.out, " Successfully wrote " + base + ".vrl.\n");
     EXPECT_EQ(split_lines(read_file(base + ".vrl")), ring_block(base + ".cif"));
@@ -187,7 +175,7 @@ TEST(Mol2Macro, SeveralBlocks) {
     m->chemical_component_complex_bond.allocate(0);
     m->chemical_component_complex_bond.push_back(extra);
     m->cut_bond_counter_complex = 1;
-    Written w = write_macro(*m);
+    Captured w = write_macro(*m);
     ASSERT_EQ(w.status, 0) << w.out;
     std::vector<std::string> lines = split_lines(read_file(base + ".vrl"));
 
@@ -249,7 +237,7 @@ TEST(Mol2Macro, Labels) {
         std::vector<std::pair<std::string, std::string>> bonds = ring_bonds();
         bonds[7] = {c.name1, c.name6};
         auto m = entry(atoms, bonds, {8}, dir.path() + "/l", c.residue);
-        Written w = write_macro(*m);
+        Captured w = write_macro(*m);
         ASSERT_EQ(w.status, 0) << w.out;
         std::vector<std::string> lines = split_lines(read_file(dir.path() + "/l.vrl"));
         ASSERT_GT(lines.size(), 12u);
@@ -275,7 +263,7 @@ TEST(Mol2Macro, AtomsThroughTheirComponentRows) {
                    dir.path() + "/pro", "PRO");
     m->chemical_component_atom_ptr(7).cca_atom_id = "Nover";
     EXPECT_EQ(varnex::search_atom_index(*m, varnex::FixedText<6>("N")), 7);
-    Written w = write_macro(*m);
+    Captured w = write_macro(*m);
     ASSERT_EQ(w.status, 0) << w.out;
     std::vector<std::string> lines = split_lines(read_file(dir.path() + "/pro.vrl"));
     // N-CD 1.5; N to CG (2,1,0): sqrt(5) = 2.236..; CD to CA (0,1.5,0): sqrt(4.5) = 2.121..
@@ -300,7 +288,7 @@ TEST(Mol2Macro, AtomsThroughTheirComponentRows) {
     }
     for (int i = 1; i <= 3; ++i) shifted.push_back({"Q" + std::to_string(i), {9.0f, 9.0f, 9.0f}, {0, 0, 0, 0}, false});
     auto nc = entry(shifted, {{"N", "CD"}}, {1}, dir.path() + "/nc", "PRO", 4);
-    Written wnc = write_macro(*nc);
+    Captured wnc = write_macro(*nc);
     ASSERT_EQ(wnc.status, 0) << wnc.out;
     std::vector<std::string> nc_lines = split_lines(read_file(dir.path() + "/nc.vrl"));
     EXPECT_EQ(std::vector<std::string>(nc_lines.begin() + 11, nc_lines.end() - 2), restraints);
@@ -339,7 +327,7 @@ TEST(Mol2Macro, RefusedEntries) {
             m->vorla_residue.cr_atom_ptr(c.atom).ca_atom_name = c.name;
             if (c.rename_component) m->chemical_component_atom_ptr(c.atom).cca_atom_id = c.name;
         }
-        Written w = write_macro(*m);
+        Captured w = write_macro(*m);
         EXPECT_EQ(w.status, 1);
         EXPECT_EQ(w.out.substr(0, c.message.size()), c.message) << w.out;
         EXPECT_FALSE(testing_support::file_exists(dir.path() + "/bad.vrl"));
@@ -365,8 +353,7 @@ TEST(Mol2Macro, Helpers) {
     EXPECT_EQ(varnex::calculate_atom_distance({1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}), 0.0f);
     EXPECT_EQ(varnex::calculate_atom_distance({-1.0f, 2.0f, 0.5f}, {1.0f, 0.0f, -0.5f}), 3.0f);
 
-    auto m = std::make_unique<varnex::mmcif>();
-    varnex::init_mmcif(*m);
+    auto m = testing_support::fresh_mmcif();
     m->vorla_residue.cr_atom_ptr.allocate(4);
     m->vorla_residue.cr_atom_counter = 3;
     const char* names[] = {"N", "CA", "N", "CA"};

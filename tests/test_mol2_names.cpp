@@ -11,9 +11,9 @@
 
 namespace {
 
-// Runs the renaming on a component atom table with the given names.
+// Runs the renaming on a component atom table with the given names, in a
+// fresh conversion object.
 std::vector<std::string> renamed(const std::vector<std::string>& names, varnex::mmcif& m) {
-    varnex::init_mmcif(m);
     m.chemical_component_atom_ptr.allocate(static_cast<int>(names.size()));
     for (int i = 1; i <= static_cast<int>(names.size()); ++i) {
         varnex::chemicalcomponentatom& a = m.chemical_component_atom_ptr(i);
@@ -29,7 +29,7 @@ std::vector<std::string> renamed(const std::vector<std::string>& names, varnex::
 }
 
 std::vector<std::string> renamed(const std::vector<std::string>& names) {
-    auto m = std::make_unique<varnex::mmcif>();
+    auto m = testing_support::fresh_mmcif();
     return renamed(names, *m);
 }
 
@@ -59,7 +59,7 @@ TEST(Mol2Names, Examples) {
 
 // Only renamed rows change, and they change in all three name fields.
 TEST(Mol2Names, RenamedFields) {
-    auto m = std::make_unique<varnex::mmcif>();
+    auto m = testing_support::fresh_mmcif();
     renamed({"C12", "X", "C12", "C12"}, *m);
     const auto& a = m->chemical_component_atom_ptr;
     EXPECT_EQ(a(3).cca_atom_id.str(), "C122 ");
@@ -95,7 +95,7 @@ TEST(Mol2Names, NoFreeNameOfTheUsualKind) {
 
 // The reader renames when the ATOM section is complete, before the bonds.
 TEST(Mol2Names, ReaderRenamesBeforeTheBonds) {
-    mol2_testing::Mol2Read r = mol2_testing::read_mol2_text(mol2_testing::mol2_text(
+    testing_support::InputRead r = mol2_testing::read_mol2_text(mol2_testing::mol2_text(
         "3 2", {"1 C 0 0 0 C 1 L 0", "2 C 1 0 0 C 1 L 0", "3 C 2 0 0 C 1 L 0"}, {"1 1 3 1", "2 2 3 1"}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.m->chemical_component_bond_ptr(1).ccb_atom_id_2.trimmed(), "C3");

@@ -10,14 +10,14 @@
 #include "mol2_support.h"
 
 using mol2_testing::mol2_text;
-using mol2_testing::Mol2Read;
+using testing_support::InputRead;
 using mol2_testing::read_mol2_text;
 using testing_support::ScratchDir;
 
 namespace {
 
-const varnex::chemicalcomponentatom& atom(const Mol2Read& r, int i) { return r.m->chemical_component_atom_ptr(i); }
-const varnex::chemicalcomponentbond& bond(const Mol2Read& r, int i) { return r.m->chemical_component_bond_ptr(i); }
+const varnex::chemicalcomponentatom& atom(const InputRead& r, int i) { return r.m->chemical_component_atom_ptr(i); }
+const varnex::chemicalcomponentbond& bond(const InputRead& r, int i) { return r.m->chemical_component_bond_ptr(i); }
 
 // The message of a short atom record: the whole 200-character line buffer.
 std::string column_error(const std::string& line) {
@@ -28,7 +28,7 @@ std::string column_error(const std::string& line) {
 // The water molecule of the reader's description: the second H1 is renamed,
 // and the bonds, which name atoms by position, carry the new name.
 TEST(Mol2Reader, FillsAtomAndBondRows) {
-    Mol2Read r = read_mol2_text(mol2_text("3 2 1 0 0",
+    InputRead r = read_mol2_text(mol2_text("3 2 1 0 0",
                                           {"1 O1 0.000 0.000 0.000 O.3 1 HOH1 -0.834",
                                            "2 H1 0.957 0.000 0.000 H 1 HOH1 0.417",
                                            "3 H1 -0.240 0.927 0.000 H 1 HOH1 0.417"},
@@ -107,7 +107,7 @@ TEST(Mol2Reader, AtomTypesAndCharges) {
     for (const Case& c : cases)
         { ++n; atoms.push_back(std::to_string(n) + " A" + std::to_string(n) + " 1.0 2.0 3.0 " + c.type + " 1 SUB" +
                         std::to_string(n) + " " + c.charge); }
-    Mol2Read r = read_mol2_text(mol2_text(std::to_string(n) + " 0", atoms, {}));
+    InputRead r = read_mol2_text(mol2_text(std::to_string(n) + " 0", atoms, {}));
     ASSERT_EQ(r.status, 0) << r.out;
     for (int i = 1; i <= n; ++i) {
         const Case& c = cases[i - 1];
@@ -124,7 +124,7 @@ TEST(Mol2Reader, AtomTypesAndCharges) {
 TEST(Mol2Reader, BondTypes) {
     std::vector<std::string> atoms;
     for (int i = 1; i <= 6; ++i) atoms.push_back(std::to_string(i) + " C" + std::to_string(i) + " 0 0 0 C.3 1 LIG 0");
-    Mol2Read r = read_mol2_text(
+    InputRead r = read_mol2_text(
         mol2_text("6 5", atoms, {"11 1 2 1", "12 2 3 am", "13 3 4 2", "14 4 5 3", "15 5 6 ar extra fields"}));
     ASSERT_EQ(r.status, 0) << r.out;
     const char* orders[] = {"SING", "SING", "DOUB", "DOUB", "DOUB"};
@@ -141,7 +141,7 @@ TEST(Mol2Reader, BondTypes) {
 TEST(Mol2Reader, UnknownBondTypeEndsTheRun) {
     for (const char* type : {"AR", "du", "un", "nc", "Am", "4"}) {
         SCOPED_TRACE(type);
-        Mol2Read r = read_mol2_text(mol2_text("3 2", {"1 C1 0 0 0 C 1 L 0", "2 C2 0 0 0 C 1 L 0", "3 C3 0 0 0 C 1 L 0"},
+        InputRead r = read_mol2_text(mol2_text("3 2", {"1 C1 0 0 0 C 1 L 0", "2 C2 0 0 0 C 1 L 0", "3 C3 0 0 0 C 1 L 0"},
                                               {"7 1 2 1", std::string("9 2 3 ") + type}));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, " WARNING: Could not identify bond type for bond number           2. Exiting.\n");
@@ -174,7 +174,7 @@ TEST(Mol2Reader, SectionsAndBlankLines) {
         "2 1 2 garbage beyond the count\n"
         "@<TRIPOS>COMMENT\n"
         "@<TRIPOS>UNITY_ATOM_ATTR\n1 1\ncharge 1\n";
-    Mol2Read r = read_mol2_text(text);
+    InputRead r = read_mol2_text(text);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.m->chemical_component_atom_counter, 2);
     EXPECT_EQ(r.m->chemical_component_bond_counter, 1);
@@ -183,7 +183,7 @@ TEST(Mol2Reader, SectionsAndBlankLines) {
     // Inside the ATOM section a header with a leading blank, or a comment
     // line, is an atom record, and a short one.
     for (const char* record : {" @<TRIPOS>BOND", "# a comment"}) {
-        Mol2Read bad = read_mol2_text(mol2_text("2 1", {"1 C1 0 0 0 C 1 L 0", record}, {"1 1 2 1"}));
+        InputRead bad = read_mol2_text(mol2_text("2 1", {"1 C1 0 0 0 C 1 L 0", record}, {"1 1 2 1"}));
         EXPECT_EQ(bad.status, 1);
         EXPECT_EQ(bad.out, column_error(record));
     }
@@ -192,7 +192,7 @@ TEST(Mol2Reader, SectionsAndBlankLines) {
 // Fields are split at blanks and at control characters, CRLF line ends
 // included; an atom record with eight fields shows the whole line buffer.
 TEST(Mol2Reader, FieldSeparatorsAndShortAtomRecord) {
-    Mol2Read tabs = read_mol2_text(
+    InputRead tabs = read_mol2_text(
         "@<TRIPOS>MOLECULE\r\nm\r\n1\t0\t1\r\n@<TRIPOS>ATOM\r\n1\tNa1\t0.0\t0.0\t0.0\tNa\t1\tUNK1\t1.0000\r\n");
     ASSERT_EQ(tabs.status, 0) << tabs.out;
     EXPECT_EQ(atom(tabs, 1).cca_atom_id.trimmed(), "Na1");
@@ -200,7 +200,7 @@ TEST(Mol2Reader, FieldSeparatorsAndShortAtomRecord) {
     EXPECT_EQ(tabs.m->chemical_component.cc_id.trimmed(), "UNK1");
 
     const std::string line = "1 C    2.2501   0.5000   0.0000 C.ar 1 <1>";
-    Mol2Read r = read_mol2_text(mol2_text("1 0", {line}, {}));
+    InputRead r = read_mol2_text(mol2_text("1 0", {line}, {}));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, column_error(line));
 }
@@ -237,9 +237,9 @@ TEST(Mol2Reader, ComponentIdFromTheInputName) {
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    Mol2Read plain = mol2_testing::read_mol2_file("x1.mol2");
-    Mol2Read hidden = mol2_testing::read_mol2_file(".hidden.mol2");
-    Mol2Read in_dir = mol2_testing::read_mol2_file("d.x/abc.mol2");
+    InputRead plain = mol2_testing::read_mol2_file("x1.mol2");
+    InputRead hidden = mol2_testing::read_mol2_file(".hidden.mol2");
+    InputRead in_dir = mol2_testing::read_mol2_file("d.x/abc.mol2");
     ASSERT_EQ(chdir(here), 0);
     EXPECT_EQ(atom(plain, 1).cca_comp_id.str(), "x1 ");
     EXPECT_EQ(atom(hidden, 1).cca_comp_id.str(), "   ");
@@ -250,10 +250,9 @@ TEST(Mol2Reader, ComponentIdFromTheInputName) {
 TEST(Mol2Reader, ModelCoordinatesAlways) {
     ScratchDir dir;
     std::string path = dir.write("m.mol2", mol2_text("1 0", {"1 C1 1.5 -2.25 3 C 1 L 0"}, {}));
-    auto r = std::make_unique<varnex::mmcif>();
-    varnex::init_mmcif(*r);
+    auto r = testing_support::fresh_mmcif();
     ASSERT_TRUE(r->vorla_residue.cr_use_ideal_xyz_coords);
-    mol2_testing::Capture capture;
+    testing_support::Capture capture;
     varnex::readfromfilemol2(varnex::FixedText<200>(path), *r);
     EXPECT_FALSE(r->vorla_residue.cr_use_ideal_xyz_coords);
     EXPECT_EQ(r->chemical_component_atom_ptr(1).cca_model_Cartn_y, -2.25f);
@@ -262,7 +261,7 @@ TEST(Mol2Reader, ModelCoordinatesAlways) {
 // "-debug": every atom right after it is stored (names as read), every bond
 // record with the last stored bond.
 TEST(Mol2Reader, DebugDumps) {
-    Mol2Read r = read_mol2_text(mol2_text("2 1", {"1 C 0 0 0 C.3 1 L 0", "2 C 1 0 0 C.3 1 L 0"}, {"5 1 2 2"}), true);
+    InputRead r = read_mol2_text(mol2_text("2 1", {"1 C 0 0 0 C.3 1 L 0", "2 C 1 0 0 C.3 1 L 0"}, {"5 1 2 2"}), true);
     ASSERT_EQ(r.status, 0) << r.out;
     std::vector<std::string> lines = testing_support::split_lines(r.out);
     ASSERT_EQ(lines.size(), 21u + 21u + 1u + 1u + 11u);
@@ -282,7 +281,7 @@ TEST(Mol2Reader, BondsBeyondTheFourth) {
     const char* names[] = {"C1", "C2", "C3", "C4", "C5", "O6", "N7", "C8", "C9", "C10"};
     for (int i = 1; i <= 10; ++i)
         atoms.push_back(std::to_string(i) + " " + names[i - 1] + " 0 0 0 C.3 1 L 0");
-    Mol2Read r = read_mol2_text(mol2_text(
+    InputRead r = read_mol2_text(mol2_text(
         "10 9", atoms,
         {"1 1 2 1", "2 1 3 1", "3 1 4 1", "4 1 5 1", "5 1 6 1", "6 7 1 1", "7 7 8 1", "8 2 7 1", "9 9 10 1"}));
     ASSERT_EQ(r.status, 0) << r.out;
@@ -308,7 +307,7 @@ TEST(Mol2Reader, BondsBeyondTheFourth) {
     EXPECT_EQ(bond(r, 5).ccb_pdbx_ordinal, 7);
 
     // An atom with exactly four bonds: nothing is kept apart.
-    Mol2Read four = read_mol2_text(mol2_text("5 4", {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4]},
+    InputRead four = read_mol2_text(mol2_text("5 4", {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4]},
                                              {"1 1 2 1", "2 1 3 1", "3 1 4 1", "4 1 5 1"}));
     EXPECT_EQ(four.out, "");
     EXPECT_EQ(four.m->cut_bond_counter_complex, 0);
@@ -320,7 +319,7 @@ TEST(Mol2Reader, BondsBeyondTheFourth) {
 TEST(Mol2Reader, BondOfAnAtomToItself) {
     std::vector<std::string> atoms;
     for (int i = 1; i <= 4; ++i) atoms.push_back(std::to_string(i) + " C" + std::to_string(i) + " 0 0 0 C.3 1 L 0");
-    Mol2Read r = read_mol2_text(mol2_text("4 4", atoms, {"1 1 2 1", "2 1 1 1", "3 1 3 1", "4 1 4 1"}));
+    InputRead r = read_mol2_text(mol2_text("4 4", atoms, {"1 1 2 1", "2 1 1 1", "3 1 3 1", "4 1 4 1"}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out,
               " We've already reached 4 bonds for atom C1.\n"
@@ -336,7 +335,7 @@ TEST(Mol2Reader, BondOfAnAtomToItself) {
 TEST(Mol2Reader, ManyBondsBeyondTheFourth) {
     std::vector<std::string> bonds;
     for (int i = 1; i <= 9; ++i) bonds.push_back(std::to_string(i) + " 1 2 1");
-    Mol2Read r = read_mol2_text(mol2_text("2 9", {"1 C1 0 0 0 C 1 L 0", "2 C2 1 0 0 C 1 L 0"}, bonds), true);
+    InputRead r = read_mol2_text(mol2_text("2 9", {"1 C1 0 0 0 C 1 L 0", "2 C2 1 0 0 C 1 L 0"}, bonds), true);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.m->cut_bond_counter_complex, 5);
     EXPECT_EQ(r.m->chemical_component_bond_counter, 4);
@@ -354,7 +353,7 @@ TEST(Mol2Reader, OnlyTheFirstMolecule) {
     std::string first = mol2_text("2 1", {"1 C1 0 0 0 C 1 ONE 0", "2 O1 1 0 0 O 1 ONE 0"}, {"1 1 2 1"});
     std::string second = mol2_text("3 2", {"1 N1 0 0 0 N 1 TWO 0", "2 N2 1 0 0 N 1 TWO 0", "3 N3 2 0 0 N 1 TWO 0"},
                                    {"1 1 2 1", "2 2 3 1"});
-    Mol2Read r = read_mol2_text(first + second + second);
+    InputRead r = read_mol2_text(first + second + second);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, " Warning! The input file holds more than one molecule: only the first one is read.\n");
     EXPECT_EQ(r.m->chemical_component_atom_counter, 2);
@@ -364,7 +363,7 @@ TEST(Mol2Reader, OnlyTheFirstMolecule) {
 
     // The first molecule must still be whole.
     std::string short_first = mol2_text("2 2", {"1 C1 0 0 0 C 1 ONE 0", "2 O1 1 0 0 O 1 ONE 0"}, {"1 1 2 1"});
-    Mol2Read bad = read_mol2_text(short_first + second);
+    InputRead bad = read_mol2_text(short_first + second);
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, " Error: Bonds are missing: the BOND section ends at line 12 after 1 of 2 declared bonds.\n");
 }
@@ -446,7 +445,7 @@ TEST(Mol2Reader, BrokenFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Mol2Read r = read_mol2_text(c.text);
+        InputRead r = read_mol2_text(c.text);
         EXPECT_EQ(r.status, c.status);
         if (c.status == 1) {
             EXPECT_EQ(r.out, c.message);
@@ -461,7 +460,7 @@ TEST(Mol2Reader, BrokenFiles) {
 TEST(Mol2Reader, ShortCountsLine) {
     for (const char* counts : {"2 1", "2 1 1", "2 1 1 0 0", "2 1 1 0 0 9 9"}) {
         SCOPED_TRACE(counts);
-        Mol2Read r = read_mol2_text(mol2_text(counts, {"1 C1 0 0 0 C 1 L 0", "2 C2 1 0 0 C 1 L 0"}, {"1 1 2 1"}));
+        InputRead r = read_mol2_text(mol2_text(counts, {"1 C1 0 0 0 C 1 L 0", "2 C2 1 0 0 C 1 L 0"}, {"1 1 2 1"}));
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.m->chemical_component_bond_counter, 1);
     }
@@ -469,7 +468,7 @@ TEST(Mol2Reader, ShortCountsLine) {
 
 TEST(Mol2Reader, MissingFile) {
     ScratchDir dir;
-    Mol2Read r = mol2_testing::read_mol2_file(dir.path() + "/none.mol2");
+    InputRead r = mol2_testing::read_mol2_file(dir.path() + "/none.mol2");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, " File '" + dir.path() + "/none.mol2' does not exist!\n");
 }
@@ -477,9 +476,9 @@ TEST(Mol2Reader, MissingFile) {
 // A long line is read up to its 200th character.
 TEST(Mol2Reader, LongLines) {
     std::string pad(190, ' ');
-    Mol2Read r = read_mol2_text(mol2_text("1 0", {"1 C1 0 0 0 C 1 L" + pad + "0.5 beyond"}, {}));
+    InputRead r = read_mol2_text(mol2_text("1 0", {"1 C1 0 0 0 C 1 L" + pad + "0.5 beyond"}, {}));
     EXPECT_EQ(r.status, 1);
-    Mol2Read cut = read_mol2_text(mol2_text("1 0", {"1 C1 0 0 0 C 1 L 2" + pad + "x"}, {}));
+    InputRead cut = read_mol2_text(mol2_text("1 0", {"1 C1 0 0 0 C 1 L 2" + pad + "x"}, {}));
     EXPECT_EQ(cut.status, 0) << cut.out;
     EXPECT_EQ(cut.m->chemical_component_atom_ptr(1).cca_charge, 2);
 }

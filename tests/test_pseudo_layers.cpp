@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,7 +23,7 @@ namespace {
 // the residue atom list in a given order, backbone flags and rings.
 class State {
 public:
-    State() : m_(std::make_unique<mmcif>()) { init_mmcif(*m_); }
+    State() : m_(testing_support::fresh_mmcif()) {}
     mmcif& m() { return *m_; }
 
     // Component atoms in component order: {name, element}.
@@ -154,16 +153,8 @@ private:
 // with (-1 when it returned) and the output.
 template <class F>
 std::pair<int, std::string> captured(F f) {
-    std::ostringstream out;
-    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
-    int status = -1;
-    try {
-        f();
-    } catch (const RunEnded& e) {
-        status = e.status;
-    }
-    std::cout.rdbuf(old);
-    return {status, out.str()};
+    const testing_support::Captured c = testing_support::capture(f);
+    return {c.ended ? c.status : -1, c.out};
 }
 
 using Names = std::vector<std::string>;
@@ -599,8 +590,7 @@ TEST(PseudoRestart, ArgumentsOfTheNewRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto m = std::make_unique<mmcif>();
-        init_mmcif(*m);
+        auto m = testing_support::fresh_mmcif();
         m->exec_path = "/bin/varnex";
         m->filename = "LEU.cif";
         m->start_atom.atom_id = "N";

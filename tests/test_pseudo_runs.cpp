@@ -1,6 +1,5 @@
 // Conversions with pseudo atoms, run through the program: whole ".lib"
-// entries compared with files derived by hand, the self-restart, and every
-// corpus entry converted without "-np".
+// entries compared with files derived by hand, and the self-restart.
 //
 // How the expected files in tests/data/pseudo follow:
 // - The residue atom order is the ordering walk's (backbone atoms, each
@@ -33,13 +32,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
-#include "driver/freeformat.h"
 #include "support.h"
 
 using namespace testing_support;
@@ -113,21 +108,8 @@ TEST(PseudoRuns, PseudoAtomsNeverRepeatANameOfTheEntry) {
                                                "QX2", "Q3", "QRA", "C", "N1", "HN1", "N2", "HN21", "HN22", "Q2"}));
 }
 
-// A message record as the free format lays it out.
-std::string record(const std::vector<varnex::Item>& items) {
-    std::string text;
-    for (const std::string& line : varnex::free_format_lines(items)) text += line + "\n";
-    return text;
-}
-
 std::string restart_record(const std::string& command) {
-    return record({"The program is restarted with ", command, " option."});
-}
-
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
+    return record_text({"The program is restarted with ", command, " option."});
 }
 
 TEST(PseudoRuns, BackboneEndingInAMethylOfAGroupRestartsWithTheAttachmentAtom) {
@@ -139,14 +121,14 @@ TEST(PseudoRuns, BackboneEndingInAMethylOfAGroupRestartsWithTheAttachmentAtom) {
     RunResult r = run_varnex({"-lba", "CD1", input}, dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    const std::string head = banner() + record({"Reading: ", varnex::FixedText<200>(input)}) +
+    const std::string head = banner() + record_text({"Reading: ", varnex::FixedText<200>(input)}) +
                              " Warning! The backbone goes through a symmetric structure.\n" +
                              restart_record(std::string(VARNEX_BINARY) + " -f " + input + " -lba CG -recursive_counter 1");
     ASSERT_EQ(r.out.substr(0, head.size()), head);
     const std::string second = r.out.substr(head.size());
     EXPECT_EQ(second.substr(0, banner().size()), banner());
-    EXPECT_EQ(count(second, "Warning! The backbone goes through"), 0u);
-    EXPECT_EQ(count(r.out, " VORLA library file "), 1u);
+    EXPECT_EQ(count_of(second, "Warning! The backbone goes through"), 0u);
+    EXPECT_EQ(count_of(r.out, " VORLA library file "), 1u);
     EXPECT_NE(second.find(" VORLA library file " + dir.path() + "/LEU.lib written.\n"), std::string::npos) << second;
 
     // The new run's backbone is N, CA, CB, CG: its torsion angles are PHI,
@@ -175,9 +157,9 @@ TEST(PseudoRuns, RunsThatDoNotRestart) {
         words.push_back(dir.copy_data(std::string("cif/") + entry + ".cif", std::string(entry) + ".cif"));
         RunResult r = run_varnex(words, dir.path());
         EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_EQ(count(r.out, "Warning! The backbone goes through"), 0u);
-        EXPECT_EQ(count(r.out, banner()), 1u);
-        EXPECT_EQ(count(r.out, " VORLA library file "), 1u);
+        EXPECT_EQ(count_of(r.out, "Warning! The backbone goes through"), 0u);
+        EXPECT_EQ(count_of(r.out, banner()), 1u);
+        EXPECT_EQ(count_of(r.out, " VORLA library file "), 1u);
         if (std::string(entry) == "LEU") {
             EXPECT_NE(read_file(dir.path() + "/LEU.lib").find("QQA  PSEUD"), std::string::npos);
         }
@@ -194,7 +176,7 @@ TEST(PseudoRuns, RestartKeepsNamesWithBlanksAndApostrophesWhole) {
                                         " -lba CG -info -o out put.lib -recursive_counter 1")),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(count(r.out, " VORLA library file out put.lib written.\n"), 1u);
+    EXPECT_EQ(count_of(r.out, " VORLA library file out put.lib written.\n"), 1u);
     EXPECT_TRUE(file_exists(dir.path() + "/out put.lib"));
 }
 
@@ -206,8 +188,7 @@ TEST(PseudoRuns, TheNewRunsExitStatusEndsTheRun) {
     RunResult r = run_varnex({"-lba", "CD1", "-o", dir.path() + "/missing/x.lib", input}, dir.path());
     EXPECT_NE(r.out.find("The program is restarted with"), std::string::npos);
     EXPECT_NE(r.status, 0);
-    EXPECT_EQ(count(r.out, " VORLA library file "), 0u);
+    EXPECT_EQ(count_of(r.out, " VORLA library file "), 0u);
 }
-
 
 }  // namespace

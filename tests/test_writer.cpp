@@ -3,10 +3,10 @@
 // errors, and the output name.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <limits>
 
+#include "driver/runend.h"
 #include "support.h"
 #include "writer_entry.h"
 
@@ -65,7 +65,7 @@ TEST(Writer, WholeLibraryEntryOfAnAminoAcid) {
     r.cr_last_atom = 8;
     r.outputfilename = dir.path() + "/AFX";
 
-    const WriteResult w = write_entry(r);
+    const Captured w = write_entry(r);
     ASSERT_EQ(w.status, 0) << w.out;
     EXPECT_EQ(w.out, "");
     EXPECT_EQ(r.cr_output_file.trimmed(), dir.path() + "/AFX.lib");
@@ -108,7 +108,7 @@ TEST(Writer, EmptyEntryWritesHeaderAndResidueLineOnly) {
     r.cr_pdbx_model_coordinates_db_code = "";
     r.cr_output_file = dir.path() + "/empty.lib";
 
-    const WriteResult w = write_entry(r);
+    const Captured w = write_entry(r);
     EXPECT_EQ(w.status, 0);
     EXPECT_EQ(w.out,
               " Warning! There is not any rotatable angle available\n"
@@ -188,7 +188,7 @@ TEST(Writer, ResidueLineAndOverlapRenamesByMode) {
         r.cr_first_atom = c.first;
         r.cr_last_atom = c.last;
         r.cr_output_file = dir.path() + "/t.lib";
-        const WriteResult w = write_entry(r);
+        const Captured w = write_entry(r);
         ASSERT_EQ(w.status, 0) << w.out;
         // No angles: the warning, and the atom lines follow the residue line.
         EXPECT_EQ(w.out, " Warning! There is not any rotatable angle available\n");
@@ -242,7 +242,7 @@ TEST(Writer, RefusedEntriesEndTheRunBeforeTheFileIsTouched) {
         r.cr_overlap_option = c.option;
         r.cr_first_atom = c.is_aa ? 3 : 1;
         r.cr_output_file = path;
-        const WriteResult w = write_entry(r);
+        const Captured w = write_entry(r);
         EXPECT_EQ(w.status, varnex::kExitReported) << c.what;
         EXPECT_EQ(w.out, std::string(" ") + c.message + "\n") << c.what;
         EXPECT_EQ(read_file(path), "old contents\n") << c.what;
@@ -327,7 +327,7 @@ TEST(Writer, UnwritableOutputIsAFailureOfTheOutputLayer) {
     ScratchDir dir;
     varnex::vorlaresidue r = make_entry(five_atoms());
     r.cr_output_file = dir.path() + "/no such folder/t.lib";
-    const WriteResult w = write_entry(r);
+    const Captured w = write_entry(r);
     EXPECT_EQ(w.status, varnex::kExitInputLayer);
     EXPECT_EQ(w.out, "");
 }

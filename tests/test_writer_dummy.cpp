@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "driver/runend.h"
 #include "support.h"
 #include "writer_entry.h"
 
@@ -55,7 +56,7 @@ TEST(WriterDummy, WorkedExampleWholeFile) {
             {"A4", "C_ALI", {0, 0, 0}, {3, 0, 0, 0}, 0},
         },
         {{"CHI1", {1, 2, 3, 4}, 4}}, dir);
-    const WriteResult w = write_entry(r);
+    const Captured w = write_entry(r);
     ASSERT_EQ(w.status, 0) << w.out;
     EXPECT_EQ(w.out, "");
     EXPECT_EQ(read_file(dir.path() + "/t.lib"),
@@ -106,7 +107,7 @@ TEST(WriterDummy, RenamesRenumbersAndPassesTrailingPseudoAtoms) {
             {"QB", "PSEUD", {4, 4, 4}, {0, 0, 0, 0}, 0},
         },
         {{"PHI", {1, 2, 3, 4}, 0}, {"CHI1", {3, 5, 6, 9}, 8}}, dir);
-    const WriteResult w = write_entry(r);
+    const Captured w = write_entry(r);
     ASSERT_EQ(w.status, 0) << w.out;
     EXPECT_EQ(r.cr_atom_counter, 16);
     EXPECT_EQ(read_file(dir.path() + "/t.lib"),
@@ -222,7 +223,7 @@ TEST(WriterDummy, UnplaceableDummiesEndTheRunBeforeTheFileIsTouched) {
         ScratchDir dir;
         const std::string path = dir.write("t.lib", "old contents\n");
         varnex::vorlaresidue r = dummy_entry(c.atoms, {}, dir);
-        const WriteResult w = write_entry(r);
+        const Captured w = write_entry(r);
         EXPECT_EQ(w.status, varnex::kExitReported) << c.what;
         EXPECT_EQ(varnex::free_format_lines({std::string(c.message)}),
                   testing_support::split_lines(w.out))

@@ -4,14 +4,12 @@
 #include <cmath>
 
 #include "geometry/geometry.h"
+#include "test_geometry_fixture.h"
 
+using geometry_test::distance;
 using varnex::point3;
 
 namespace {
-
-float distance(const point3& p, const point3& q) {
-    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
-}
 
 void expect_near(const point3& got, const point3& want, float tol) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tol) << "component " << i;

@@ -3,16 +3,15 @@
 #pragma once
 
 #include <array>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "driver/runend.h"
 #include "residue/vorlaresidue_class.h"
 #include "support.h"
 
 namespace writer_tests {
+
+using testing_support::Captured;
 
 struct AtomSpec {
     const char* name;
@@ -65,25 +64,9 @@ inline varnex::vorlaresidue make_entry(const std::vector<AtomSpec>& atoms, const
     return r;
 }
 
-struct WriteResult {
-    int status = 0;   // 0: returned normally; else the status of the ended run
-    std::string out;  // standard output
-};
-
-// Runs the writer on the entry, with standard output captured.
-inline WriteResult write_entry(varnex::vorlaresidue& r) {
-    std::ostringstream captured;
-    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-    WriteResult w;
-    try {
-        varnex::create_vorla_residue_file(r);
-    } catch (const varnex::RunEnded& e) {
-        w.status = e.status;
-    }
-    std::cout.flush();
-    std::cout.rdbuf(old);
-    w.out = captured.str();
-    return w;
+// Runs the writer on the entry, with its output captured.
+inline Captured write_entry(varnex::vorlaresidue& r) {
+    return testing_support::capture([&] { varnex::create_vorla_residue_file(r); });
 }
 
 // The lines of a written file.
