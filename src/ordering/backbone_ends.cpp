@@ -25,16 +25,19 @@ bool n_bonded_to_hydrogen(const mmcif& self) {
 }
 
 // The default end atom: the first atom (searching from the given end of the
-// table) whose name does not begin with H; failing that, the first whose
-// element is not hydrogen (a lone metal ion named "HG"); 0 when neither
-// exists.
+// table) whose name does not begin with H and whose element is not hydrogen;
+// failing that, the first whose element is not hydrogen (a lone metal ion
+// named "HG"); 0 when neither exists. The element test keeps a hydrogen whose
+// name does not begin with H ("OH", "C", or "****" from some MOL2 writers)
+// off the backbone, which holds heavy atoms only.
 int default_end_atom(const mmcif& self, bool from_last) {
     const int n = self.chemical_component_atom_counter;
     for (int pass = 1; pass <= 2; ++pass) {
         for (int k = 1; k <= n; ++k) {
             const int i = from_last ? n + 1 - k : k;
             const chemicalcomponentatom& atom = self.chemical_component_atom_ptr(i);
-            const bool usable = pass == 1 ? atom.cca_atom_id.at(1) != 'H' : atom.cca_type_symbol != "H";
+            const bool heavy = atom.cca_type_symbol != "H";
+            const bool usable = pass == 1 ? heavy && atom.cca_atom_id.at(1) != 'H' : heavy;
             if (usable) return i;
         }
     }
