@@ -160,6 +160,46 @@ TEST(BackboneEnds, HydrogensWithNamesOfHeavyAtomsNeverBecomeDefaultEnds) {
     }
 }
 
+TEST(BackboneEnds, ANamedEndThatNoAtomBearsIsReportedAndReplacedByTheDefault) {
+    // The warning names the end as the command line gave it (a name longer
+    // than six characters whole); the entry is the one of the default ends.
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> warned;
+    };
+    const std::vector<Case> cases = {
+        {{"-lba", "NOPE"}, {"NOPE"}},
+        {{"-fba", "CAXXXXXXX"}, {"CAXXXXXXX"}},
+        {{"-fba", "cb", "-lba", "OXT2"}, {"cb", "OXT2"}},
+        {{"-fba", "CB", "-lba", "OXT"}, {}},
+        {{"-aa", "-fba", "NOPE"}, {"NOPE"}},
+    };
+    ScratchDir dir;
+    dir.write("ALA.cif", kAla);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.back());
+        std::vector<std::string> words = c.options;
+        words.push_back("ALA.cif");
+        testing_support::RunResult r = testing_support::run_varnex(words, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::string expected;
+        for (const std::string& name : c.warned)
+            expected += " Warning! There is no atom named " + name + ": the default backbone end is used.\n";
+        const std::size_t begin = r.out.find(" Warning! There is no atom");
+        EXPECT_EQ(begin == std::string::npos ? "" : r.out.substr(begin, expected.size()), expected) << r.out;
+        EXPECT_EQ(testing_support::count_of(r.out, "Warning! There is no atom"), c.warned.size());
+        if (c.warned.size() == c.options.size() / 2) {
+            const std::string entry = testing_support::read_file(dir.path() + "/ALA.lib");
+            testing_support::RunResult plain =
+                testing_support::run_varnex(c.options.front() == "-aa" ? std::vector<std::string>{"-aa", "ALA.cif"}
+                                                                       : std::vector<std::string>{"ALA.cif"},
+                                            dir.path());
+            ASSERT_EQ(plain.status, 0);
+            EXPECT_EQ(entry, testing_support::read_file(dir.path() + "/ALA.lib"));
+        }
+    }
+}
+
 TEST(BackboneEnds, EntryOfHydrogensOnlyStopsAtTheHead) {
     ScratchDir dir;
     dir.write("HH.cif", mini_cif("HH", {{"H1", "H"}, {"H2", "H"}}, {{"H1", "H2"}}));

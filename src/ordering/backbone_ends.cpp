@@ -2,6 +2,8 @@
 // amino-acid flag and the overlap option when the component lacks the
 // terminal atoms that they need.
 
+#include <string>
+
 #include "driver/freeformat.h"
 #include "driver/complookup.h"
 #include "ordering/ordering.h"
@@ -44,6 +46,16 @@ int default_end_atom(const mmcif& self, bool from_last) {
     return 0;
 }
 
+// A backbone end that the command line named but no atom bears: the user is
+// told that the default takes its place. `named` is the name as given (the
+// end's own name is cut to six characters); a caller that set the end's name
+// directly has no given name, and the end's name stands for it.
+void warn_if_missing(const atom_id& end, const std::string& named) {
+    if (end.atom_id.is_blank() || end.atom_index != 0) return;
+    const std::string name = named.empty() ? std::string(end.atom_id.trimmed()) : named;
+    say({"Warning! There is no atom named " + name + ": the default backbone end is used."});
+}
+
 // Keeps a given name that an atom bears; otherwise takes the default atom's
 // name, or a blank name when there is no default.
 void keep_or_default(const mmcif& self, atom_id& end, int default_index) {
@@ -64,6 +76,8 @@ void check_start_end_atoms(mmcif& self) {
         self.start_atom.atom_index = first_atom_named(self, self.start_atom.atom_id);
     if (!self.end_atom.atom_id.is_blank())
         self.end_atom.atom_index = first_atom_named(self, self.end_atom.atom_id);
+    warn_if_missing(self.start_atom, self.named_start_atom);
+    warn_if_missing(self.end_atom, self.named_end_atom);
 
     const bool n_complete = first_atom_named(self, "N") > 0 && n_bonded_to_hydrogen(self);
     const bool oxt_exists = find_bond(self, "OXT", "C") > 0;
