@@ -19,6 +19,7 @@ namespace ordering_test {
 struct AtomRow {
     std::string name;
     std::string element;
+    float x = 0.0f, y = 0.0f, z = 0.0f;  // model and ideal coordinates alike
 };
 
 struct BondRow {
@@ -28,16 +29,21 @@ struct BondRow {
     std::string aromatic = "N";
 };
 
-// An mmCIF entry with the given atoms (all at the origin) and bonds.
+// An mmCIF entry with the given atoms (at the origin unless given
+// coordinates) and bonds.
 inline std::string mini_cif(const std::string& id, const std::vector<AtomRow>& atoms,
                             const std::vector<BondRow>& bonds) {
     std::ostringstream s;
     s << "data_" << id << "\n#\n_chem_comp.id " << id << "\n_chem_comp.name TEST\n#\nloop_\n";
     s << testing_support::cif_atom_tags(" ");
     int k = 0;
-    for (const AtomRow& a : atoms)
-        s << id << " " << a.name << " " << a.name << " " << a.element << " 0 1 N N N 0.0 0.0 0.0 0.0 0.0 0.0 "
-          << a.name << " " << id << " " << ++k << "\n";
+    s.setf(std::ios::fixed);
+    s.precision(3);
+    for (const AtomRow& a : atoms) {
+        s << id << " " << a.name << " " << a.name << " " << a.element << " 0 1 N N N";
+        for (int twice = 0; twice < 2; ++twice) s << " " << a.x << " " << a.y << " " << a.z;
+        s << " " << a.name << " " << id << " " << ++k << "\n";
+    }
     s << "#\nloop_\n" << testing_support::cif_bond_tags(" ");
     k = 0;
     for (const BondRow& b : bonds)

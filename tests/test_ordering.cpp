@@ -477,3 +477,48 @@ TEST(RingBondRestore, FullListsKeepTheirEntries) {
     EXPECT_EQ(r.cr_atom_ptr(4).ca_connected_atoms, r2);
 }
 
+
+// One warning per cut ring bond that is not restored, whichever of its two
+// atoms (or both) has no room; an atom with room still gets its entry.
+TEST(RingBondRestore, OneWarningPerBondThatAFullListLacks) {
+    struct Case {
+        const char* label;
+        std::array<int, 4> a_before, b_before;  // bonded atoms of A (1) and B (2)
+        std::array<int, 4> a_after, b_after;
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {"both full", {{3, 4, 5, 6}}, {{3, 4, 5, 6}}, {{3, 4, 5, 6}}, {{3, 4, 5, 6}},
+         " Warning! Ring bond A - B not restored: A and B have four bonded atoms.\n"},
+        {"first full", {{3, 4, 5, 6}}, {{3, 0, 0, 0}}, {{3, 4, 5, 6}}, {{1, 3, 0, 0}},
+         " Warning! Ring bond A - B not restored: A has four bonded atoms.\n"},
+        {"second full", {{3, 0, 0, 0}}, {{3, 4, 5, 6}}, {{2, 3, 0, 0}}, {{3, 4, 5, 6}},
+         " Warning! Ring bond B - A not restored: B has four bonded atoms.\n"},
+        {"room on both sides", {{3, 0, 0, 0}}, {{4, 5, 6, 0}}, {{2, 3, 0, 0}}, {{1, 4, 5, 6}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        varnex::mmcif m;
+        varnex::init_mmcif(m);
+        m.chemical_component_bond_ptr.allocate(1);
+        m.chemical_component_bond_ptr(1).ccb_atom_id_1 = "A";
+        m.chemical_component_bond_ptr(1).ccb_atom_id_2 = "B";
+        m.chemical_component_bond_counter = 1;
+        m.cut_bond_indexes_non_aro.allocate(1);
+        m.cut_bond_indexes_non_aro(1) = 1;
+        m.cut_bond_counter_non_aro = 1;
+        varnex::vorlaresidue& r = m.vorla_residue;
+        const char* names[] = {"A", "B", "X3", "X4", "X5", "X6"};
+        r.cr_atom_ptr.allocate(6);
+        r.cr_atom_counter = 6;
+        for (int k = 1; k <= 6; ++k) r.cr_atom_ptr(k).ca_atom_name = names[k - 1];
+        r.cr_atom_ptr(1).ca_connected_atoms = c.a_before;
+        r.cr_atom_ptr(2).ca_connected_atoms = c.b_before;
+
+        Captured out = capture([&] { varnex::restore_cut_cycle_bonds(m); });
+        EXPECT_FALSE(out.ended);
+        EXPECT_EQ(out.out, c.warning);
+        EXPECT_EQ(r.cr_atom_ptr(1).ca_connected_atoms, c.a_after);
+        EXPECT_EQ(r.cr_atom_ptr(2).ca_connected_atoms, c.b_after);
+    }
+}

@@ -69,10 +69,19 @@ TEST(BackboneEnds, DecisionTable) {
          mini_cif("HNF", {{"CA", "C"}, {"N", "N"}, {"C", "C"}, {"H1", "H"}}, {{"N", "CA"}, {"H1", "N"}, {"CA", "C"}}),
          option(1), false, 1, "N", "C"},
         {"lower-case h does not begin with H",
-         mini_cif("LOW", {{"h1", "H"}, {"N", "N"}, {"CA", "C"}}, {{"N", "h1"}, {"N", "CA"}}), option(1), false, 0, "h1",
+         mini_cif("LOW", {{"h1", "HG"}, {"N", "N"}, {"CA", "C"}}, {{"N", "h1"}, {"N", "CA"}}), option(1), false, 0, "h1",
          "CA"},
         {"water, hydrogen first", mini_cif("HOH", {{"H1", "H"}, {"O", "O"}, {"H2", "H"}}, {{"O", "H1"}, {"O", "H2"}}),
          option(0), false, 0, "O", "O"},
+        {"a hydrogen named OH or **** is passed over at the end",
+         mini_cif("HOH", {{"C1", "C"}, {"O1", "O"}, {"H1", "H"}, {"OH", "H"}, {"****", "H"}},
+                  {{"C1", "O1"}, {"C1", "H1"}, {"O1", "OH"}, {"C1", "****"}}),
+         option(0), false, 0, "C1", "O1"},
+        {"a hydrogen named C is passed over at the start, also with -c",
+         mini_cif("HC", {{"C", "H"}, {"C1", "C"}, {"O1", "O"}}, {{"C", "C1"}, {"C1", "O1"}}), option(2), false, 0, "C1",
+         "O1"},
+        {"a hydrogen named h1 is passed over", mini_cif("LOH", {{"h1", "H"}, {"N", "N"}, {"CA", "C"}}, {{"N", "h1"}, {"N", "CA"}}),
+         option(0), false, 0, "N", "CA"},
         {"every name begins with H: the non-hydrogen element",
          mini_cif("HGH", {{"H1", "H"}, {"HG", "HG"}, {"H2", "H"}}, {{"HG", "H1"}, {"HG", "H2"}}), option(0), false, 0,
          "HG", "HG"},
@@ -99,6 +108,95 @@ TEST(BackboneEnds, ProgressLineOnlyWithInfo) {
         auto m = read_entry(path, o);
         Captured c = capture([&] { varnex::check_start_end_atoms(*m); });
         EXPECT_EQ(c.out, info ? " The start and end backbone atoms are determined successfully.\n" : "");
+    }
+}
+
+namespace {
+
+// Ethanol, C2-C1-O1 with its hydrogens, in the order of the table below;
+// the names of three of its hydrogens are chosen by each case.
+std::vector<AtomRow> ethanol(const std::string& first_h, const std::string& second_h, const std::string& hydroxyl_h) {
+    return {{first_h, "H", -1.600f, 1.443f, 0.000f}, {"C2", "C", -0.510f, 1.443f, 0.000f},
+            {"C1", "C", 0.000f, 0.000f, 0.000f},     {"O1", "O", 1.430f, 0.000f, 0.000f},
+            {"H22", "H", -0.147f, 1.956f, -0.890f},  {"H23", "H", -0.147f, 1.956f, 0.890f},
+            {"H11", "H", -0.363f, -0.514f, 0.890f},  {second_h, "H", -0.363f, -0.514f, -0.890f},
+            {hydroxyl_h, "H", 1.750f, -0.905f, 0.000f}};
+}
+
+std::string ethanol_cif(const std::string& first_h, const std::string& second_h, const std::string& hydroxyl_h) {
+    return mini_cif("EOH", ethanol(first_h, second_h, hydroxyl_h),
+                    {{"C2", "C1"}, {"C1", "O1"}, {first_h, "C2"}, {"C2", "H22"}, {"C2", "H23"}, {"C1", "H11"},
+                     {"C1", second_h}, {"O1", hydroxyl_h}});
+}
+
+}  // namespace
+
+TEST(BackboneEnds, HydrogensWithNamesOfHeavyAtomsNeverBecomeDefaultEnds) {
+    // A hydrogen named like a heavy atom ("C" first, "OH" or "****" last)
+    // used to be the default end, and the backbone search, which sees heavy
+    // atoms only, ended every run. The default ends are now C2 and O1: the
+    // entry is the one of the run that names them.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {ethanol_cif("C", "H12", "HO1"), {}},
+        {ethanol_cif("H21", "H12", "OH"), {}},
+        {ethanol_cif("H21", "H12", "OH"), {"-nc"}},
+        {ethanol_cif("H21", "H12", "OH"), {"-np"}},
+        {ethanol_cif("H21", "****", "HO1"), {"-sc"}},
+    };
+    for (const auto& [text, options] : cases) {
+        SCOPED_TRACE(text.substr(text.find("EOH C1")) + (options.empty() ? "" : options.front()));
+        ScratchDir dir;
+        dir.write("EOH.cif", text);
+        std::vector<std::string> words = options;
+        words.push_back("EOH.cif");
+        testing_support::RunResult r = testing_support::run_varnex(words, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+        const std::string entry = testing_support::read_file(dir.path() + "/EOH.lib");
+
+        words.insert(words.end() - 1, {"-fba", "C2", "-lba", "O1"});
+        ASSERT_EQ(testing_support::run_varnex(words, dir.path()).status, 0);
+        EXPECT_EQ(entry, testing_support::read_file(dir.path() + "/EOH.lib"));
+    }
+}
+
+TEST(BackboneEnds, ANamedEndThatNoAtomBearsIsReportedAndReplacedByTheDefault) {
+    // The warning names the end as the command line gave it (a name longer
+    // than six characters whole); the entry is the one of the default ends.
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> warned;
+    };
+    const std::vector<Case> cases = {
+        {{"-lba", "NOPE"}, {"NOPE"}},
+        {{"-fba", "CAXXXXXXX"}, {"CAXXXXXXX"}},
+        {{"-fba", "cb", "-lba", "OXT2"}, {"cb", "OXT2"}},
+        {{"-fba", "CB", "-lba", "OXT"}, {}},
+        {{"-aa", "-fba", "NOPE"}, {"NOPE"}},
+    };
+    ScratchDir dir;
+    dir.write("ALA.cif", kAla);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.back());
+        std::vector<std::string> words = c.options;
+        words.push_back("ALA.cif");
+        testing_support::RunResult r = testing_support::run_varnex(words, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::string expected;
+        for (const std::string& name : c.warned)
+            expected += " Warning! There is no atom named " + name + ": the default backbone end is used.\n";
+        const std::size_t begin = r.out.find(" Warning! There is no atom");
+        EXPECT_EQ(begin == std::string::npos ? "" : r.out.substr(begin, expected.size()), expected) << r.out;
+        EXPECT_EQ(testing_support::count_of(r.out, "Warning! There is no atom"), c.warned.size());
+        if (c.warned.size() == c.options.size() / 2) {
+            const std::string entry = testing_support::read_file(dir.path() + "/ALA.lib");
+            testing_support::RunResult plain =
+                testing_support::run_varnex(c.options.front() == "-aa" ? std::vector<std::string>{"-aa", "ALA.cif"}
+                                                                       : std::vector<std::string>{"ALA.cif"},
+                                            dir.path());
+            ASSERT_EQ(plain.status, 0);
+            EXPECT_EQ(entry, testing_support::read_file(dir.path() + "/ALA.lib"));
+        }
     }
 }
 

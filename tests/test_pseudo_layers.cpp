@@ -562,9 +562,29 @@ TEST(PseudoRestart, ArgumentsOfTheNewRun) {
          {"/bin/varnex", "-f", "LEU.cif", "-lba", "CG", "-recursive_counter", "1"}},
         {"backbone starts at the methyl carbon", [](mmcif& m) { m.start_atom.atom_id = "CD1"; }, "CG", "CD1",
          {"/bin/varnex", "-f", "LEU.cif", "-fba", "CG", "-recursive_counter", "1"}},
-        {"second restart passes no backbone end",
-         [](mmcif& m) { m.recursive_counter = 1; }, "CG", "CD1",
-         {"/bin/varnex", "-f", "LEU.cif", "-recursive_counter", "2"}},
+        {"second restart passes its end too", [](mmcif& m) { m.recursive_counter = 1; }, "CG", "CD1",
+         {"/bin/varnex", "-f", "LEU.cif", "-lba", "CG", "-recursive_counter", "2"}},
+        {"the other end as the command line named it, not as chosen",
+         [](mmcif& m) {
+             m.named_start_atom = "P";
+             m.named_end_atom = "C37";
+             m.start_atom.atom_id = "O2";
+         },
+         "C36", "C37", {"/bin/varnex", "-f", "LEU.cif", "-lba", "C36", "-fba", "P", "-recursive_counter", "1"}},
+        {"a second restart keeps the end the first one set",
+         [](mmcif& m) {
+             m.recursive_counter = 1;
+             m.named_start_atom = "C2";
+             m.start_atom.atom_id = "C2";
+         },
+         "C3", "C6", {"/bin/varnex", "-f", "LEU.cif", "-lba", "C3", "-fba", "C2", "-recursive_counter", "2"}},
+        {"the start replaced, the named end passed on, names longer than six characters whole",
+         [](mmcif& m) {
+             m.named_start_atom = "CD1";
+             m.named_end_atom = "OXTXXXXX";
+             m.start_atom.atom_id = "CD1";
+         },
+         "CG", "CD1", {"/bin/varnex", "-f", "LEU.cif", "-fba", "CG", "-lba", "OXTXXXXX", "-recursive_counter", "1"}},
         {"settings in their fixed order",
          [](mmcif& m) {
              m.chemical_component_is_aa = true;
@@ -577,13 +597,19 @@ TEST(PseudoRestart, ArgumentsOfTheNewRun) {
          },
          "CG", "CD1",
          {"/bin/varnex", "-f", "LEU.cif", "-aa", "-lba", "CG", "-sc", "-nic", "-debug", "-info", "-o", "out.lib",
-          "-recursive_counter", "1"}},
+          "-fr", "-recursive_counter", "1"}},
         {"start only", [](mmcif& m) { m.vorla_residue.cr_overlap_option = 1; }, "CG", "CD1",
          {"/bin/varnex", "-f", "LEU.cif", "-n", "-lba", "CG", "-recursive_counter", "1"}},
         {"end only", [](mmcif& m) { m.vorla_residue.cr_overlap_option = 2; }, "CG", "CD1",
          {"/bin/varnex", "-f", "LEU.cif", "-c", "-lba", "CG", "-recursive_counter", "1"}},
         {"dummy overlap atoms", [](mmcif& m) { m.vorla_residue.cr_overlap_option = 4; }, "CG", "CD1",
          {"/bin/varnex", "-f", "LEU.cif", "-lba", "CG", "-nc", "-recursive_counter", "1"}},
+        {"output named after the residue, with dummy overlap atoms",
+         [](mmcif& m) {
+             m.vorla_residue.cr_overlap_option = 4;
+             m.filenameresidue = true;
+         },
+         "CG", "CD1", {"/bin/varnex", "-f", "LEU.cif", "-lba", "CG", "-nc", "-fr", "-recursive_counter", "1"}},
         {"names with a blank and an apostrophe stay one word each",
          [](mmcif& m) { m.filename = "my dir/x'.cif"; m.output_file = "a b.lib"; }, "C4'", "C5'",
          {"/bin/varnex", "-f", "my dir/x'.cif", "-lba", "C4'", "-o", "a b.lib", "-recursive_counter", "1"}},

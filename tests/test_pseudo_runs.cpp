@@ -32,9 +32,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "ordering_fixture.h"
 #include "support.h"
 
 using namespace testing_support;
@@ -138,6 +140,109 @@ TEST(PseudoRuns, BackboneEndingInAMethylOfAGroupRestartsWithTheAttachmentAtom) {
     ASSERT_GE(lib.size(), 5u);
     EXPECT_EQ(lib[4], "RESIDUE   LEU      7   27    1   27");
     EXPECT_NE(read_file(dir.path() + "/LEU.lib").find("QQA  PSEUD"), std::string::npos);
+}
+
+// The entry that a run with the words writes into the scratch folder as
+// output, an empty text when the run fails.
+std::string entry_of(const ScratchDir& dir, const std::vector<std::string>& words, const std::string& output) {
+    RunResult r = run_varnex(words, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string path = dir.path() + "/" + output;
+    if (!file_exists(path)) return "";
+    std::string text = read_file(path);
+    std::remove(path.c_str());
+    return text;
+}
+
+TEST(PseudoRuns, RestartKeepsTheOtherEndAndTheOutputNameAsTheUserAskedForThem) {
+    // The backbone end named with -lba (CD1) is replaced by its attachment
+    // atom CG; the other end (-fba CB) and "-fr" are passed on, so the entry
+    // is that of the run naming CB and CG, written under the residue's name.
+    struct Case {
+        std::vector<std::string> options;
+        std::string command;  // after "-f LEU.cif"
+        std::vector<std::string> same_as;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {{"-fba", "CB", "-lba", "CD1"}, "-lba CG -fba CB -recursive_counter 1", {"-fba", "CB", "-lba", "CG"}, "LEU.lib"},
+        {{"-lba", "CD1", "-fba", "CB", "-sc", "-fromRes"},
+         "-lba CG -fba CB -sc -fr -recursive_counter 1",
+         {"-fba", "CB", "-lba", "CG", "-sc", "-fr"},
+         "LEU .lib"},
+        {{"-fr", "-lba", "CD1"}, "-lba CG -fr -recursive_counter 1", {"-fr", "-lba", "CG"}, "LEU .lib"},
+        {{"-fba", "CD1", "-lba", "NOPE"}, "-fba CG -lba NOPE -recursive_counter 1", {"-fba", "CG"}, "LEU.lib"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ScratchDir dir;
+        dir.copy_data("cif/LEU.cif", "LEU.cif");
+        std::vector<std::string> words = c.options;
+        words.push_back("LEU.cif");
+        RunResult r = run_varnex(words, dir.path());
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(restart_record(std::string(VARNEX_BINARY) + " -f LEU.cif " + c.command)), std::string::npos)
+            << r.out;
+        EXPECT_EQ(count_of(r.out, "The program is restarted with"), 1u);
+        EXPECT_EQ(count_of(r.out, " VORLA library file " + c.output + " written.\n"), 1u) << r.out;
+        // Only the new run writes: with "-fr" there is no LEU.lib.
+        EXPECT_EQ(file_exists(dir.path() + "/LEU.lib"), c.output == "LEU.lib");
+        ASSERT_TRUE(file_exists(dir.path() + "/" + c.output));
+        const std::string entry = read_file(dir.path() + "/" + c.output);
+        std::remove((dir.path() + "/" + c.output).c_str());
+
+        words = c.same_as;
+        words.push_back("LEU.cif");
+        EXPECT_EQ(entry, entry_of(dir, words, c.output));
+    }
+}
+
+TEST(PseudoRuns, ASecondRestartKeepsTheEndTheFirstOneSet) {
+    // 2,3-dimethylbutane: C2 carries the methyl carbons C1 and C5, C3 the
+    // methyl carbons C4 and C6. The default ends C1 and C6 put both groups on
+    // the backbone: the first restart moves the start to C2, the second the
+    // end to C3 and keeps the start at C2, and the entry is that of the run
+    // that names C2 and C3.
+    using ordering_test::AtomRow;
+    const std::vector<AtomRow> atoms = {
+        {"C1", "C", 0.000f, 0.000f, 0.000f},     {"C2", "C", 1.530f, 0.000f, 0.000f},
+        {"C3", "C", 2.040f, 1.443f, 0.000f},     {"C4", "C", 3.570f, 1.443f, 0.000f},
+        {"C5", "C", 2.040f, -0.721f, 1.249f},    {"C6", "C", 1.530f, 2.164f, -1.249f},
+        {"H11", "H", -0.363f, -1.028f, 0.000f},  {"H12", "H", -0.363f, 0.514f, -0.890f},
+        {"H13", "H", -0.363f, 0.514f, 0.890f},   {"H2", "H", 1.893f, -0.514f, -0.890f},
+        {"H3", "H", 1.677f, 1.956f, 0.890f},     {"H41", "H", 3.933f, 2.470f, 0.000f},
+        {"H42", "H", 3.933f, 0.929f, -0.890f},   {"H43", "H", 3.933f, 0.929f, 0.890f},
+        {"H51", "H", 1.677f, -1.749f, 1.249f},   {"H52", "H", 1.677f, -0.207f, 2.139f},
+        {"H53", "H", 3.130f, -0.721f, 1.249f},   {"H61", "H", 1.893f, 3.191f, -1.249f},
+        {"H62", "H", 0.440f, 2.164f, -1.249f},   {"H63", "H", 1.893f, 1.650f, -2.139f}};
+    std::vector<ordering_test::BondRow> bonds = {{"C1", "C2"}, {"C2", "C3"}, {"C3", "C4"}, {"C2", "C5"},
+                                                 {"C3", "C6"}, {"C2", "H2"}, {"C3", "H3"}};
+    for (const char* carbon : {"C1", "C4", "C5", "C6"})
+        for (const char* k : {"1", "2", "3"}) bonds.push_back({carbon, "H" + std::string(carbon + 1) + k});
+    ScratchDir dir;
+    dir.write("DMB.cif", ordering_test::mini_cif("DMB", atoms, bonds));
+
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{{}, {"-nc"}}) {
+        SCOPED_TRACE(options.empty() ? "no option" : options.front());
+        const std::string nc = options.empty() ? "" : " -nc";
+        std::vector<std::string> words = options;
+        words.push_back("DMB.cif");
+        RunResult r = run_varnex(words, dir.path());
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string first =
+            restart_record(std::string(VARNEX_BINARY) + " -f DMB.cif -fba C2" + nc + " -recursive_counter 1");
+        const std::string second =
+            restart_record(std::string(VARNEX_BINARY) + " -f DMB.cif -lba C3 -fba C2" + nc + " -recursive_counter 2");
+        const std::size_t at_first = r.out.find(first);
+        EXPECT_NE(at_first, std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(second, at_first), std::string::npos) << r.out;
+        EXPECT_EQ(count_of(r.out, "The program is restarted with"), 2u);
+        EXPECT_EQ(count_of(r.out, " VORLA library file "), 1u);
+        const std::string entry = read_file(dir.path() + "/DMB.lib");
+
+        words.insert(words.end() - 1, {"-fba", "C2", "-lba", "C3"});
+        EXPECT_EQ(entry, entry_of(dir, words, "DMB.lib"));
+    }
 }
 
 TEST(PseudoRuns, RunsThatDoNotRestart) {

@@ -39,6 +39,12 @@ struct mmcif {
     int cut_bond_counter_non_aro = 0;
     atom_id start_atom;
     atom_id end_atom;
+    // The backbone ends as this run's command line named them ("-fba",
+    // "-lba"), as given; empty when not named. The backbone-end choice may
+    // replace start_atom and end_atom, while the self-restart and the
+    // warning for a missing atom need what the user asked for.
+    std::string named_start_atom;
+    std::string named_end_atom;
     int chemical_component_atom_counter = 0;
     int chemical_component_bond_counter = 0;
     int chemical_component_descriptor_counter = 0;

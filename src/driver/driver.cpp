@@ -78,10 +78,12 @@ void walk_options(mmcif& m, const Words& words) {
             FixedText<200> v = option_value(
                 words, i, "Error: Please enter the atom name after -fba option. Use -help option for more information.");
             m.start_atom.atom_id = v.trimmed();
+            m.named_start_atom = v.trimmed();
         } else if (word == "-lba") {
             FixedText<200> v = option_value(
                 words, i, "Error: Please enter the atom name after -lba option. Use -help option for more information.");
             m.end_atom.atom_id = v.trimmed();
+            m.named_end_atom = v.trimmed();
         } else if (word == "-sc") {
             m.chemical_component_save_all_cycles = true;
         } else if (word == "-nic") {

@@ -3,6 +3,8 @@
 // matrix keeps lacking them, and the cut list stays for the ring-closure
 // macro.
 
+#include <string>
+
 #include "driver/freeformat.h"
 #include "graph/graph.h"
 #include "ordering/ordering.h"
@@ -11,20 +13,32 @@ namespace varnex {
 
 namespace {
 
-// Adds partner to the atom's list, kept ascending. A full list (four bonded
-// atoms already) keeps its entries, and a warning names the ring bond that
-// is missing from it.
-void add_bonded_atom(vorlaresidue& residue, int atom, int partner) {
+// Adds partner to the atom's list, kept ascending; returns false, leaving
+// the list as it is, when the list is full (four bonded atoms already).
+bool add_bonded_atom(vorlaresidue& residue, int atom, int partner) {
     vorlaatom& a = residue.cr_atom_ptr(atom);
     for (int s = 1; s <= 4; ++s) {
         int& slot = a.ca_connected_atoms[static_cast<std::size_t>(s - 1)];
         if (slot != 0) continue;
         slot = partner;
         bubblesort(a.ca_connected_atoms, s);
-        return;
+        return true;
     }
-    say({"Warning! Ring bond ", a.ca_atom_name.trimmed(), " - ", residue.cr_atom_ptr(partner).ca_atom_name.trimmed(),
-         " not restored: ", a.ca_atom_name.trimmed(), " has four bonded atoms."});
+    return false;
+}
+
+// One warning per ring bond that a full list lacks, naming the full atom
+// first, or both atoms when neither list had room.
+void warn_not_restored(const vorlaresidue& residue, int first, int second, bool first_added, bool second_added) {
+    if (first_added && second_added) return;
+    const std::string a(residue.cr_atom_ptr(first).ca_atom_name.trimmed());
+    const std::string b(residue.cr_atom_ptr(second).ca_atom_name.trimmed());
+    if (!first_added && !second_added)
+        say({"Warning! Ring bond ", a, " - ", b, " not restored: ", a, " and ", b, " have four bonded atoms."});
+    else if (!first_added)
+        say({"Warning! Ring bond ", a, " - ", b, " not restored: ", a, " has four bonded atoms."});
+    else
+        say({"Warning! Ring bond ", b, " - ", a, " not restored: ", b, " has four bonded atoms."});
 }
 
 }  // namespace
@@ -38,8 +52,9 @@ void restore_cut_cycle_bonds(mmcif& self) {
         if (b < 1 || b > self.chemical_component_bond_counter) continue;
         const auto ends = find_bond_ends(residue.cr_atom_counter, name_at, self.chemical_component_bond_ptr(b));
         if (ends.first == 0 || ends.second == 0) continue;
-        add_bonded_atom(residue, ends.first, ends.second);
-        add_bonded_atom(residue, ends.second, ends.first);
+        const bool first_added = add_bonded_atom(residue, ends.first, ends.second);
+        const bool second_added = add_bonded_atom(residue, ends.second, ends.first);
+        warn_not_restored(residue, ends.first, ends.second, first_added, second_added);
     }
 }
 

@@ -2,6 +2,8 @@
 // amino-acid flag and the overlap option when the component lacks the
 // terminal atoms that they need.
 
+#include <string>
+
 #include "driver/freeformat.h"
 #include "driver/complookup.h"
 #include "ordering/ordering.h"
@@ -25,20 +27,33 @@ bool n_bonded_to_hydrogen(const mmcif& self) {
 }
 
 // The default end atom: the first atom (searching from the given end of the
-// table) whose name does not begin with H; failing that, the first whose
-// element is not hydrogen (a lone metal ion named "HG"); 0 when neither
-// exists.
+// table) whose name does not begin with H and whose element is not hydrogen;
+// failing that, the first whose element is not hydrogen (a lone metal ion
+// named "HG"); 0 when neither exists. The element test keeps a hydrogen whose
+// name does not begin with H ("OH", "C", or "****" from some MOL2 writers)
+// off the backbone, which holds heavy atoms only.
 int default_end_atom(const mmcif& self, bool from_last) {
     const int n = self.chemical_component_atom_counter;
     for (int pass = 1; pass <= 2; ++pass) {
         for (int k = 1; k <= n; ++k) {
             const int i = from_last ? n + 1 - k : k;
             const chemicalcomponentatom& atom = self.chemical_component_atom_ptr(i);
-            const bool usable = pass == 1 ? atom.cca_atom_id.at(1) != 'H' : atom.cca_type_symbol != "H";
+            const bool heavy = atom.cca_type_symbol != "H";
+            const bool usable = pass == 1 ? heavy && atom.cca_atom_id.at(1) != 'H' : heavy;
             if (usable) return i;
         }
     }
     return 0;
+}
+
+// A backbone end that the command line named but no atom bears: the user is
+// told that the default takes its place. `named` is the name as given (the
+// end's own name is cut to six characters); a caller that set the end's name
+// directly has no given name, and the end's name stands for it.
+void warn_if_missing(const atom_id& end, const std::string& named) {
+    if (end.atom_id.is_blank() || end.atom_index != 0) return;
+    const std::string name = named.empty() ? std::string(end.atom_id.trimmed()) : named;
+    say({"Warning! There is no atom named " + name + ": the default backbone end is used."});
 }
 
 // Keeps a given name that an atom bears; otherwise takes the default atom's
@@ -61,6 +76,8 @@ void check_start_end_atoms(mmcif& self) {
         self.start_atom.atom_index = first_atom_named(self, self.start_atom.atom_id);
     if (!self.end_atom.atom_id.is_blank())
         self.end_atom.atom_index = first_atom_named(self, self.end_atom.atom_id);
+    warn_if_missing(self.start_atom, self.named_start_atom);
+    warn_if_missing(self.end_atom, self.named_end_atom);
 
     const bool n_complete = first_atom_named(self, "N") > 0 && n_bonded_to_hydrogen(self);
     const bool oxt_exists = find_bond(self, "OXT", "C") > 0;

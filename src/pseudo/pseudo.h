@@ -39,8 +39,9 @@ void add_aromatic_ring_pseudo_atoms(mmcif& self);
 //
 // The argument vector of the new run, in the order the options are passed
 // on: the program path, "-f" and the input name, the settings of this run,
-// "-fba" or "-lba" with the attachment atom (first restart only), and the new
-// depth. Does not change `self`.
+// "-fba" or "-lba" with the attachment atom, followed by the other backbone
+// end when this run's command line named it, the remaining settings, "-fr",
+// and the new depth. Does not change `self`.
 std::vector<std::string> restart_arguments(const mmcif& self, const FixedText<5>& attachment_name,
                                            const FixedText<5>& carbon_name);
 // Whether a run at this depth may restart itself (only runs started by the

@@ -37,12 +37,18 @@ std::vector<std::string> restart_arguments(const mmcif& self, const FixedText<5>
     if (self.chemical_component_is_aa) words.emplace_back("-aa");
     if (r.cr_overlap_option == 1) words.emplace_back("-n");
     if (r.cr_overlap_option == 2) words.emplace_back("-c");
-    if (self.recursive_counter == 0) {
-        // The attachment atom replaces the backbone end that lies on the
-        // methyl carbon; the other end is chosen again by the new run.
-        const bool starts_here = self.start_atom.atom_id == attachment_name || self.start_atom.atom_id == carbon_name;
-        words.emplace_back(starts_here ? "-fba" : "-lba");
-        words.emplace_back(attachment_name.trimmed());
+    // The attachment atom replaces the backbone end that lies on the methyl
+    // carbon. The other end is passed on only as this run's command line
+    // named it (the backbone-end choice may have replaced it), so that a
+    // second restart keeps the end the first one set and the new run
+    // otherwise chooses that end as the user's run did.
+    const bool starts_here = self.start_atom.atom_id == attachment_name || self.start_atom.atom_id == carbon_name;
+    words.emplace_back(starts_here ? "-fba" : "-lba");
+    words.emplace_back(attachment_name.trimmed());
+    const std::string& other_end = starts_here ? self.named_end_atom : self.named_start_atom;
+    if (!other_end.empty()) {
+        words.emplace_back(starts_here ? "-lba" : "-fba");
+        words.emplace_back(other_end);
     }
     if (self.chemical_component_save_all_cycles) words.emplace_back("-sc");
     if (!r.cr_use_ideal_xyz_coords) words.emplace_back("-nic");
@@ -53,6 +59,7 @@ std::vector<std::string> restart_arguments(const mmcif& self, const FixedText<5>
         words.emplace_back(self.output_file.trimmed());
     }
     if (r.cr_overlap_option == 4) words.emplace_back("-nc");
+    if (self.filenameresidue) words.emplace_back("-fr");
     words.emplace_back("-recursive_counter");
     words.emplace_back(std::to_string(self.recursive_counter + 1));
     return words;
