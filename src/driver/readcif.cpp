@@ -15,6 +15,7 @@
 #include "driver/cifcore.h"
 #include "driver/cifrow.h"
 #include "driver/freeformat.h"
+#include "driver/inputchecks.h"
 #include "driver/runend.h"
 
 namespace varnex {
@@ -233,6 +234,7 @@ void CifReader::read_atom_table() {
     std::size_t n = count_rows(first_row);
     // The line loop goes on with the line that ended the count.
     std::size_t count_end = first_row + n;
+    check_atom_count(static_cast<long long>(n));
 
     // Column order: comp_id, atom_id, alt_atom_id, type_symbol, charge,
     // pdbx_align, aromatic flag, leaving flag, then the middle columns, then
@@ -566,6 +568,7 @@ void readfromfile(const FixedText<200>& filename, mmcif& self) {
         reader.run();
         if (reader.bondcounter == 0) fail({"Error! There is not any bond available in the mmCIF input file."});
         if (reader.atomcounter == 0) fail({"Error! There is not any atom available in the mmCIF input file."});
+        check_unique_atom_names(self);
     } else {
         fail({"Error! There is not any bond available in the mmCIF input file."});
     }

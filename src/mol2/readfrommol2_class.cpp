@@ -15,6 +15,7 @@
 #include "driver/cifrow.h"
 #include "driver/compentry.h"
 #include "driver/freeformat.h"
+#include "driver/inputchecks.h"
 #include "driver/runend.h"
 
 namespace varnex {
@@ -212,6 +213,7 @@ void Mol2Reader::molecule_record() {
     num_bonds_ = counts[1];
     if (num_atoms_ < 1) fail({"Error: The counts line in " + line_text(line_) + " declares no atoms."});
     if (num_bonds_ < 0) fail({"Error: The counts line in " + line_text(line_) + " declares a negative number of bonds."});
+    check_atom_count(num_atoms_);
     counts_read_ = true;
     self_.chemical_component_atom_counter = num_atoms_;
     segment_ = Segment::None;
@@ -393,6 +395,8 @@ void readfromfilemol2(const FixedText<200>& filename, mmcif& self) {
     if (!in) fail({"File '", name, "' does not exist!"});
     Mol2Reader reader(self, name);
     reader.read(in);
+    // The renaming leaves every name unique; this guards the stages after it.
+    check_unique_atom_names(self);
 }
 
 }  // namespace varnex
