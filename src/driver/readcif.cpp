@@ -60,6 +60,30 @@ struct CifLines {
     }
 };
 
+// Rows of a table, read from a position in the held lines onwards.
+struct HeldRows : RowLines {
+    HeldRows(const std::vector<std::string>& lines, std::size_t pos) : lines_(lines), pos(pos) {}
+    bool next(std::string_view& line, long& number) override {
+        if (pos >= lines_.size()) return false;
+        line = lines_[pos++];
+        number = static_cast<long>(pos);
+        return true;
+    }
+    const std::vector<std::string>& lines_;
+    std::size_t pos;
+};
+
+// A control character (a carriage return, a tab, ...) in a name would break
+// the fixed-column lines of the output; the name is refused.
+void check_name_characters(std::string_view name, const char* what, long file_line) {
+    for (char c : name) {
+        const unsigned char code = static_cast<unsigned char>(c);
+        if (code < 32 || code == 127)
+            fail({"Error! The " + std::string(what) + " in line " + std::to_string(file_line) +
+                  " of the input file holds a control character (code " + std::to_string(code) + ")."});
+    }
+}
+
 bool file_exists(const std::string& name) {
     struct stat st;
     return ::stat(name.c_str(), &st) == 0;
@@ -153,7 +177,7 @@ std::vector<std::string> row_texts(const CifRowRead& r, const std::vector<std::s
     return out;
 }
 
-[[noreturn]] void unreadable_row(const char* table, std::size_t file_line, const std::string& why) {
+[[noreturn]] void unreadable_row(const char* table, long file_line, const std::string& why) {
     std::ostringstream m;
     m << "cannot read the " << table << " row on line " << file_line << " of the input file: " << why;
     input_layer_failure(m.str());
@@ -245,12 +269,11 @@ void CifReader::read_atom_table() {
 
     Table<chemicalcomponentatom>& atoms = self_.chemical_component_atom_ptr;
     atoms.allocate(static_cast<int>(n));
-    std::size_t pos = first_row;
+    HeldRows rows(in_.lines, first_row);
     for (int i = 1; i <= static_cast<int>(n); ++i) {
         chemicalcomponentatom& a = atoms(i);
         a.cca_vorla_atom_order = 1;
-        CifRowRead r = read_cif_row(in_.lines, pos, columns);
-        pos = r.next_line;
+        CifRowRead r = read_cif_row(rows, columns);
         std::vector<std::string> v = row_texts(r, std::vector<std::string>(columns, ""));
         std::optional<int> charge = parse_free_integer(v[4]);
         std::optional<int> align = parse_free_integer(v[5]);
@@ -264,6 +287,7 @@ void CifReader::read_atom_table() {
             say_fixed(FixedRecord().A("Error! Can't read the current line ").I(line_, 3).A(". Exiting").str());
             end_run();
         }
+        check_name_characters(v[1], "atom name", r.line_of(1));
         a.cca_comp_id = v[0];
         a.cca_atom_id = v[1];
         a.cca_alt_atom_id = v[2];
@@ -273,18 +297,24 @@ void CifReader::read_atom_table() {
         FixedText<1> aromatic_temp(v[6]);
         FixedText<1> leaving_temp(v[7]);
         a.cca_pdbx_stereo_config = v[stereo_col];
-        FixedText<10> coord[6];
+        // Each coordinate is taken whole, however long its text.
+        std::string coord[6];
         for (int k = 0; k < 6; ++k) coord[k] = v[coord_col + static_cast<std::size_t>(k)];
         a.cca_pdbx_component_atom_id = v[coord_col + 6];
         a.cca_pdbx_component_comp_id = v[coord_col + 7];
         a.cca_pdbx_ordinal = *ordinal;
 
-        auto convert = [&](const FixedText<10>& text) -> float {
-            std::optional<float> value = parse_free_real(text.str());
+        auto convert = [&](int k) -> float {
+            const std::string& text = coord[k];
+            std::optional<float> value = parse_free_real(text);
             if (!value)
-                unreadable_row("atom", pos, "the coordinate '" + std::string(text.trimmed()) + "' is not a number");
+                unreadable_row("atom", r.line_of(coord_col + static_cast<std::size_t>(k)),
+                               "the coordinate '" + std::string(trim_right(text)) + "' is not a number");
             return *value;
         };
+        // A coordinate counts as missing when its text is the one character
+        // "?" (blanks after it, inside quotes, do not count).
+        auto missing = [](const std::string& text) { return padded_equal(text, "?"); };
         static const char* model_warn[3] = {nullptr,
                                             "Warning: cca_model_Cartn_y is not valid. It is set to zero!",
                                             "Warning: cca_model_Cartn_z is not valid. It is set to zero!"};
@@ -296,12 +326,12 @@ void CifReader::read_atom_table() {
                            &a.cca_pdbx_model_Cartn_z_ideal};
         bool model_missing = false, ideal_missing = false;
         for (int k = 0; k < 3; ++k) {
-            if (coord[k] == "?") {
+            if (missing(coord[k])) {
                 if (self_.debug && model_warn[k]) say({model_warn[k]});
                 *model[k] = 0.0f;
                 model_missing = true;
             } else {
-                *model[k] = convert(coord[k]);
+                *model[k] = convert(k);
             }
         }
         if (model_missing) {
@@ -309,12 +339,12 @@ void CifReader::read_atom_table() {
             self_.vorla_residue.cr_use_ideal_xyz_coords = true;
         }
         for (int k = 0; k < 3; ++k) {
-            if (coord[3 + k] == "?") {
+            if (missing(coord[3 + k])) {
                 if (self_.debug) say({ideal_warn[k]});
                 *ideal[k] = 0.0f;
                 ideal_missing = true;
             } else {
-                *ideal[k] = convert(coord[3 + k]);
+                *ideal[k] = convert(3 + k);
             }
         }
         if (ideal_missing) {
@@ -339,7 +369,7 @@ struct PlainTable {
     const char* header_debug;                               // or nullptr
     const char* count_debug;                                // or nullptr
     std::vector<std::string> fresh;                         // values of unread columns
-    std::function<void(Row&, const std::vector<std::string>&, std::size_t row_line)> fill;
+    std::function<void(Row&, const std::vector<std::string>&, const CifRowRead&)> fill;
 };
 
 template <class Row>
@@ -354,13 +384,12 @@ void CifReader::read_plain_table(const PlainTable<Row>& t, Table<Row>& rows, int
     if (self_.debug && t.count_debug) say({t.count_debug, static_cast<int>(n)});
 
     rows.allocate(static_cast<int>(n));
-    std::size_t pos = first_row;
+    HeldRows lines(in_.lines, first_row);
     for (int i = 1; i <= static_cast<int>(n); ++i) {
-        const std::size_t row_line = pos + 1;
-        CifRowRead r = read_cif_row(in_.lines, pos, t.fresh.size());
-        pos = r.next_line;
+        const long row_line = static_cast<long>(lines.pos) + 1;
+        CifRowRead r = read_cif_row(lines, t.fresh.size());
         if (r.status == CifRowRead::Status::EndOfFile) unreadable_row(t.name, row_line, "the file ends inside it");
-        t.fill(rows(i), row_texts(r, t.fresh), row_line);
+        t.fill(rows(i), row_texts(r, t.fresh), r);
     }
     counter = static_cast<int>(n);
     object_counter = counter;
@@ -384,9 +413,14 @@ void CifReader::read_bond_table() {
         "bond counter = ",
         {fresh.ccb_comp_id.str(), fresh.ccb_atom_id_1.str(), fresh.ccb_atom_id_2.str(), fresh.ccb_value_order.str(),
          " ", fresh.ccb_pdbx_stereo_config.str(), "0"},
-        [debug](chemicalcomponentbond& b, const std::vector<std::string>& v, std::size_t row_line) {
+        [debug](chemicalcomponentbond& b, const std::vector<std::string>& v, const CifRowRead& r) {
             std::optional<int> ordinal = parse_free_integer(v[6]);
-            if (!ordinal) unreadable_row("bond", row_line, "the ordinal '" + v[6] + "' is not an integer");
+            if (!ordinal)
+                unreadable_row("bond", r.line_of(6), "the ordinal '" + v[6] + "' is not an integer");
+            // The names must match those of the atom rows, which are checked
+            // the same way.
+            check_name_characters(v[1], "atom name", r.line_of(1));
+            check_name_characters(v[2], "atom name", r.line_of(2));
             b.ccb_comp_id = v[0];
             b.ccb_atom_id_1 = v[1];
             b.ccb_atom_id_2 = v[2];
@@ -419,7 +453,7 @@ void CifReader::read_descriptor_table() {
         "chemical component descriptor reading",
         nullptr,
         std::vector<std::string>(5, ""),
-        [](chemicalcomponentdescriptor& d, const std::vector<std::string>& v, std::size_t) {
+        [](chemicalcomponentdescriptor& d, const std::vector<std::string>& v, const CifRowRead&) {
             d.ccd_comp_id = v[0];
             d.ccd_type = v[1];
             d.ccd_program = v[2];
@@ -445,7 +479,7 @@ void CifReader::read_identifier_table() {
         nullptr,
         nullptr,
         std::vector<std::string>(5, ""),
-        [](chemicalcomponentidentifier& d, const std::vector<std::string>& v, std::size_t) {
+        [](chemicalcomponentidentifier& d, const std::vector<std::string>& v, const CifRowRead&) {
             d.cci_comp_id = v[0];
             d.cci_type = v[1];
             d.cci_program = v[2];
@@ -526,6 +560,8 @@ bool CifReader::single_value_item(const std::string& buffer, std::string& tag) {
         // A name whose value stands in a text block on the next lines: the
         // first line of the block is glued to the key when it is met.
         if (key == "_chem_comp.name " && value.empty()) tag = "_chem_comp.name";
+        // The id names the residue in the output and begins every row.
+        if (key == "_chem_comp.id ") check_name_characters(value, "residue name", static_cast<long>(in_.next));
         k.store(self_.chemical_component, value);
         return true;
     }
