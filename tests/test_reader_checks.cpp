@@ -93,3 +93,21 @@ TEST(ReaderChecks, MoreAtomsThanAnEntryCanNumber) {
     EXPECT_EQ(huge.out, " Error! The chemical component has 2000000000 atoms; a residue library entry holds at most "
                         "9999.\n");
 }
+
+// A CIF file of several entries: the first is read and converted as if it
+// stood alone, and one warning says so.
+TEST(ReaderChecks, OnlyTheFirstEntryOfACifFile) {
+    ScratchDir alone, both;
+    alone.copy_data("cif/ALA.cif", "E.cif");
+    both.write("E.cif", read_file(data("cif/ALA.cif")) + read_file(data("cif/GLY.cif")));
+    RunResult one = run_varnex({"-aa", "E.cif"}, alone.path());
+    RunResult two = run_varnex({"-aa", "E.cif"}, both.path());
+    ASSERT_EQ(one.status, 0) << one.out;
+    EXPECT_EQ(two.status, 0) << two.out;
+    const std::string warning = " Warning! The input file holds more than one entry: only the first one is read.\n";
+    EXPECT_EQ(count_of(two.out, warning), 1u);
+    std::string without = two.out;
+    without.erase(without.find(warning), warning.size());
+    EXPECT_EQ(without, one.out);
+    EXPECT_EQ(read_file(both.path() + "/E.lib"), read_file(alone.path() + "/E.lib"));
+}

@@ -89,13 +89,28 @@ bool file_exists(const std::string& name) {
     return ::stat(name.c_str(), &st) == 0;
 }
 
-bool load_lines(const std::string& name, std::vector<std::string>& lines) {
+// A line that opens a data block: an entry of the dictionary.
+bool opens_entry(std::string_view line) { return trim_left(line).substr(0, 5) == "data_"; }
+
+// Loads the lines of the file's first entry; the input ends, for the reader,
+// where a second "data_" line begins the next one. `more_entries` tells
+// whether it did.
+bool load_lines(const std::string& name, std::vector<std::string>& lines, bool& more_entries) {
     std::ifstream in(name, std::ios::binary);
     if (!in) return false;
     std::string line;
+    bool entry_seen = false;
+    more_entries = false;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() > kBufferWidth) line.resize(kBufferWidth);
+        if (opens_entry(line)) {
+            if (entry_seen) {
+                more_entries = true;
+                break;
+            }
+            entry_seen = true;
+        }
         lines.push_back(line);
     }
     return true;
@@ -597,13 +612,15 @@ void readfromfile(const FixedText<200>& filename, mmcif& self) {
     if (!exists) fail({"Error! The file ", '"', name, '"', " does not exist!"});
 
     CifLines in;
-    if (load_lines(name, in.lines)) {
+    bool more_entries = false;
+    if (load_lines(name, in.lines, more_entries)) {
         // The line counter lives for the whole run; the reader runs once.
         int line = 0;
         CifReader reader(self, in, line);
         reader.run();
         if (reader.bondcounter == 0) fail({"Error! There is not any bond available in the mmCIF input file."});
         if (reader.atomcounter == 0) fail({"Error! There is not any atom available in the mmCIF input file."});
+        if (more_entries) say({"Warning! The input file holds more than one entry: only the first one is read."});
         check_unique_atom_names(self);
     } else {
         fail({"Error! There is not any bond available in the mmCIF input file."});
