@@ -5,17 +5,19 @@
 // exact text at the start of a line, needs the tags of a loop table in one
 // fixed order, and ignores every other line.
 
-#include <fstream>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
+#include <string_view>
 #include <vector>
 
 #include "driver/cifcore.h"
 #include "driver/cifrow.h"
 #include "driver/freeformat.h"
 #include "driver/inputchecks.h"
+#include "driver/linesource.h"
 #include "driver/runend.h"
 
 namespace varnex {
@@ -29,48 +31,64 @@ bool char_to_boolean(char booleanchar) {
 
 namespace {
 
+// The reader keeps the first 2000 characters of a line; the rest of a
+// longer line is never looked at.
 constexpr std::size_t kBufferWidth = 2000;
 
-bool starts_with(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
-// The line as the 2000-character buffer holds it: cut, blank-filled.
-std::string as_buffer(std::string s) {
-    s.resize(kBufferWidth, ' ');
-    return s;
-}
-
-std::string left_adjusted(const std::string& buffer) {
-    return as_buffer(std::string(trim_left(buffer)));
+// Whether the line, read as a blank-filled buffer, begins with prefix: a line
+// that holds only a key matches the key with its closing blank.
+bool begins_with(std::string_view line, std::string_view prefix) {
+    return padded_equal(line.substr(0, prefix.size()), prefix);
 }
 
 std::string first_char_or_blank(const std::string& v) { return v.empty() ? std::string(" ") : v.substr(0, 1); }
 
-// The input, line by line; rows of a table are read twice, so the whole file
-// is held and the reader keeps a position in it.
-struct CifLines {
-    std::vector<std::string> lines;
-    std::size_t next = 0;
+// A line that opens a data block: an entry of the dictionary.
+bool opens_entry(std::string_view line) { return trim_left(line).substr(0, 5) == "data_"; }
 
-    bool read(std::string& buffer) {
-        if (next >= lines.size()) return false;
-        buffer = as_buffer(lines[next++]);
+// The input of the reader: the lines of the file's first entry. Where a
+// second "data_" line begins the next entry, the input ends for the reader.
+class CifInput : public RowLines {
+public:
+    using Position = LineSource::Position;
+
+    CifInput() : source_({kBufferWidth, true, true}) {}
+    bool open(const std::string& name) { return source_.open(name); }
+
+    bool read(std::string_view& line) {
+        const Position start = source_.tell();
+        if (entry_end_ && start.offset >= *entry_end_) return false;
+        if (!source_.read(line)) return false;
+        // Lines are examined once, the first time they are read.
+        if (start.offset >= examined_) {
+            examined_ = start.offset + 1;
+            if (opens_entry(line)) {
+                if (entry_seen_) {
+                    entry_end_ = start.offset;
+                    source_.seek(start);
+                    return false;
+                }
+                entry_seen_ = true;
+            }
+        }
         return true;
     }
-};
-
-// Rows of a table, read from a position in the held lines onwards.
-struct HeldRows : RowLines {
-    HeldRows(const std::vector<std::string>& lines, std::size_t pos) : lines_(lines), pos(pos) {}
     bool next(std::string_view& line, long& number) override {
-        if (pos >= lines_.size()) return false;
-        line = lines_[pos++];
-        number = static_cast<long>(pos);
+        if (!read(line)) return false;
+        number = source_.line_number();
         return true;
     }
-    const std::vector<std::string>& lines_;
-    std::size_t pos;
+    // The number in the file of the line read last.
+    long line_number() const { return source_.line_number(); }
+    Position tell() const { return source_.tell(); }
+    void seek(const Position& p) { source_.seek(p); }
+    bool more_entries() const { return entry_end_.has_value(); }
+
+private:
+    LineSource source_;
+    std::uint64_t examined_ = 0;
+    bool entry_seen_ = false;
+    std::optional<std::uint64_t> entry_end_;
 };
 
 // A control character (a carriage return, a tab, ...) in a name would break
@@ -84,50 +102,12 @@ void check_name_characters(std::string_view name, const char* what, long file_li
     }
 }
 
-bool file_exists(const std::string& name) {
-    struct stat st;
-    return ::stat(name.c_str(), &st) == 0;
-}
-
-// A line that opens a data block: an entry of the dictionary.
-bool opens_entry(std::string_view line) { return trim_left(line).substr(0, 5) == "data_"; }
-
-// Loads the lines of the file's first entry; the input ends, for the reader,
-// where a second "data_" line begins the next one. `more_entries` tells
-// whether it did.
-bool load_lines(const std::string& name, std::vector<std::string>& lines, bool& more_entries) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    bool entry_seen = false;
-    more_entries = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > kBufferWidth) line.resize(kBufferWidth);
-        if (opens_entry(line)) {
-            if (entry_seen) {
-                more_entries = true;
-                break;
-            }
-            entry_seen = true;
-        }
-        lines.push_back(line);
-    }
-    return true;
-}
-
-// A column of a loop table: a text of a given width, or an integer.
-struct Column {
-    enum class Kind { Text, Integer } kind;
-    int width;
-};
-
 template <class Row>
 struct PlainTable;
 
 class CifReader {
 public:
-    CifReader(mmcif& self, CifLines& in, int& line) : self_(self), in_(in), line_(line) {}
+    CifReader(mmcif& self, CifInput& in, int& line) : self_(self), in_(in), line_(line) {}
 
     // The line loop of the reader; returns when the file is exhausted.
     void run();
@@ -135,7 +115,7 @@ public:
     int atomcounter = 0, bondcounter = 0, descriptorcounter = 0, identifiercounter = 0;
 
 private:
-    bool single_value_item(const std::string& buffer, std::string& tag);
+    bool single_value_item(std::string_view buffer, std::string& tag);
     void read_atom_table();
     void read_bond_table();
     void read_descriptor_table();
@@ -145,40 +125,43 @@ private:
 
     // Reads the further tag lines of a header; on a missing tag prints its
     // message and returns false.
-    bool expect_tag(const std::string& tag, const char* message);
-    // Reads the first candidate row and counts the rows.
-    std::size_t count_rows(std::size_t& first_row);
+    bool expect_tag(std::string_view tag, const char* message);
+    // Reads the first candidate row and counts the rows; first_row is where
+    // they begin, count_end the line that ended the count.
+    std::size_t count_rows(CifInput::Position& first_row, CifInput::Position& count_end);
 
     mmcif& self_;
-    CifLines& in_;
+    CifInput& in_;
     int& line_;
     bool ended_ = false;  // the file ended inside a header
 };
 
-bool CifReader::expect_tag(const std::string& tag, const char* message) {
-    std::string buffer;
+bool CifReader::expect_tag(std::string_view tag, const char* message) {
+    std::string_view buffer;
     if (!in_.read(buffer)) {
         say({message});
         ended_ = true;
         return false;
     }
     ++line_;
-    if (!starts_with(buffer, tag)) {
+    if (!begins_with(buffer, tag)) {
         say({message});
         return false;
     }
     return true;
 }
 
-std::size_t CifReader::count_rows(std::size_t& first_row) {
-    std::string prefix = get_cc_id(self_.chemical_component) + " ";
-    std::string buffer;
-    first_row = in_.next;
+std::size_t CifReader::count_rows(CifInput::Position& first_row, CifInput::Position& count_end) {
+    const std::string prefix = get_cc_id(self_.chemical_component) + " ";
+    std::string_view buffer;
+    first_row = in_.tell();
+    count_end = first_row;
     bool ok = in_.read(buffer);
     ++line_;
     std::size_t n = 0;
-    while (ok && starts_with(buffer, prefix)) {
+    while (ok && begins_with(buffer, prefix)) {
         ++n;
+        count_end = in_.tell();
         ok = in_.read(buffer);
     }
     return n;
@@ -230,7 +213,7 @@ void CifReader::read_atom_table() {
     // Column layout after the eight fixed columns: 'S' stereo, 'F' flag.
     std::string middle;
     for (;;) {
-        std::string buffer;
+        std::string_view buffer;
         const char* missing = stereo_seen ? x_msg : stereo_msg;
         if (!in_.read(buffer)) {
             say({missing});
@@ -238,21 +221,21 @@ void CifReader::read_atom_table() {
             return;
         }
         ++line_;
-        if (!stereo_seen && starts_with(buffer, stereo_tag)) {
+        if (!stereo_seen && begins_with(buffer, stereo_tag)) {
             stereo_seen = true;
             middle += 'S';
             continue;
         }
         bool extra = false;
         for (int k = 0; k < 3; ++k) {
-            if (!extra_seen[k] && starts_with(buffer, extra_tags[k])) {
+            if (!extra_seen[k] && begins_with(buffer, extra_tags[k])) {
                 extra_seen[k] = true;
                 extra = true;
                 middle += 'F';
             }
         }
         if (extra) continue;
-        if (stereo_seen && starts_with(buffer, x_tag)) break;
+        if (stereo_seen && begins_with(buffer, x_tag)) break;
         say({missing});
         return;
     }
@@ -269,10 +252,8 @@ void CifReader::read_atom_table() {
     for (const auto& t : tail)
         if (!expect_tag(t.first, t.second)) return;
 
-    std::size_t first_row = 0;
-    std::size_t n = count_rows(first_row);
-    // The line loop goes on with the line that ended the count.
-    std::size_t count_end = first_row + n;
+    CifInput::Position first_row, count_end;
+    const std::size_t n = count_rows(first_row, count_end);
     check_atom_count(static_cast<long long>(n));
 
     // Column order: comp_id, atom_id, alt_atom_id, type_symbol, charge,
@@ -284,11 +265,11 @@ void CifReader::read_atom_table() {
 
     Table<chemicalcomponentatom>& atoms = self_.chemical_component_atom_ptr;
     atoms.allocate(static_cast<int>(n));
-    HeldRows rows(in_.lines, first_row);
+    in_.seek(first_row);
     for (int i = 1; i <= static_cast<int>(n); ++i) {
         chemicalcomponentatom& a = atoms(i);
         a.cca_vorla_atom_order = 1;
-        CifRowRead r = read_cif_row(rows, columns);
+        CifRowRead r = read_cif_row(in_, columns);
         std::vector<std::string> v = row_texts(r, std::vector<std::string>(columns, ""));
         std::optional<int> charge = parse_free_integer(v[4]);
         std::optional<int> align = parse_free_integer(v[5]);
@@ -372,7 +353,8 @@ void CifReader::read_atom_table() {
     }
     atomcounter = static_cast<int>(n);
     self_.chemical_component_atom_counter = atomcounter;
-    in_.next = count_end;
+    // The line loop goes on with the line that ended the count.
+    in_.seek(count_end);
 }
 
 // A loop table whose rows the reader stores without conversions of its own:
@@ -391,24 +373,23 @@ template <class Row>
 void CifReader::read_plain_table(const PlainTable<Row>& t, Table<Row>& rows, int& counter, int& object_counter) {
     for (const auto& tag : t.tags)
         if (!expect_tag(tag.first, tag.second)) return;
-    std::size_t first_row = 0;
-    const std::size_t n = count_rows(first_row);
-    // The line loop goes on with the line that ended the count.
-    const std::size_t count_end = first_row + n;
+    CifInput::Position first_row, count_end;
+    const std::size_t n = count_rows(first_row, count_end);
     if (self_.debug && t.header_debug) say({t.header_debug});
     if (self_.debug && t.count_debug) say({t.count_debug, static_cast<int>(n)});
 
     rows.allocate(static_cast<int>(n));
-    HeldRows lines(in_.lines, first_row);
+    in_.seek(first_row);
     for (int i = 1; i <= static_cast<int>(n); ++i) {
-        const long row_line = static_cast<long>(lines.pos) + 1;
-        CifRowRead r = read_cif_row(lines, t.fresh.size());
+        const long row_line = in_.line_number() + 1;
+        CifRowRead r = read_cif_row(in_, t.fresh.size());
         if (r.status == CifRowRead::Status::EndOfFile) unreadable_row(t.name, row_line, "the file ends inside it");
         t.fill(rows(i), row_texts(r, t.fresh), r);
     }
     counter = static_cast<int>(n);
     object_counter = counter;
-    in_.next = count_end;
+    // The line loop goes on with the line that ended the count.
+    in_.seek(count_end);
 }
 
 void CifReader::read_bond_table() {
@@ -566,17 +547,17 @@ const std::vector<SingleValueKey>& single_value_keys() {
     return keys;
 }
 
-bool CifReader::single_value_item(const std::string& buffer, std::string& tag) {
+bool CifReader::single_value_item(std::string_view buffer, std::string& tag) {
     for (const SingleValueKey& k : single_value_keys()) {
-        std::string key(k.key);
-        if (!starts_with(buffer, key)) continue;
-        std::string rest = buffer.substr(key.size());
-        std::string value(trim_right(trim_left(rest)));
+        const std::string_view key(k.key);
+        if (!begins_with(buffer, key)) continue;
+        const std::string_view rest = buffer.size() > key.size() ? buffer.substr(key.size()) : std::string_view();
+        const std::string value(trim_right(trim_left(rest)));
         // A name whose value stands in a text block on the next lines: the
         // first line of the block is glued to the key when it is met.
         if (key == "_chem_comp.name " && value.empty()) tag = "_chem_comp.name";
         // The id names the residue in the output and begins every row.
-        if (key == "_chem_comp.id ") check_name_characters(value, "residue name", static_cast<long>(in_.next));
+        if (key == "_chem_comp.id ") check_name_characters(value, "residue name", in_.line_number());
         k.store(self_.chemical_component, value);
         return true;
     }
@@ -584,19 +565,25 @@ bool CifReader::single_value_item(const std::string& buffer, std::string& tag) {
 }
 
 void CifReader::run() {
-    std::string buffer;
-    std::string tag;  // the pending continuation tag; empty = none
+    std::string_view buffer;
+    std::string glued;  // a text-block line glued to its key
+    std::string tag;    // the pending continuation tag; empty = none
     while (!ended_ && in_.read(buffer)) {
         ++line_;
-        buffer = left_adjusted(buffer);
-        if (buffer[0] == '#') continue;
-        if (buffer[0] == ';' && !tag.empty()) buffer = as_buffer(tag + " " + buffer.substr(1));
+        buffer = trim_left(buffer);
+        if (!buffer.empty() && buffer[0] == '#') continue;
+        if (!buffer.empty() && buffer[0] == ';' && !tag.empty()) {
+            glued = tag + " ";
+            glued += buffer.substr(1);
+            if (glued.size() > kBufferWidth) glued.resize(kBufferWidth);
+            buffer = glued;
+        }
         tag.clear();
         if (single_value_item(buffer, tag)) continue;
-        if (starts_with(buffer, "_chem_comp_atom.comp_id ")) read_atom_table();
-        else if (starts_with(buffer, "_chem_comp_bond.comp_id ")) read_bond_table();
-        else if (starts_with(buffer, "_pdbx_chem_comp_descriptor.comp_id ")) read_descriptor_table();
-        else if (starts_with(buffer, "_pdbx_chem_comp_identifier.comp_id ")) read_identifier_table();
+        if (begins_with(buffer, "_chem_comp_atom.comp_id ")) read_atom_table();
+        else if (begins_with(buffer, "_chem_comp_bond.comp_id ")) read_bond_table();
+        else if (begins_with(buffer, "_pdbx_chem_comp_descriptor.comp_id ")) read_descriptor_table();
+        else if (begins_with(buffer, "_pdbx_chem_comp_identifier.comp_id ")) read_identifier_table();
     }
 }
 
@@ -604,27 +591,21 @@ void CifReader::run() {
 
 void readfromfile(const FixedText<200>& filename, mmcif& self) {
     std::string name(filename.trimmed());
-    bool exists = file_exists(name);
     self.chemical_component_atom_counter = 0;
     self.chemical_component_bond_counter = 0;
     self.chemical_component_identifier_counter = 0;
     self.chemical_component_descriptor_counter = 0;
-    if (!exists) fail({"Error! The file ", '"', name, '"', " does not exist!"});
+    CifInput in;
+    if (!in.open(name)) fail({"Error! The file ", '"', name, '"', " does not exist!"});
 
-    CifLines in;
-    bool more_entries = false;
-    if (load_lines(name, in.lines, more_entries)) {
-        // The line counter lives for the whole run; the reader runs once.
-        int line = 0;
-        CifReader reader(self, in, line);
-        reader.run();
-        if (reader.bondcounter == 0) fail({"Error! There is not any bond available in the mmCIF input file."});
-        if (reader.atomcounter == 0) fail({"Error! There is not any atom available in the mmCIF input file."});
-        if (more_entries) say({"Warning! The input file holds more than one entry: only the first one is read."});
-        check_unique_atom_names(self);
-    } else {
-        fail({"Error! There is not any bond available in the mmCIF input file."});
-    }
+    // The line counter lives for the whole run; the reader runs once.
+    int line = 0;
+    CifReader reader(self, in, line);
+    reader.run();
+    if (reader.bondcounter == 0) fail({"Error! There is not any bond available in the mmCIF input file."});
+    if (reader.atomcounter == 0) fail({"Error! There is not any atom available in the mmCIF input file."});
+    if (in.more_entries()) say({"Warning! The input file holds more than one entry: only the first one is read."});
+    check_unique_atom_names(self);
     if (self.debug) print_mmcif(self);
     if (self.print_info) say({"The input mmCIF file is read successfully."});
 }
