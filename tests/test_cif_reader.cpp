@@ -207,25 +207,43 @@ TEST(CifReader, CoordinateChoiceFollowsTheRowsWithQuestionMarks) {
 
 TEST(CifReader, UnreadableAtomRowsEndTheRunWithTheLineNumber) {
     ScratchDir dir;
-    // The first atom row is line 22 of the fixture; the counter does not
-    // move over later rows, so a fault in the second row shows 22 as well.
-    const std::string expected = "Error! Can't read the current line  22. Exiting\n";
-    const std::vector<std::pair<const char*, std::string>> cases = {
-        {"a ? in the charge column", "X C1 C1 C ? 1 N N N 1 2 3 4 5 6 C1 X 1\n"},
-        {"a . in the ordinal column of the second row", kTwoAtoms.substr(0, 51) + "X C2 C2 C 0 1 N N N 1 2 3 4 5 6 C2 X .\n"},
-        {"a slash before the last column", "X C1 C1 C 0 1 N N N 1 2 3 4 5 6 / X 1\n"},
+    // The message names the line that holds the value that cannot be read;
+    // the atom rows of the fixture are lines 22 and 23.
+    auto message = [](const std::string& line) { return "Error! Can't read the current line " + line + ". Exiting\n"; };
+    const std::string second = "X C2 C2 C 0 1 N N N 1 2 3 4 5 6 C2 X 2\n";
+    struct Case {
+        const char* behaviour;
+        std::string rows;
+        std::string line;
     };
-    for (const auto& c : cases) {
-        InputRead r = read_cif(dir.write("e.cif", entry(c.second)));
-        EXPECT_EQ(r.status, 1) << c.first;
-        EXPECT_EQ(r.out, expected) << c.first;
+    const std::vector<Case> cases = {
+        {"a ? in the charge column", "X C1 C1 C ? 1 N N N 1 2 3 4 5 6 C1 X 1\n" + second, " 22"},
+        {"a ? in the charge column of the second row", kTwoAtoms.substr(0, 51) + "X C2 C2 C ? 1 N N N 1 2 3 4 5 6 C2 X 2\n",
+         " 23"},
+        {"a . in the ordinal column of the second row", kTwoAtoms.substr(0, 51) + "X C2 C2 C 0 1 N N N 1 2 3 4 5 6 C2 X .\n",
+         " 23"},
+        {"a ? on the continued line of the second row",
+         kTwoAtoms.substr(0, 51) + "X C2 C2 C 0 1 N N N 1 2 3\n 4 5 6 C2 X ?\n", " 24"},
+        {"a slash before the last column", "X C1 C1 C 0 1 N N N 1 2 3 4 5 6 / X 1\n" + second, " 22"},
+    };
+    for (const Case& c : cases) {
+        InputRead r = read_cif(dir.write("e.cif", entry(c.rows)));
+        EXPECT_EQ(r.status, 1) << c.behaviour;
+        EXPECT_EQ(r.out, message(c.line)) << c.behaviour;
     }
-    // The file ends inside a row.
+    // The file ends inside the second row: its last line is named.
     std::string cut = entry(kTwoAtoms);
     cut = cut.substr(0, cut.find("X C2 C2 C 0 1")) + "X C2 C2 C 0 1 N";
     InputRead r = read_cif(dir.write("cut.cif", cut));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.out, message(" 23"));
+    // A line number of more than three digits is written whole.
+    const std::string bad = "X C1 C1 C ? 1 N N N 1 2 3 4 5 6 C1 X 1\n";
+    for (const auto& lines : {std::make_pair(977, "999"), std::make_pair(978, "1000"), std::make_pair(99978, "100000")}) {
+        r = read_cif(dir.write("long.cif", std::string(static_cast<std::size_t>(lines.first), '\n') + entry(bad)));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, message(lines.second));
+    }
 }
 
 TEST(CifReader, InputLayerFailuresExitWithStatusTwo) {

@@ -275,12 +275,18 @@ void CifReader::read_atom_table() {
         std::optional<int> align = parse_free_integer(v[5]);
         std::optional<int> ordinal = parse_free_integer(v[columns - 1]);
         // A row that is cut short (the file ends inside it, or a slash ends
-        // it early) is unreadable, like a value of the wrong kind.
-        bool unread_column = false;
-        for (const auto& value : r.values)
-            if (!value) unread_column = true;
-        if (r.status != CifRowRead::Status::Complete || unread_column || !charge || !align || !ordinal) {
-            say_fixed(FixedRecord().A("Error! Can't read the current line ").I(line_, 3).A(". Exiting").str());
+        // it early) is unreadable, like a value of the wrong kind. The
+        // message names the line of the first column that cannot be read.
+        for (std::size_t col = 0; col < columns; ++col) {
+            const bool integer_failed = (col == 4 && !charge) || (col == 5 && !align) || (col == columns - 1 && !ordinal);
+            if (r.values[col] && !integer_failed) continue;
+            const long at = r.line_of(col);
+            FixedRecord message;
+            message.A("Error! Can't read the current line ");
+            // A line number beyond three columns is written whole.
+            if (at <= 999) message.I(static_cast<int>(at), 3);
+            else message.A(std::to_string(at));
+            say_fixed(message.A(". Exiting").str());
             end_run();
         }
         check_name_characters(v[1], "atom name", r.line_of(1));
