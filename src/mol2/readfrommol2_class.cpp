@@ -1,8 +1,8 @@
 // The Tripos MOL2 reader: one molecule into the component record and the
 // component atom and bond tables, as the mmCIF reader fills them.
 //
-// Of the file's sections only MOLECULE (its second record is the counts
-// line), ATOM and BOND are read. The reader checks the file's structure as
+// Of the file's sections only MOLECULE (its first line is the name, its
+// second the counts line), ATOM and BOND are read. The reader checks the file's structure as
 // it goes: every count it relies on must hold, or the run ends with a message
 // that names the line, so a broken file is never reported as read.
 
@@ -120,8 +120,12 @@ float Mol2Reader::atom_real(int i, const char* what) const {
 void Mol2Reader::read(LineSource& in) {
     while (in.read(buffer_)) {
         line_ = in.line_number();
-        if (buffer_.find_first_not_of(' ') == std::string_view::npos) continue;
-        if (buffer_[0] == '@') {
+        const bool blank = buffer_.find_first_not_of(' ') == std::string_view::npos;
+        // The two lines after the MOLECULE header are the name and the counts
+        // line, whatever they hold: a name may be empty or blank. Elsewhere a
+        // blank line is no record.
+        if (blank && segment_ != Segment::Molecule) continue;
+        if (!blank && buffer_[0] == '@') {
             header_line();
             if (more_molecules_) break;
             continue;
