@@ -207,25 +207,43 @@ TEST(CifReader, CoordinateChoiceFollowsTheRowsWithQuestionMarks) {
 
 TEST(CifReader, UnreadableAtomRowsEndTheRunWithTheLineNumber) {
     ScratchDir dir;
-    // The first atom row is line 22 of the fixture; the counter does not
-    // move over later rows, so a fault in the second row shows 22 as well.
-    const std::string expected = "Error! Can't read the current line  22. Exiting\n";
-    const std::vector<std::pair<const char*, std::string>> cases = {
-        {"a ? in the charge column", "X C1 C1 C ? 1 N N N 1 2 3 4 5 6 C1 X 1\n"},
-        {"a . in the ordinal column of the second row", kTwoAtoms.substr(0, 51) + "X C2 C2 C 0 1 N N N 1 2 3 4 5 6 C2 X .\n"},
-        {"a slash before the last column", "X C1 C1 C 0 1 N N N 1 2 3 4 5 6 / X 1\n"},
+    // The message names the line that holds the value that cannot be read;
+    // the atom rows of the fixture are lines 22 and 23.
+    auto message = [](const std::string& line) { return "Error! Can't read the current line " + line + ". Exiting\n"; };
+    const std::string second = "X C2 C2 C 0 1 N N N 1 2 3 4 5 6 C2 X 2\n";
+    struct Case {
+        const char* behaviour;
+        std::string rows;
+        std::string line;
     };
-    for (const auto& c : cases) {
-        InputRead r = read_cif(dir.write("e.cif", entry(c.second)));
-        EXPECT_EQ(r.status, 1) << c.first;
-        EXPECT_EQ(r.out, expected) << c.first;
+    const std::vector<Case> cases = {
+        {"a ? in the charge column", "X C1 C1 C ? 1 N N N 1 2 3 4 5 6 C1 X 1\n" + second, " 22"},
+        {"a ? in the charge column of the second row", kTwoAtoms.substr(0, 51) + "X C2 C2 C ? 1 N N N 1 2 3 4 5 6 C2 X 2\n",
+         " 23"},
+        {"a . in the ordinal column of the second row", kTwoAtoms.substr(0, 51) + "X C2 C2 C 0 1 N N N 1 2 3 4 5 6 C2 X .\n",
+         " 23"},
+        {"a ? on the continued line of the second row",
+         kTwoAtoms.substr(0, 51) + "X C2 C2 C 0 1 N N N 1 2 3\n 4 5 6 C2 X ?\n", " 24"},
+        {"a slash before the last column", "X C1 C1 C 0 1 N N N 1 2 3 4 5 6 / X 1\n" + second, " 22"},
+    };
+    for (const Case& c : cases) {
+        InputRead r = read_cif(dir.write("e.cif", entry(c.rows)));
+        EXPECT_EQ(r.status, 1) << c.behaviour;
+        EXPECT_EQ(r.out, message(c.line)) << c.behaviour;
     }
-    // The file ends inside a row.
+    // The file ends inside the second row: its last line is named.
     std::string cut = entry(kTwoAtoms);
     cut = cut.substr(0, cut.find("X C2 C2 C 0 1")) + "X C2 C2 C 0 1 N";
     InputRead r = read_cif(dir.write("cut.cif", cut));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.out, message(" 23"));
+    // A line number of more than three digits is written whole.
+    const std::string bad = "X C1 C1 C ? 1 N N N 1 2 3 4 5 6 C1 X 1\n";
+    for (const auto& lines : {std::make_pair(977, "999"), std::make_pair(978, "1000"), std::make_pair(99978, "100000")}) {
+        r = read_cif(dir.write("long.cif", std::string(static_cast<std::size_t>(lines.first), '\n') + entry(bad)));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, message(lines.second));
+    }
 }
 
 TEST(CifReader, InputLayerFailuresExitWithStatusTwo) {
@@ -237,6 +255,59 @@ TEST(CifReader, InputLayerFailuresExitWithStatusTwo) {
         EXPECT_EQ(r.status, 2) << f;
         EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
     }
+}
+
+// A coordinate is converted from its whole text, however long; a text that
+// is still not a number is a failure of the input layer.
+TEST(CifReader, LongCoordinatesAreReadWhole) {
+    ScratchDir dir;
+    InputRead r = read_cif(dir.write("a.cif", entry("X C1 C1 C 0 1 N N N 0000000000.614 2 -000000001.5E0 4 5 "
+                                                    "6.00000000001 C1 X 1\n")));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_FLOAT_EQ(r.m->chemical_component_atom_ptr(1).cca_model_Cartn_x, 0.614f);
+    EXPECT_FLOAT_EQ(r.m->chemical_component_atom_ptr(1).cca_model_Cartn_z, -1.5f);
+    EXPECT_FLOAT_EQ(r.m->chemical_component_atom_ptr(1).cca_pdbx_model_Cartn_z_ideal, 6.0f);
+
+    // Its first ten characters are a number, the whole text is not.
+    InputRead bad = read_cif(dir.write("b.cif", entry("X C1 C1 C 0 1 N N N 1.00000000x 2 3 4 5 6 C1 X 1\n")));
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("the coordinate '1.00000000x' is not a number"), std::string::npos) << bad.err;
+}
+
+// A control character in an atom or residue name ends the run at reading,
+// naming the line it stands on.
+TEST(CifReader, ControlCharactersInNamesEndTheRun) {
+    ScratchDir dir;
+    struct Case {
+        const char* where;
+        std::string file;
+        std::string out;
+    };
+    // The atom rows are lines 22 and 23 of the fixture, the bond row line 33.
+    const std::vector<Case> cases = {
+        {"a carriage return inside an atom name",
+         entry("X C1 C1 C 0 1 N N N 1 2 3 4 5 6 C1 X 1\nX C\r2 C2 C 0 1 N N N 1 2 3 4 5 6 C2 X 2\n"),
+         " Error! The atom name in line 23 of the input file holds a control character (code 13).\n"},
+        {"a tab inside a quoted atom name on the continued line of a row",
+         entry("X C1 C1 C 0 1 N N N 1 2 3 4 5 6 C1 X 1\nX\n'C\t2' C2 C 0 1 N N N 1 2 3 4 5 6 C2 X 2\n"),
+         " Error! The atom name in line 24 of the input file holds a control character (code 9).\n"},
+        {"a delete character in the second atom name of a bond row", entry(kTwoAtoms, "X C1 C2\x7f SING N N 1\n"),
+         " Error! The atom name in line 33 of the input file holds a control character (code 127).\n"},
+        {"a control character in the residue name",
+         "data_X\n_chem_comp.id X\x01Y\n",
+         " Error! The residue name in line 2 of the input file holds a control character (code 1).\n"},
+    };
+    for (const Case& c : cases) {
+        InputRead r = read_cif(dir.write("e.cif", c.file));
+        EXPECT_EQ(r.status, 1) << c.where;
+        EXPECT_EQ(r.out, c.out) << c.where;
+    }
+    // A carriage return that ends a line is a line end, not part of a name.
+    std::string crlf = entry(kTwoAtoms);
+    for (std::size_t p = crlf.find('\n'); p != std::string::npos; p = crlf.find('\n', p + 2)) crlf.insert(p, "\r");
+    InputRead r = read_cif(dir.write("crlf.cif", crlf));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.m->chemical_component_atom_ptr(2).cca_atom_id.view(), "C2   ");
 }
 
 TEST(CifReader, RowValues) {

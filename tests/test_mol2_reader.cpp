@@ -148,17 +148,16 @@ TEST(Mol2Reader, UnknownBondTypeEndsTheRun) {
     }
 }
 
-// Blank lines are no records, other sections and records beyond a section's
-// count are ignored, a "#" line inside a section is a record, and a header
-// needs its "@" in column 1.
+// Blank lines outside the name and counts lines are no records, other
+// sections and records beyond a section's count are ignored, a "#" line
+// inside a section is a record, and a header needs its "@" in column 1.
 TEST(Mol2Reader, SectionsAndBlankLines) {
     const std::string text =
         "# comment before any section\n"
         "@<TRIPOS>MOLECULE\n"
-        "\n"
         "name with words\n"
-        "   \n"
         "2 1 0 0 0\n"
+        "\n"
         "SMALL\n"
         "@<TRIPOS>ATOM    trailing text\n"
         "\n"
@@ -187,6 +186,26 @@ TEST(Mol2Reader, SectionsAndBlankLines) {
         EXPECT_EQ(bad.status, 1);
         EXPECT_EQ(bad.out, column_error(record));
     }
+}
+
+// The line after the MOLECULE header is the name, whatever it holds, and
+// the counts line is the line after it.
+TEST(Mol2Reader, NameLineMayBeEmpty) {
+    const std::string rest =
+        "2 1 0 0 0\nSMALL\nNO_CHARGES\n@<TRIPOS>ATOM\n1 C1 0 0 0 C.3 1 LIG 0\n2 O1 1.43 0 0 O.3 1 LIG 0\n"
+        "@<TRIPOS>BOND\n1 1 2 1\n";
+    for (const char* name : {"", "   ", "\t", "named"}) {
+        SCOPED_TRACE(std::string("name line '") + name + "'");
+        InputRead r = read_mol2_text("@<TRIPOS>MOLECULE\n" + std::string(name) + "\n" + rest);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.m->chemical_component_atom_counter, 2);
+        EXPECT_EQ(r.m->chemical_component_bond_counter, 1);
+    }
+    // A blank line after the name stands where the counts line must.
+    InputRead r = read_mol2_text("@<TRIPOS>MOLECULE\nname\n\n" + rest);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, " Error: The counts line in line 3 holds fewer than two numbers.\n");
 }
 
 // Fields are split at blanks and at control characters, CRLF line ends

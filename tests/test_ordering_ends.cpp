@@ -240,13 +240,12 @@ TEST(OverlapBothEnds, AlanineBecomesCoverOoverNover) {
     EXPECT_EQ(m->end_atom.atom_index, 3);
 }
 
-TEST(OverlapBothEnds, BondOrientationsAndRepeatedNames) {
+TEST(OverlapBothEnds, BondOrientations) {
     // The hydrogen bond written (H1, N) ahead of (N, H2), the OXT bond written
-    // (OXT, C), the HXT bond written (HXT, OXT) as an aromatic double bond,
-    // and a second OXT atom.
+    // (OXT, C), the HXT bond written (HXT, OXT) as an aromatic double bond.
     ScratchDir dir;
     const std::string text =
-        mini_cif("ORI", {{"N", "N"}, {"CA", "C"}, {"C", "C"}, {"OXT", "O"}, {"H1", "H"}, {"H2", "H"}, {"HXT", "H"}, {"OXT", "O"}},
+        mini_cif("ORI", {{"N", "N"}, {"CA", "C"}, {"C", "C"}, {"OXT", "O"}, {"H1", "H"}, {"H2", "H"}, {"HXT", "H"}},
                  {{"N", "CA"}, {"H1", "N"}, {"N", "H2"}, {"CA", "C"}, {"OXT", "C"}, {"HXT", "OXT", "DOUB", "Y"}});
     auto m = ends_of(dir, text, aa());
     ASSERT_TRUE(m->chemical_component_is_aa);
@@ -256,8 +255,7 @@ TEST(OverlapBothEnds, BondOrientationsAndRepeatedNames) {
 
     EXPECT_EQ(atom_name(*m, 5), "Cover");
     EXPECT_EQ(atom_name(*m, 6), "H2");
-    EXPECT_EQ(atom_name(*m, 4), "OXT");
-    EXPECT_EQ(atom_name(*m, 8), "Oover");
+    EXPECT_EQ(atom_name(*m, 4), "Oover");
     EXPECT_EQ(atom_name(*m, 7), "Nover");
     EXPECT_EQ(bond_text(*m, 2), "Cover-N SING");
     EXPECT_EQ(bond_text(*m, 3), "N-H2 SING");
@@ -333,11 +331,11 @@ TEST(OverlapEnd, AlanineLosesHxtAndOxtBecomesNover) {
 }
 
 TEST(OverlapEnd, HydrogenAheadOfTheEndAtomAndBondInTheMiddle) {
-    // HXT stands before C, its bond (written OXT, HXT) in the middle, the bond
-    // to C written (OXT, C), and a second OXT atom that keeps its name.
+    // HXT stands before C, its bond (written OXT, HXT) in the middle, and the
+    // bond to C written (OXT, C).
     ScratchDir dir;
     const std::string text =
-        mini_cif("MID", {{"N", "N"}, {"HXT", "H"}, {"CA", "C"}, {"C", "C"}, {"OXT", "O"}, {"OXT", "O"}},
+        mini_cif("MID", {{"N", "N"}, {"HXT", "H"}, {"CA", "C"}, {"C", "C"}, {"OXT", "O"}},
                  {{"N", "CA"}, {"OXT", "HXT"}, {"CA", "C"}, {"OXT", "C"}});
     auto m = ends_of(dir, text, option(2));
     ASSERT_EQ(m->vorla_residue.cr_overlap_option, 2);
@@ -345,12 +343,11 @@ TEST(OverlapEnd, HydrogenAheadOfTheEndAtomAndBondInTheMiddle) {
     Captured c = capture([&] { varnex::add_overlap_to_end(*m); });
     ASSERT_FALSE(c.ended) << c.out;
 
-    ASSERT_EQ(m->chemical_component_atom_counter, 5);
+    ASSERT_EQ(m->chemical_component_atom_counter, 4);
     EXPECT_EQ(atom_name(*m, 1), "N");
     EXPECT_EQ(atom_name(*m, 2), "CA");
     EXPECT_EQ(atom_name(*m, 3), "C");
     EXPECT_EQ(atom_name(*m, 4), "Nover");
-    EXPECT_EQ(atom_name(*m, 5), "OXT");
     ASSERT_EQ(m->chemical_component_bond_counter, 3);
     EXPECT_EQ(bond_text(*m, 1), "N-CA SING");
     EXPECT_EQ(bond_text(*m, 2), "CA-C SING");
@@ -433,7 +430,6 @@ TEST(OverlapHydrogen, ChoiceIsTheSameInBothStages) {
         {"plain H listed first loses to H2", {{"H", "H"}, {"H2", "H"}}, {{"N", "H"}, {"H2", "N"}}, 7,
          {"N-H SING", "Cover-N SING"}},
         {"plain H when it is the only one", {{"H", "H"}}, {{"N", "H"}}, 6, {"N-Cover SING"}},
-        {"two atoms named H2: the later", {{"H2", "H"}, {"H2", "H"}}, {{"N", "H2"}}, 7, {"N-Cover SING"}},
     };
     for (const Case& c : cases) {
         std::vector<AtomRow> atoms = {{"N", "N"}, {"CA", "C"}, {"C", "C"}, {"OXT", "O"}, {"HXT", "H"}};

@@ -14,7 +14,7 @@ bool is_blank_char(char c) { return c == ' ' || c == '\t'; }
 // comma may still separate it from the next).
 class LineScanner {
 public:
-    explicit LineScanner(const std::string& s) : s_(s) {}
+    explicit LineScanner(std::string_view s) : s_(s) {}
 
     enum class Token { Value, Null, Slash, EndOfLine };
 
@@ -66,41 +66,41 @@ private:
         // An unclosed quote takes the rest of the line.
     }
 
-    const std::string& s_;
+    std::string_view s_;
     std::size_t pos_ = 0;
     bool after_value_ = false;
 };
 
 }  // namespace
 
-CifRowRead read_cif_row(const std::vector<std::string>& lines, std::size_t first_line, std::size_t columns) {
+CifRowRead read_cif_row(RowLines& lines, std::size_t columns) {
     CifRowRead r;
     r.values.assign(columns, std::nullopt);
+    r.value_lines.assign(columns, 0);
     std::size_t col = 0;
-    std::size_t line = first_line;
     while (col < columns) {
-        if (line >= lines.size()) {
+        std::string_view text;
+        long number = 0;
+        if (!lines.next(text, number)) {
             r.status = CifRowRead::Status::EndOfFile;
-            r.next_line = line;
             return r;
         }
-        LineScanner scan(lines[line]);
-        ++line;
+        r.last_line = number;
+        LineScanner scan(text);
         std::string value;
         bool line_done = false;
         while (!line_done && col < columns) {
             switch (scan.next(value)) {
-                case LineScanner::Token::Value: r.values[col++] = value; break;
-                case LineScanner::Token::Null: ++col; break;
-                case LineScanner::Token::Slash:
-                    r.status = CifRowRead::Status::Slash;
-                    r.next_line = line;
-                    return r;
+                case LineScanner::Token::Value:
+                    r.value_lines[col] = number;
+                    r.values[col++] = value;
+                    break;
+                case LineScanner::Token::Null: r.value_lines[col++] = number; break;
+                case LineScanner::Token::Slash: r.status = CifRowRead::Status::Slash; return r;
                 case LineScanner::Token::EndOfLine: line_done = true; break;
             }
         }
     }
-    r.next_line = line;
     return r;
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnex {
@@ -21,12 +22,29 @@ struct CifRowRead {
     // One entry per column; an empty optional is a column that a null value
     // (two commas in a row) or the end of the row left unread.
     std::vector<std::optional<std::string>> values;
-    // Index of the line after the last line the row used.
-    std::size_t next_line = 0;
+    // The number, in the file, of the line each column's value (or null)
+    // stands on; 0 for a column the row left unread.
+    std::vector<long> value_lines;
+    // The number of the last line the row read from (the line of the slash
+    // that ended it, or the file's last line); 0 when it read none.
+    long last_line = 0;
+
+    // The line a message about column i names: the value's own line, or for
+    // an unread column the line where the row stopped.
+    long line_of(std::size_t i) const { return i < value_lines.size() && value_lines[i] ? value_lines[i] : last_line; }
 };
 
-// Read `columns` values starting at lines[first_line].
-CifRowRead read_cif_row(const std::vector<std::string>& lines, std::size_t first_line, std::size_t columns);
+// The lines a row is read from, in file order.
+class RowLines {
+public:
+    virtual ~RowLines() = default;
+    // The next line and its number in the file; false at the end of the file.
+    virtual bool next(std::string_view& line, long& number) = 0;
+};
+
+// Read `columns` values from the lines that `lines` hands out, as many lines
+// as the row takes.
+CifRowRead read_cif_row(RowLines& lines, std::size_t columns);
 
 // A decimal integer with an optional sign, nothing else.
 std::optional<int> parse_free_integer(const std::string& text);

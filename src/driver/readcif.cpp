@@ -5,16 +5,19 @@
 // exact text at the start of a line, needs the tags of a loop table in one
 // fixed order, and ignores every other line.
 
-#include <fstream>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
+#include <string_view>
 #include <vector>
 
 #include "driver/cifcore.h"
 #include "driver/cifrow.h"
 #include "driver/freeformat.h"
+#include "driver/inputchecks.h"
+#include "driver/linesource.h"
 #include "driver/runend.h"
 
 namespace varnex {
@@ -28,66 +31,83 @@ bool char_to_boolean(char booleanchar) {
 
 namespace {
 
+// The reader keeps the first 2000 characters of a line; the rest of a
+// longer line is never looked at.
 constexpr std::size_t kBufferWidth = 2000;
 
-bool starts_with(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
-// The line as the 2000-character buffer holds it: cut, blank-filled.
-std::string as_buffer(std::string s) {
-    s.resize(kBufferWidth, ' ');
-    return s;
-}
-
-std::string left_adjusted(const std::string& buffer) {
-    return as_buffer(std::string(trim_left(buffer)));
+// Whether the line, read as a blank-filled buffer, begins with prefix: a line
+// that holds only a key matches the key with its closing blank.
+bool begins_with(std::string_view line, std::string_view prefix) {
+    return padded_equal(line.substr(0, prefix.size()), prefix);
 }
 
 std::string first_char_or_blank(const std::string& v) { return v.empty() ? std::string(" ") : v.substr(0, 1); }
 
-// The input, line by line; rows of a table are read twice, so the whole file
-// is held and the reader keeps a position in it.
-struct CifLines {
-    std::vector<std::string> lines;
-    std::size_t next = 0;
+// A line that opens a data block: an entry of the dictionary.
+bool opens_entry(std::string_view line) { return trim_left(line).substr(0, 5) == "data_"; }
 
-    bool read(std::string& buffer) {
-        if (next >= lines.size()) return false;
-        buffer = as_buffer(lines[next++]);
+// The input of the reader: the lines of the file's first entry. Where a
+// second "data_" line begins the next entry, the input ends for the reader.
+class CifInput : public RowLines {
+public:
+    using Position = LineSource::Position;
+
+    CifInput() : source_({kBufferWidth, true, true}) {}
+    bool open(const std::string& name) { return source_.open(name); }
+
+    bool read(std::string_view& line) {
+        const Position start = source_.tell();
+        if (entry_end_ && start.offset >= *entry_end_) return false;
+        if (!source_.read(line)) return false;
+        // Lines are examined once, the first time they are read.
+        if (start.offset >= examined_) {
+            examined_ = start.offset + 1;
+            if (opens_entry(line)) {
+                if (entry_seen_) {
+                    entry_end_ = start.offset;
+                    source_.seek(start);
+                    return false;
+                }
+                entry_seen_ = true;
+            }
+        }
         return true;
     }
-};
-
-bool file_exists(const std::string& name) {
-    struct stat st;
-    return ::stat(name.c_str(), &st) == 0;
-}
-
-bool load_lines(const std::string& name, std::vector<std::string>& lines) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > kBufferWidth) line.resize(kBufferWidth);
-        lines.push_back(line);
+    bool next(std::string_view& line, long& number) override {
+        if (!read(line)) return false;
+        number = source_.line_number();
+        return true;
     }
-    return true;
-}
+    // The number in the file of the line read last.
+    long line_number() const { return source_.line_number(); }
+    Position tell() const { return source_.tell(); }
+    void seek(const Position& p) { source_.seek(p); }
+    bool more_entries() const { return entry_end_.has_value(); }
 
-// A column of a loop table: a text of a given width, or an integer.
-struct Column {
-    enum class Kind { Text, Integer } kind;
-    int width;
+private:
+    LineSource source_;
+    std::uint64_t examined_ = 0;
+    bool entry_seen_ = false;
+    std::optional<std::uint64_t> entry_end_;
 };
+
+// A control character (a carriage return, a tab, ...) in a name would break
+// the fixed-column lines of the output; the name is refused.
+void check_name_characters(std::string_view name, const char* what, long file_line) {
+    for (char c : name) {
+        const unsigned char code = static_cast<unsigned char>(c);
+        if (code < 32 || code == 127)
+            fail({"Error! The " + std::string(what) + " in line " + std::to_string(file_line) +
+                  " of the input file holds a control character (code " + std::to_string(code) + ")."});
+    }
+}
 
 template <class Row>
 struct PlainTable;
 
 class CifReader {
 public:
-    CifReader(mmcif& self, CifLines& in, int& line) : self_(self), in_(in), line_(line) {}
+    CifReader(mmcif& self, CifInput& in, int& line) : self_(self), in_(in), line_(line) {}
 
     // The line loop of the reader; returns when the file is exhausted.
     void run();
@@ -95,7 +115,7 @@ public:
     int atomcounter = 0, bondcounter = 0, descriptorcounter = 0, identifiercounter = 0;
 
 private:
-    bool single_value_item(const std::string& buffer, std::string& tag);
+    bool single_value_item(std::string_view buffer, std::string& tag);
     void read_atom_table();
     void read_bond_table();
     void read_descriptor_table();
@@ -105,40 +125,43 @@ private:
 
     // Reads the further tag lines of a header; on a missing tag prints its
     // message and returns false.
-    bool expect_tag(const std::string& tag, const char* message);
-    // Reads the first candidate row and counts the rows.
-    std::size_t count_rows(std::size_t& first_row);
+    bool expect_tag(std::string_view tag, const char* message);
+    // Reads the first candidate row and counts the rows; first_row is where
+    // they begin, count_end the line that ended the count.
+    std::size_t count_rows(CifInput::Position& first_row, CifInput::Position& count_end);
 
     mmcif& self_;
-    CifLines& in_;
+    CifInput& in_;
     int& line_;
     bool ended_ = false;  // the file ended inside a header
 };
 
-bool CifReader::expect_tag(const std::string& tag, const char* message) {
-    std::string buffer;
+bool CifReader::expect_tag(std::string_view tag, const char* message) {
+    std::string_view buffer;
     if (!in_.read(buffer)) {
         say({message});
         ended_ = true;
         return false;
     }
     ++line_;
-    if (!starts_with(buffer, tag)) {
+    if (!begins_with(buffer, tag)) {
         say({message});
         return false;
     }
     return true;
 }
 
-std::size_t CifReader::count_rows(std::size_t& first_row) {
-    std::string prefix = get_cc_id(self_.chemical_component) + " ";
-    std::string buffer;
-    first_row = in_.next;
+std::size_t CifReader::count_rows(CifInput::Position& first_row, CifInput::Position& count_end) {
+    const std::string prefix = get_cc_id(self_.chemical_component) + " ";
+    std::string_view buffer;
+    first_row = in_.tell();
+    count_end = first_row;
     bool ok = in_.read(buffer);
     ++line_;
     std::size_t n = 0;
-    while (ok && starts_with(buffer, prefix)) {
+    while (ok && begins_with(buffer, prefix)) {
         ++n;
+        count_end = in_.tell();
         ok = in_.read(buffer);
     }
     return n;
@@ -152,7 +175,7 @@ std::vector<std::string> row_texts(const CifRowRead& r, const std::vector<std::s
     return out;
 }
 
-[[noreturn]] void unreadable_row(const char* table, std::size_t file_line, const std::string& why) {
+[[noreturn]] void unreadable_row(const char* table, long file_line, const std::string& why) {
     std::ostringstream m;
     m << "cannot read the " << table << " row on line " << file_line << " of the input file: " << why;
     input_layer_failure(m.str());
@@ -190,7 +213,7 @@ void CifReader::read_atom_table() {
     // Column layout after the eight fixed columns: 'S' stereo, 'F' flag.
     std::string middle;
     for (;;) {
-        std::string buffer;
+        std::string_view buffer;
         const char* missing = stereo_seen ? x_msg : stereo_msg;
         if (!in_.read(buffer)) {
             say({missing});
@@ -198,21 +221,21 @@ void CifReader::read_atom_table() {
             return;
         }
         ++line_;
-        if (!stereo_seen && starts_with(buffer, stereo_tag)) {
+        if (!stereo_seen && begins_with(buffer, stereo_tag)) {
             stereo_seen = true;
             middle += 'S';
             continue;
         }
         bool extra = false;
         for (int k = 0; k < 3; ++k) {
-            if (!extra_seen[k] && starts_with(buffer, extra_tags[k])) {
+            if (!extra_seen[k] && begins_with(buffer, extra_tags[k])) {
                 extra_seen[k] = true;
                 extra = true;
                 middle += 'F';
             }
         }
         if (extra) continue;
-        if (stereo_seen && starts_with(buffer, x_tag)) break;
+        if (stereo_seen && begins_with(buffer, x_tag)) break;
         say({missing});
         return;
     }
@@ -229,10 +252,9 @@ void CifReader::read_atom_table() {
     for (const auto& t : tail)
         if (!expect_tag(t.first, t.second)) return;
 
-    std::size_t first_row = 0;
-    std::size_t n = count_rows(first_row);
-    // The line loop goes on with the line that ended the count.
-    std::size_t count_end = first_row + n;
+    CifInput::Position first_row, count_end;
+    const std::size_t n = count_rows(first_row, count_end);
+    check_atom_count(static_cast<long long>(n));
 
     // Column order: comp_id, atom_id, alt_atom_id, type_symbol, charge,
     // pdbx_align, aromatic flag, leaving flag, then the middle columns, then
@@ -243,25 +265,31 @@ void CifReader::read_atom_table() {
 
     Table<chemicalcomponentatom>& atoms = self_.chemical_component_atom_ptr;
     atoms.allocate(static_cast<int>(n));
-    std::size_t pos = first_row;
+    in_.seek(first_row);
     for (int i = 1; i <= static_cast<int>(n); ++i) {
         chemicalcomponentatom& a = atoms(i);
         a.cca_vorla_atom_order = 1;
-        CifRowRead r = read_cif_row(in_.lines, pos, columns);
-        pos = r.next_line;
+        CifRowRead r = read_cif_row(in_, columns);
         std::vector<std::string> v = row_texts(r, std::vector<std::string>(columns, ""));
         std::optional<int> charge = parse_free_integer(v[4]);
         std::optional<int> align = parse_free_integer(v[5]);
         std::optional<int> ordinal = parse_free_integer(v[columns - 1]);
         // A row that is cut short (the file ends inside it, or a slash ends
-        // it early) is unreadable, like a value of the wrong kind.
-        bool unread_column = false;
-        for (const auto& value : r.values)
-            if (!value) unread_column = true;
-        if (r.status != CifRowRead::Status::Complete || unread_column || !charge || !align || !ordinal) {
-            say_fixed(FixedRecord().A("Error! Can't read the current line ").I(line_, 3).A(". Exiting").str());
+        // it early) is unreadable, like a value of the wrong kind. The
+        // message names the line of the first column that cannot be read.
+        for (std::size_t col = 0; col < columns; ++col) {
+            const bool integer_failed = (col == 4 && !charge) || (col == 5 && !align) || (col == columns - 1 && !ordinal);
+            if (r.values[col] && !integer_failed) continue;
+            const long at = r.line_of(col);
+            FixedRecord message;
+            message.A("Error! Can't read the current line ");
+            // A line number beyond three columns is written whole.
+            if (at <= 999) message.I(static_cast<int>(at), 3);
+            else message.A(std::to_string(at));
+            say_fixed(message.A(". Exiting").str());
             end_run();
         }
+        check_name_characters(v[1], "atom name", r.line_of(1));
         a.cca_comp_id = v[0];
         a.cca_atom_id = v[1];
         a.cca_alt_atom_id = v[2];
@@ -271,18 +299,24 @@ void CifReader::read_atom_table() {
         FixedText<1> aromatic_temp(v[6]);
         FixedText<1> leaving_temp(v[7]);
         a.cca_pdbx_stereo_config = v[stereo_col];
-        FixedText<10> coord[6];
+        // Each coordinate is taken whole, however long its text.
+        std::string coord[6];
         for (int k = 0; k < 6; ++k) coord[k] = v[coord_col + static_cast<std::size_t>(k)];
         a.cca_pdbx_component_atom_id = v[coord_col + 6];
         a.cca_pdbx_component_comp_id = v[coord_col + 7];
         a.cca_pdbx_ordinal = *ordinal;
 
-        auto convert = [&](const FixedText<10>& text) -> float {
-            std::optional<float> value = parse_free_real(text.str());
+        auto convert = [&](int k) -> float {
+            const std::string& text = coord[k];
+            std::optional<float> value = parse_free_real(text);
             if (!value)
-                unreadable_row("atom", pos, "the coordinate '" + std::string(text.trimmed()) + "' is not a number");
+                unreadable_row("atom", r.line_of(coord_col + static_cast<std::size_t>(k)),
+                               "the coordinate '" + std::string(trim_right(text)) + "' is not a number");
             return *value;
         };
+        // A coordinate counts as missing when its text is the one character
+        // "?" (blanks after it, inside quotes, do not count).
+        auto missing = [](const std::string& text) { return padded_equal(text, "?"); };
         static const char* model_warn[3] = {nullptr,
                                             "Warning: cca_model_Cartn_y is not valid. It is set to zero!",
                                             "Warning: cca_model_Cartn_z is not valid. It is set to zero!"};
@@ -294,12 +328,12 @@ void CifReader::read_atom_table() {
                            &a.cca_pdbx_model_Cartn_z_ideal};
         bool model_missing = false, ideal_missing = false;
         for (int k = 0; k < 3; ++k) {
-            if (coord[k] == "?") {
+            if (missing(coord[k])) {
                 if (self_.debug && model_warn[k]) say({model_warn[k]});
                 *model[k] = 0.0f;
                 model_missing = true;
             } else {
-                *model[k] = convert(coord[k]);
+                *model[k] = convert(k);
             }
         }
         if (model_missing) {
@@ -307,12 +341,12 @@ void CifReader::read_atom_table() {
             self_.vorla_residue.cr_use_ideal_xyz_coords = true;
         }
         for (int k = 0; k < 3; ++k) {
-            if (coord[3 + k] == "?") {
+            if (missing(coord[3 + k])) {
                 if (self_.debug) say({ideal_warn[k]});
                 *ideal[k] = 0.0f;
                 ideal_missing = true;
             } else {
-                *ideal[k] = convert(coord[3 + k]);
+                *ideal[k] = convert(3 + k);
             }
         }
         if (ideal_missing) {
@@ -325,7 +359,8 @@ void CifReader::read_atom_table() {
     }
     atomcounter = static_cast<int>(n);
     self_.chemical_component_atom_counter = atomcounter;
-    in_.next = count_end;
+    // The line loop goes on with the line that ended the count.
+    in_.seek(count_end);
 }
 
 // A loop table whose rows the reader stores without conversions of its own:
@@ -337,32 +372,30 @@ struct PlainTable {
     const char* header_debug;                               // or nullptr
     const char* count_debug;                                // or nullptr
     std::vector<std::string> fresh;                         // values of unread columns
-    std::function<void(Row&, const std::vector<std::string>&, std::size_t row_line)> fill;
+    std::function<void(Row&, const std::vector<std::string>&, const CifRowRead&)> fill;
 };
 
 template <class Row>
 void CifReader::read_plain_table(const PlainTable<Row>& t, Table<Row>& rows, int& counter, int& object_counter) {
     for (const auto& tag : t.tags)
         if (!expect_tag(tag.first, tag.second)) return;
-    std::size_t first_row = 0;
-    const std::size_t n = count_rows(first_row);
-    // The line loop goes on with the line that ended the count.
-    const std::size_t count_end = first_row + n;
+    CifInput::Position first_row, count_end;
+    const std::size_t n = count_rows(first_row, count_end);
     if (self_.debug && t.header_debug) say({t.header_debug});
     if (self_.debug && t.count_debug) say({t.count_debug, static_cast<int>(n)});
 
     rows.allocate(static_cast<int>(n));
-    std::size_t pos = first_row;
+    in_.seek(first_row);
     for (int i = 1; i <= static_cast<int>(n); ++i) {
-        const std::size_t row_line = pos + 1;
-        CifRowRead r = read_cif_row(in_.lines, pos, t.fresh.size());
-        pos = r.next_line;
+        const long row_line = in_.line_number() + 1;
+        CifRowRead r = read_cif_row(in_, t.fresh.size());
         if (r.status == CifRowRead::Status::EndOfFile) unreadable_row(t.name, row_line, "the file ends inside it");
-        t.fill(rows(i), row_texts(r, t.fresh), row_line);
+        t.fill(rows(i), row_texts(r, t.fresh), r);
     }
     counter = static_cast<int>(n);
     object_counter = counter;
-    in_.next = count_end;
+    // The line loop goes on with the line that ended the count.
+    in_.seek(count_end);
 }
 
 void CifReader::read_bond_table() {
@@ -382,9 +415,14 @@ void CifReader::read_bond_table() {
         "bond counter = ",
         {fresh.ccb_comp_id.str(), fresh.ccb_atom_id_1.str(), fresh.ccb_atom_id_2.str(), fresh.ccb_value_order.str(),
          " ", fresh.ccb_pdbx_stereo_config.str(), "0"},
-        [debug](chemicalcomponentbond& b, const std::vector<std::string>& v, std::size_t row_line) {
+        [debug](chemicalcomponentbond& b, const std::vector<std::string>& v, const CifRowRead& r) {
             std::optional<int> ordinal = parse_free_integer(v[6]);
-            if (!ordinal) unreadable_row("bond", row_line, "the ordinal '" + v[6] + "' is not an integer");
+            if (!ordinal)
+                unreadable_row("bond", r.line_of(6), "the ordinal '" + v[6] + "' is not an integer");
+            // The names must match those of the atom rows, which are checked
+            // the same way.
+            check_name_characters(v[1], "atom name", r.line_of(1));
+            check_name_characters(v[2], "atom name", r.line_of(2));
             b.ccb_comp_id = v[0];
             b.ccb_atom_id_1 = v[1];
             b.ccb_atom_id_2 = v[2];
@@ -417,7 +455,7 @@ void CifReader::read_descriptor_table() {
         "chemical component descriptor reading",
         nullptr,
         std::vector<std::string>(5, ""),
-        [](chemicalcomponentdescriptor& d, const std::vector<std::string>& v, std::size_t) {
+        [](chemicalcomponentdescriptor& d, const std::vector<std::string>& v, const CifRowRead&) {
             d.ccd_comp_id = v[0];
             d.ccd_type = v[1];
             d.ccd_program = v[2];
@@ -443,7 +481,7 @@ void CifReader::read_identifier_table() {
         nullptr,
         nullptr,
         std::vector<std::string>(5, ""),
-        [](chemicalcomponentidentifier& d, const std::vector<std::string>& v, std::size_t) {
+        [](chemicalcomponentidentifier& d, const std::vector<std::string>& v, const CifRowRead&) {
             d.cci_comp_id = v[0];
             d.cci_type = v[1];
             d.cci_program = v[2];
@@ -515,15 +553,17 @@ const std::vector<SingleValueKey>& single_value_keys() {
     return keys;
 }
 
-bool CifReader::single_value_item(const std::string& buffer, std::string& tag) {
+bool CifReader::single_value_item(std::string_view buffer, std::string& tag) {
     for (const SingleValueKey& k : single_value_keys()) {
-        std::string key(k.key);
-        if (!starts_with(buffer, key)) continue;
-        std::string rest = buffer.substr(key.size());
-        std::string value(trim_right(trim_left(rest)));
+        const std::string_view key(k.key);
+        if (!begins_with(buffer, key)) continue;
+        const std::string_view rest = buffer.size() > key.size() ? buffer.substr(key.size()) : std::string_view();
+        const std::string value(trim_right(trim_left(rest)));
         // A name whose value stands in a text block on the next lines: the
         // first line of the block is glued to the key when it is met.
         if (key == "_chem_comp.name " && value.empty()) tag = "_chem_comp.name";
+        // The id names the residue in the output and begins every row.
+        if (key == "_chem_comp.id ") check_name_characters(value, "residue name", in_.line_number());
         k.store(self_.chemical_component, value);
         return true;
     }
@@ -531,19 +571,25 @@ bool CifReader::single_value_item(const std::string& buffer, std::string& tag) {
 }
 
 void CifReader::run() {
-    std::string buffer;
-    std::string tag;  // the pending continuation tag; empty = none
+    std::string_view buffer;
+    std::string glued;  // a text-block line glued to its key
+    std::string tag;    // the pending continuation tag; empty = none
     while (!ended_ && in_.read(buffer)) {
         ++line_;
-        buffer = left_adjusted(buffer);
-        if (buffer[0] == '#') continue;
-        if (buffer[0] == ';' && !tag.empty()) buffer = as_buffer(tag + " " + buffer.substr(1));
+        buffer = trim_left(buffer);
+        if (!buffer.empty() && buffer[0] == '#') continue;
+        if (!buffer.empty() && buffer[0] == ';' && !tag.empty()) {
+            glued = tag + " ";
+            glued += buffer.substr(1);
+            if (glued.size() > kBufferWidth) glued.resize(kBufferWidth);
+            buffer = glued;
+        }
         tag.clear();
         if (single_value_item(buffer, tag)) continue;
-        if (starts_with(buffer, "_chem_comp_atom.comp_id ")) read_atom_table();
-        else if (starts_with(buffer, "_chem_comp_bond.comp_id ")) read_bond_table();
-        else if (starts_with(buffer, "_pdbx_chem_comp_descriptor.comp_id ")) read_descriptor_table();
-        else if (starts_with(buffer, "_pdbx_chem_comp_identifier.comp_id ")) read_identifier_table();
+        if (begins_with(buffer, "_chem_comp_atom.comp_id ")) read_atom_table();
+        else if (begins_with(buffer, "_chem_comp_bond.comp_id ")) read_bond_table();
+        else if (begins_with(buffer, "_pdbx_chem_comp_descriptor.comp_id ")) read_descriptor_table();
+        else if (begins_with(buffer, "_pdbx_chem_comp_identifier.comp_id ")) read_identifier_table();
     }
 }
 
@@ -551,24 +597,21 @@ void CifReader::run() {
 
 void readfromfile(const FixedText<200>& filename, mmcif& self) {
     std::string name(filename.trimmed());
-    bool exists = file_exists(name);
     self.chemical_component_atom_counter = 0;
     self.chemical_component_bond_counter = 0;
     self.chemical_component_identifier_counter = 0;
     self.chemical_component_descriptor_counter = 0;
-    if (!exists) fail({"Error! The file ", '"', name, '"', " does not exist!"});
+    CifInput in;
+    if (!in.open(name)) fail({"Error! The file ", '"', name, '"', " does not exist!"});
 
-    CifLines in;
-    if (load_lines(name, in.lines)) {
-        // The line counter lives for the whole run; the reader runs once.
-        int line = 0;
-        CifReader reader(self, in, line);
-        reader.run();
-        if (reader.bondcounter == 0) fail({"Error! There is not any bond available in the mmCIF input file."});
-        if (reader.atomcounter == 0) fail({"Error! There is not any atom available in the mmCIF input file."});
-    } else {
-        fail({"Error! There is not any bond available in the mmCIF input file."});
-    }
+    // The line counter lives for the whole run; the reader runs once.
+    int line = 0;
+    CifReader reader(self, in, line);
+    reader.run();
+    if (reader.bondcounter == 0) fail({"Error! There is not any bond available in the mmCIF input file."});
+    if (reader.atomcounter == 0) fail({"Error! There is not any atom available in the mmCIF input file."});
+    if (in.more_entries()) say({"Warning! The input file holds more than one entry: only the first one is read."});
+    check_unique_atom_names(self);
     if (self.debug) print_mmcif(self);
     if (self.print_info) say({"The input mmCIF file is read successfully."});
 }

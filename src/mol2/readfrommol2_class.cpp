@@ -1,20 +1,22 @@
 // The Tripos MOL2 reader: one molecule into the component record and the
 // component atom and bond tables, as the mmCIF reader fills them.
 //
-// Of the file's sections only MOLECULE (its second record is the counts
-// line), ATOM and BOND are read. The reader checks the file's structure as
+// Of the file's sections only MOLECULE (its first line is the name, its
+// second the counts line), ATOM and BOND are read. The reader checks the file's structure as
 // it goes: every count it relies on must hold, or the run ends with a message
 // that names the line, so a broken file is never reported as read.
 
 #include "mol2/readfrommol2_class.h"
 
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/cifrow.h"
 #include "driver/compentry.h"
 #include "driver/freeformat.h"
+#include "driver/inputchecks.h"
+#include "driver/linesource.h"
 #include "driver/runend.h"
 
 namespace varnex {
@@ -64,7 +66,7 @@ public:
         outputfile_ = dot == std::string::npos ? name : name.substr(0, dot);
     }
 
-    void read(std::istream& in);
+    void read(LineSource& in);
 
 private:
     void header_line();
@@ -81,7 +83,7 @@ private:
     float atom_real(int i, const char* what) const;
 
     mmcif& self_;
-    std::string buffer_;
+    std::string_view buffer_;  // the current line, up to its 200th character
     long line_ = 0;
     std::vector<std::string> fields_;
     int nfield_ = 0;
@@ -115,14 +117,15 @@ float Mol2Reader::atom_real(int i, const char* what) const {
     return *v;
 }
 
-void Mol2Reader::read(std::istream& in) {
-    std::string raw;
-    while (std::getline(in, raw)) {
-        ++line_;
-        buffer_ = raw.substr(0, kLineWidth);
-        buffer_.resize(kLineWidth, ' ');
-        if (buffer_.find_first_not_of(' ') == std::string::npos) continue;
-        if (buffer_[0] == '@') {
+void Mol2Reader::read(LineSource& in) {
+    while (in.read(buffer_)) {
+        line_ = in.line_number();
+        const bool blank = buffer_.find_first_not_of(' ') == std::string_view::npos;
+        // The two lines after the MOLECULE header are the name and the counts
+        // line, whatever they hold: a name may be empty or blank. Elsewhere a
+        // blank line is no record.
+        if (blank && segment_ != Segment::Molecule) continue;
+        if (!blank && buffer_[0] == '@') {
             header_line();
             if (more_molecules_) break;
             continue;
@@ -134,7 +137,7 @@ void Mol2Reader::read(std::istream& in) {
             case Segment::Bond: bond_record(); break;
         }
     }
-    if (in.bad()) fail({"Error: The input file could not be read after " + line_text(line_) + "."});
+    if (in.failed()) fail({"Error: The input file could not be read after " + line_text(line_) + "."});
     finish();
 }
 
@@ -212,6 +215,7 @@ void Mol2Reader::molecule_record() {
     num_bonds_ = counts[1];
     if (num_atoms_ < 1) fail({"Error: The counts line in " + line_text(line_) + " declares no atoms."});
     if (num_bonds_ < 0) fail({"Error: The counts line in " + line_text(line_) + " declares a negative number of bonds."});
+    check_atom_count(num_atoms_);
     counts_read_ = true;
     self_.chemical_component_atom_counter = num_atoms_;
     segment_ = Segment::None;
@@ -223,7 +227,10 @@ void Mol2Reader::atom_record() {
     split(buffer_, fields_, nfield_, 9, kFieldWidth);
     if (nfield_ < 9) {
         say({"Error: The number of columns in the following line is smaller than expected."});
-        fail({buffer_});
+        // The line as the 200-character line buffer holds it.
+        std::string shown(buffer_);
+        shown.resize(kLineWidth, ' ');
+        fail({shown});
     }
     atom_integer(1, "atom id");
     FixedText<5> atom_name(field(2));
@@ -389,10 +396,14 @@ void Mol2Reader::finish() {
 
 void readfromfilemol2(const FixedText<200>& filename, mmcif& self) {
     std::string name(filename.trimmed());
-    std::ifstream in(name, std::ios::binary);
-    if (!in) fail({"File '", name, "' does not exist!"});
+    // One pass over the file; a line is kept up to its 200th character, with
+    // a carriage return before its line end as a character of its own.
+    LineSource in({kLineWidth, false, false});
+    if (!in.open(name)) fail({"File '", name, "' does not exist!"});
     Mol2Reader reader(self, name);
     reader.read(in);
+    // The renaming leaves every name unique; this guards the stages after it.
+    check_unique_atom_names(self);
 }
 
 }  // namespace varnex
