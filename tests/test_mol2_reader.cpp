@@ -458,9 +458,9 @@ TEST(Mol2Reader, BrokenFiles) {
          "holds a value that is not an integer: '1.5'"},
         {"bond id not an integer", head + "@<TRIPOS>ATOM\n" + c1 + "\n" + c2 + "\n@<TRIPOS>BOND\n1 1 two 1\n", 2,
          "the bond record in line 8 of the input file holds an id that is not an integer: 'two'"},
-        {"bond id read from its first eight characters", head + "@<TRIPOS>ATOM\n" + c1 + "\n" + c2 +
+        {"bond id read from its whole field", head + "@<TRIPOS>ATOM\n" + c1 + "\n" + c2 +
              "\n@<TRIPOS>BOND\n1 1234567x9 2 1\n", 2,
-         "holds an id that is not an integer: '1234567x'"},
+         "holds an id that is not an integer: '1234567x9'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -500,6 +500,17 @@ TEST(Mol2Reader, LongLines) {
     InputRead cut = read_mol2_text(mol2_text("1 0", {"1 C1 0 0 0 C 1 L 2" + pad + "x"}, {}));
     EXPECT_EQ(cut.status, 0) << cut.out;
     EXPECT_EQ(cut.m->chemical_component_atom_ptr(1).cca_charge, 2);
+}
+
+// A number is read from its whole field, however long: leading zeros do not
+// cut it short.
+TEST(Mol2Reader, LongNumbersAreReadWhole) {
+    const std::string zeros(60, '0');
+    InputRead r = read_mol2_text(mol2_text("2 1", {"1 C1 " + zeros + "1.5 0 0 C 1 L 0", "2 C2 0 0 0 C 1 L 0"},
+                                           {zeros + "1 " + zeros + "1 " + zeros + "2 1"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.m->chemical_component_atom_ptr(1).cca_model_Cartn_x, 1.5f);
+    EXPECT_EQ(r.m->chemical_component_bond_ptr(1).ccb_atom_id_2.trimmed(), "C2");
 }
 
 }  // namespace

@@ -140,6 +140,39 @@ TEST(ReaderChecks, MoreAtomsThanAnEntryCanNumber) {
                         "9999.\n");
 }
 
+// The other tables have a row limit of their own, far above any real entry,
+// so that a large input of near-empty rows cannot take the machine's memory.
+TEST(ReaderChecks, MoreTableRowsThanTheReaderTakes) {
+    ScratchDir dir;
+    auto bonds = [](int n) {
+        std::string s;
+        for (int i = 1; i <= n; ++i) s += "X C1 C2 SING N N " + std::to_string(i) + "\n";
+        return s;
+    };
+    const std::string atoms = cif_atom_row("C1", 1) + cif_atom_row("C2", 2);
+    InputRead most = read_inprocess(dir.write("most.cif", cif_entry(atoms, bonds(99999))), varnex::readfromfile);
+    EXPECT_EQ(most.status, 0) << most.out.substr(0, 200);
+    EXPECT_EQ(most.m->chemical_component_bond_counter, 99999);
+    InputRead over = read_inprocess(dir.write("over.cif", cif_entry(atoms, bonds(100000))), varnex::readfromfile);
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.out, " Error! The bond table of the chemical component has 100000 rows; at most 99999 are read.\n");
+    EXPECT_FALSE(over.m->chemical_component_bond_ptr.allocated());
+
+    std::string descriptors = "loop_\n_pdbx_chem_comp_descriptor.comp_id\n_pdbx_chem_comp_descriptor.type\n"
+                              "_pdbx_chem_comp_descriptor.program\n_pdbx_chem_comp_descriptor.program_version\n"
+                              "_pdbx_chem_comp_descriptor.descriptor\n";
+    for (int i = 0; i < 100000; ++i) descriptors += "X \n";
+    InputRead desc =
+        read_inprocess(dir.write("desc.cif", cif_entry(atoms) + descriptors), varnex::readfromfile);
+    EXPECT_EQ(desc.status, 1);
+    EXPECT_EQ(desc.out,
+              " Error! The descriptor table of the chemical component has 100000 rows; at most 99999 are read.\n");
+
+    InputRead mol2 = mol2_testing::read_mol2_text(mol2_testing::mol2_text("2 100000", {}, {}));
+    EXPECT_EQ(mol2.status, 1);
+    EXPECT_EQ(mol2.out, " Error! The bond table of the chemical component has 100000 rows; at most 99999 are read.\n");
+}
+
 // A CIF file of several entries: the first is read and converted as if it
 // stood alone, and one warning says so.
 TEST(ReaderChecks, OnlyTheFirstEntryOfACifFile) {

@@ -13,6 +13,12 @@ void check_atom_count(long long atoms) {
               " atoms; a residue library entry holds at most " + std::to_string(kMaxComponentAtoms) + "."});
 }
 
+void check_table_rows(const char* what, long long rows) {
+    if (rows > kMaxTableRows)
+        fail({"Error! The " + std::string(what) + " table of the chemical component has " + std::to_string(rows) +
+              " rows; at most " + std::to_string(kMaxTableRows) + " are read."});
+}
+
 void check_unique_atom_names(const mmcif& self) {
     const Table<chemicalcomponentatom>& atoms = self.chemical_component_atom_ptr;
     std::unordered_set<std::string_view> seen;

@@ -10,10 +10,20 @@ namespace varnex {
 // four columns.
 constexpr int kMaxComponentAtoms = 9999;
 
+// The most rows a reader takes into the bond, descriptor or identifier
+// table. No chemical component comes near it; the limit keeps the memory of
+// a run bounded when a large input holds rows of almost nothing.
+constexpr int kMaxTableRows = 99999;
+
 // Ends the run when a component declares or holds more atoms than a residue
 // library entry can number. Called as soon as a reader knows the count, so
 // that no table of that size is ever made.
 void check_atom_count(long long atoms);
+
+// Ends the run when a table (`what`: "bond", "descriptor", "identifier")
+// declares or holds more than kMaxTableRows rows; called, like the atom
+// count check, before the table is made.
+void check_table_rows(const char* what, long long rows);
 
 // Ends the run when two component atoms carry the same name as stored (in
 // the 5-character, blank-padded field, so long names that became equal when

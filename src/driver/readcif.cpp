@@ -381,6 +381,7 @@ void CifReader::read_plain_table(const PlainTable<Row>& t, Table<Row>& rows, int
         if (!expect_tag(tag.first, tag.second)) return;
     CifInput::Position first_row, count_end;
     const std::size_t n = count_rows(first_row, count_end);
+    check_table_rows(t.name, static_cast<long long>(n));
     if (self_.debug && t.header_debug) say({t.header_debug});
     if (self_.debug && t.count_debug) say({t.count_debug, static_cast<int>(n)});
 

@@ -43,7 +43,9 @@ void split(std::string_view line, std::vector<std::string>& fields, int& count, 
 namespace {
 
 constexpr std::size_t kLineWidth = 200;
-constexpr std::size_t kFieldWidth = 50;
+// A field holds as much as the kept line can give it, so no number is ever
+// cut before it is read; names are cut to their own widths when stored.
+constexpr std::size_t kFieldWidth = kLineWidth;
 constexpr int kBondsPerAtom = 4;
 
 enum class Segment { None, Molecule, Atom, Bond };
@@ -216,6 +218,7 @@ void Mol2Reader::molecule_record() {
     if (num_atoms_ < 1) fail({"Error: The counts line in " + line_text(line_) + " declares no atoms."});
     if (num_bonds_ < 0) fail({"Error: The counts line in " + line_text(line_) + " declares a negative number of bonds."});
     check_atom_count(num_atoms_);
+    check_table_rows("bond", num_bonds_);
     counts_read_ = true;
     self_.chemical_component_atom_counter = num_atoms_;
     segment_ = Segment::None;
@@ -297,11 +300,11 @@ void Mol2Reader::bond_record() {
     if (nfield_ < 4) fail({"Error: The bond record in " + line_text(line_) + " has fewer than four fields."});
     int ids[3] = {0, 0, 0};
     for (int i = 1; i <= 3; ++i) {
-        std::string text = fields_[static_cast<std::size_t>(i - 1)].substr(0, 8);
+        const std::string text = field(i);
         std::optional<int> v = parse_free_integer(text);
         if (!v)
             input_layer_failure("the bond record in " + line_text(line_) + " of the input file holds an id that is not an integer: '" +
-                                std::string(trim_right(text)) + "'");
+                                text + "'");
         ids[i - 1] = *v;
     }
     const int bond_id = ids[0];
