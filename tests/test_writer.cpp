@@ -331,7 +331,6 @@ TEST(Writer, UnwritableOutputIsAFailureOfTheOutputLayer) {
     EXPECT_EQ(w.status, varnex::kExitInputLayer);
     // The entry is built before any file is touched: its warning comes first.
     EXPECT_EQ(w.out, " Warning! There is not any rotatable angle available\n");
-    EXPECT_NE(w.err.find("cannot write the residue library file " + dir.path() + "/no such folder/t.lib"),
-              std::string::npos)
-        << w.err;
+    EXPECT_EQ(w.err, "varnex: cannot write the residue library file " + dir.path() +
+                         "/no such folder/t.lib: its folder cannot be written (No such file or directory)\n");
 }

@@ -7,6 +7,7 @@
 #include "driver/cifcore.h"
 #include "driver/cifrow.h"
 #include "driver/freeformat.h"
+#include "driver/outputfiles.h"
 #include "driver/runend.h"
 #include "mol2/readfrommol2_class.h"
 
@@ -129,6 +130,28 @@ void walk_options(mmcif& m, const Words& words) {
     }
 }
 
+// Both output files, or neither: the library entry and the ring-closure
+// macro are built and checked whole before either is written, and go into
+// place together. A run that needs no macro takes away the macro of an
+// earlier run of the same input, which would not belong to the new entry.
+void write_outputs(mmcif& m) {
+    const RecordFile lib = create_vorla_residue_records(m.vorla_residue);
+    // The ring-closure macro: cut non-aromatic ring bonds, or bonds kept
+    // apart beyond an atom's fourth.
+    const bool macro = m.cut_bond_counter_non_aro > 0 || m.cut_bond_counter_complex > 0;
+    const std::string macro_name = cut_bond_file_name(m.vorla_residue);
+    if (macro) {
+        const RecordFile vrl = create_cut_bond_records(m);
+        install_files({&lib, &vrl});
+        report_cut_bond_file(m);
+    } else if (regular_file_exists(macro_name)) {
+        install_files({&lib}, {StaleFile{macro_name, "ring-closure macro file"}});
+        say({"Removed " + macro_name + ", the ring-closure macro of an earlier run: this entry needs none."});
+    } else {
+        install_files({&lib});
+    }
+}
+
 void convert(mmcif& m, const std::vector<std::string>& args) {
     print_banner();
     init_mmcif(m);
@@ -166,10 +189,7 @@ void convert(mmcif& m, const std::vector<std::string>& args) {
 
     converttovorlaformat(m);
 
-    create_vorla_residue_file(m.vorla_residue);
-    // The ring-closure macro: cut non-aromatic ring bonds, or bonds kept
-    // apart beyond an atom's fourth.
-    if (m.cut_bond_counter_non_aro > 0 || m.cut_bond_counter_complex > 0) write_cut_bond_file(m);
+    write_outputs(m);
     say({"VORLA library file ", m.vorla_residue.cr_output_file.trimmed(), " written."});
     mmcif_destructor(m);
     if (m.print_info) say({"Input residue converted into Vorla format."});

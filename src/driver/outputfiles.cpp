@@ -131,7 +131,7 @@ void Installation::check() {
             cannot(s, std::strerror(errno));
         }
         if (access(s.folder.c_str(), W_OK | X_OK) != 0)
-            cannot(s, "the folder " + s.folder + " cannot be written: " + std::strerror(errno));
+            cannot(s, std::string("its folder cannot be written (") + std::strerror(errno) + ")");
     }
 }
 
