@@ -204,3 +204,56 @@ TEST(OutputsTogether, SuccessfulRunLeavesExactlyItsOwnFiles) {
     EXPECT_EQ(static_cast<mode_t>(fs::status(folder + "/ALA.lib").permissions() & fs::perms::mask),
               static_cast<mode_t>(0666 & ~mask));
 }
+
+// The library entry may not replace the input, nor be the macro file,
+// however its name is written; the run ends before anything is written.
+TEST(OutputsTogether, OutputNameThatIsTheInputOrTheMacroIsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        std::function<void(const std::string& folder)> prepare;
+        const char* message;
+    };
+    const auto link = [](const char* target, const char* name, bool hard) {
+        return [=](const std::string& folder) {
+            if (hard) {
+                fs::create_hard_link(folder + "/" + target, folder + "/" + name);
+            } else {
+                fs::create_symlink(target, folder + "/" + name);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"the macro's name", {"-aa", "-o", "PRO.vrl", "PRO.cif"}, nullptr,
+         "Error! The residue library file PRO.vrl and the ring-closure macro file PRO.vrl are the same file."},
+        {"the macro's name, for an entry without a macro", {"-aa", "-o", "./ALA.vrl", "ALA.cif"}, nullptr,
+         "Error! The residue library file ./ALA.vrl and the ring-closure macro file ALA.vrl are the same file."},
+        {"the input's name", {"-aa", "-o", "PRO.cif", "PRO.cif"}, nullptr,
+         "Error! The residue library file PRO.cif would replace the input file PRO.cif."},
+        {"the input through a folder and back", {"-aa", "-o", "sub/../PRO.cif", "PRO.cif"},
+         [](const std::string& folder) { fs::create_directory(folder + "/sub"); },
+         "Error! The residue library file sub/../PRO.cif would replace the input file PRO.cif."},
+        {"a symbolic link to the input", {"-aa", "-o", "link.lib", "PRO.cif"}, link("PRO.cif", "link.lib", false),
+         "Error! The residue library file link.lib would replace the input file PRO.cif."},
+        {"a hard link to the input", {"-aa", "-o", "hard.lib", "PRO.cif"}, link("PRO.cif", "hard.lib", true),
+         "Error! The residue library file hard.lib would replace the input file PRO.cif."},
+        {"the default name, a link to the input", {"-aa", "ALA.cif"}, link("ALA.cif", "ALA.lib", false),
+         "Error! The residue library file ALA.lib would replace the input file ALA.cif."},
+        {"the residue's name, a link to the input", {"-aa", "-fr", "ALA.cif"}, link("ALA.cif", "ALA .lib", true),
+         "Error! The residue library file ALA .lib would replace the input file ALA.cif."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        scratch.copy_data("cif/PRO.cif");
+        scratch.copy_data("cif/ALA.cif");
+        if (c.prepare) c.prepare(scratch.path());
+        const std::map<std::string, std::string> before = folder_state(scratch.path());
+        const RunResult run = testing_support::run_varnex(c.words, scratch.path());
+        EXPECT_EQ(run.status, 1) << run.out;
+        const std::vector<std::string> out = split_lines(run.out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), std::string(" ") + c.message);
+        EXPECT_EQ(folder_state(scratch.path()), before);
+    }
+}

@@ -130,6 +130,18 @@ void walk_options(mmcif& m, const Words& words) {
     }
 }
 
+// The library entry must not replace the input, nor be the file that the
+// ring-closure macro goes to (or that a run without a macro removes).
+void check_output_name(const mmcif& m, const std::string& lib) {
+    const std::string input(m.filename.trimmed());
+    const std::string macro = cut_bond_file_name(m.vorla_residue);
+    if (same_file(lib, input))
+        fail({"Error! The residue library file " + lib + " would replace the input file " + input + "."});
+    if (same_file(lib, macro))
+        fail({"Error! The residue library file " + lib + " and the ring-closure macro file " + macro +
+              " are the same file."});
+}
+
 // Both output files, or neither: the library entry and the ring-closure
 // macro are built and checked whole before either is written, and go into
 // place together. A run that needs no macro takes away the macro of an
@@ -179,15 +191,23 @@ void convert(mmcif& m, const std::vector<std::string>& args) {
     if (dot == std::string_view::npos) fail({"Error: File ", m.filename.trimmed(), " has no file type!"});
     m.vorla_residue.outputfilename = name.substr(0, dot);
     std::string extension = lowcase(name.substr(dot + 1));
-    if (padded_equal(extension, "cif")) {
+    const bool cif = padded_equal(extension, "cif");
+    if (!cif && !padded_equal(extension, "mol2")) fail({"Error: File type not recognized!"});
+
+    // "-fr" names the entry after the residue, which only the input tells.
+    if (!m.filenameresidue)
+        check_output_name(m, library_file_name(m.output_file.view(), m.vorla_residue.outputfilename.view()));
+    if (cif) {
         readfromfile(m.filename, m);
-    } else if (padded_equal(extension, "mol2")) {
-        readfromfilemol2(m.filename, m);
     } else {
-        fail({"Error: File type not recognized!"});
+        readfromfilemol2(m.filename, m);
     }
 
     converttovorlaformat(m);
+    if (m.filenameresidue) {
+        const vorlaresidue& r = m.vorla_residue;
+        check_output_name(m, library_file_name(r.cr_output_file.view(), r.outputfilename.view()));
+    }
 
     write_outputs(m);
     say({"VORLA library file ", m.vorla_residue.cr_output_file.trimmed(), " written."});

@@ -251,7 +251,8 @@ RecordFile create_vorla_residue_records(vorlaresidue& self) {
 
     lib.add("REMARK This residue is converted from PDB Protein Databank automatically.");
     lib.add(FixedRecord().A("       Full name: ").A(without_trailing_blanks(self.cr_remark.view())));
-    lib.add(FixedRecord().A("       From PDB : ").A(without_trailing_blanks(self.cr_pdbx_model_coordinates_db_code.view())));
+    lib.add(FixedRecord().A("       From PDB : ").A(
+        without_trailing_blanks(self.cr_pdbx_model_coordinates_db_code.view())));
     lib.add("");
 
     const std::vector<int> listed = new_atom_types(self);
