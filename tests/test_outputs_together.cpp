@@ -257,3 +257,17 @@ TEST(OutputsTogether, OutputNameThatIsTheInputOrTheMacroIsRefused) {
         EXPECT_EQ(folder_state(scratch.path()), before);
     }
 }
+
+// An output name that is a device, such as /dev/null, is written into: it
+// is not a file to replace.
+TEST(OutputsTogether, DeviceAsOutputIsWrittenInto) {
+    ScratchDir scratch;
+    scratch.copy_data("cif/PRO.cif");
+    const RunResult run = testing_support::run_varnex({"-aa", "-o", "/dev/null", "PRO.cif"}, scratch.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(split_lines(run.out).back(), " VORLA library file /dev/null written.");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    for (const fs::directory_entry& e : fs::directory_iterator("/dev"))
+        EXPECT_EQ(e.path().filename().string().rfind(".varnex-", 0), std::string::npos) << e.path();
+    EXPECT_TRUE(fs::exists(scratch.path() + "/PRO.vrl"));
+}

@@ -31,6 +31,10 @@ struct Slot {
     const std::string* text = nullptr;  // the new content; none for a removal
     bool had_old = false;
     struct stat old {};
+    // Not a regular file (a device such as /dev/null, a pipe), or a name of
+    // the system's device folders (/dev/stdout): written into as it stands,
+    // since moving a file into its place would take the device away.
+    bool direct = false;
     std::string temp;    // the new content, written and closed, not yet in place
     std::string backup;  // the old file, moved aside until every output is in place
     bool placed = false;  // the new content stands under `path`
@@ -56,6 +60,14 @@ std::string followed(const std::string& path) {
         if (!ec) return target.string();
     }
     return path;
+}
+
+// Names such as /dev/stdout or /proc/self/fd/1 lead to whatever the
+// program's streams are open on, even a regular file.
+bool in_device_folder(const std::string& name) {
+    std::error_code ec;
+    const std::string absolute = fs::absolute(name, ec).lexically_normal().string();
+    return !ec && (absolute.rfind("/dev/", 0) == 0 || absolute.rfind("/proc/", 0) == 0);
 }
 
 // A fresh empty file of a unique name in the folder; empty on failure, with
@@ -127,10 +139,11 @@ void Installation::check() {
             if (access(s.path.c_str(), W_OK) != 0) cannot(s, std::strerror(errno));
             s.had_old = true;
             s.old = st;
+            s.direct = !S_ISREG(st.st_mode) || in_device_folder(s.shown);
         } else if (errno != ENOENT) {
             cannot(s, std::strerror(errno));
         }
-        if (access(s.folder.c_str(), W_OK | X_OK) != 0)
+        if (!s.direct && access(s.folder.c_str(), W_OK | X_OK) != 0)
             cannot(s, std::string("its folder cannot be written (") + std::strerror(errno) + ")");
     }
 }
@@ -138,7 +151,7 @@ void Installation::check() {
 void Installation::write_temporaries() {
     const mode_t fresh_mode = new_file_mode();
     for (Slot& s : slots_) {
-        if (!s.text) continue;
+        if (!s.text || s.direct) continue;
         int fd = -1;
         s.temp = fresh_file(s.folder, &fd);
         if (s.temp.empty()) cannot(s, std::strerror(errno));
@@ -165,6 +178,7 @@ void Installation::write_temporaries() {
 
 void Installation::place() {
     for (Slot& s : slots_) {
+        if (s.direct) continue;
         if (s.had_old) {
             // The old file is moved aside under a fresh name (the empty file
             // made for the name is replaced by the move).
@@ -182,6 +196,19 @@ void Installation::place() {
             s.temp.clear();
             s.placed = true;
         }
+    }
+    // What cannot be undone comes last, when everything else is in place.
+    for (Slot& s : slots_) {
+        if (!s.direct || !s.text) continue;
+        const int fd = open(s.path.c_str(), O_WRONLY | O_TRUNC);
+        if (fd < 0) cannot(s, std::strerror(errno));
+        bool ok = write_all(fd, *s.text);
+        int error = ok ? 0 : errno;
+        if (close(fd) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        if (!ok) cannot(s, std::strerror(error));
     }
 }
 
