@@ -3,7 +3,6 @@
 // written, and whole runs that reach it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "driver/freeformat.h"
 #include "driver/runend.h"
+#include "alkane.h"
 #include "support.h"
 #include "writer_entry.h"
 
@@ -189,32 +189,7 @@ TEST(WriterFields, DummyAtomsThatPassTheLastNumberAreRefused) {
 // and a coordinate of -10000.5 does not fit ten columns. Every stage runs;
 // the run ends before the ".lib" is written, and the old one stays.
 TEST(WriterFields, WholeRunsThatReachAFieldThatDoesNotFit) {
-    std::string atoms, bonds;
-    int ordinal = 0, bond_ordinal = 0, hydrogens = 0;
-    auto atom = [&](const std::string& name, const char* element, float x, float y, float z) {
-        char xyz[96];
-        std::snprintf(xyz, sizeof xyz, "%.3f %.3f %.3f", static_cast<double>(x), static_cast<double>(y),
-                      static_cast<double>(z));
-        atoms += "LNG " + name + " " + name + " " + element + " 0 1 N N N " + xyz + " " + xyz + " " + name + " LNG " +
-                 std::to_string(++ordinal) + "\n";
-    };
-    auto bond = [&](const std::string& a, const std::string& b) {
-        bonds += "LNG " + a + " " + b + " SING N N " + std::to_string(++bond_ordinal) + "\n";
-    };
-    const int carbons = 1010;
-    for (int i = 1; i <= carbons; ++i) atom("C" + std::to_string(i), "C", 1.25f * static_cast<float>(i), i % 2 ? 0.0f : 0.8f, 0.0f);
-    for (int i = 1; i <= carbons; ++i) {
-        const float x = 1.25f * static_cast<float>(i), y = i % 2 ? -1.0f : 1.8f;
-        for (int j = 0; j < (i == 1 || i == carbons ? 3 : 2); ++j) {
-            const std::string h = "H" + std::to_string(++hydrogens);
-            atom(h, "H", x + 0.3f * static_cast<float>(j), y, j % 2 ? 0.9f : -0.9f);
-            bond("C" + std::to_string(i), h);
-        }
-        if (i > 1) bond("C" + std::to_string(i - 1), "C" + std::to_string(i));
-    }
-    const std::string alkane = "data_LNG\n_chem_comp.id LNG\n_chem_comp.name ALKANE\nloop_\n" +
-                               testing_support::cif_atom_tags() + atoms + "#\nloop_\n" +
-                               testing_support::cif_bond_tags() + bonds + "#\n";
+    const std::string alkane = testing_support::alkane_cif(1010);
 
     std::string ala = read_file(testing_support::data("cif/ALA.cif"));
     const std::string cb_ideal = "1.204  -0.620 1.296";

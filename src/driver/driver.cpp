@@ -218,16 +218,12 @@ void convert(mmcif& m, const std::vector<std::string>& args) {
 }  // namespace
 
 int run(const std::vector<std::string>& args) {
-    // The conversion object is large; it lives on the heap for the run.
-    auto m = std::make_unique<mmcif>();
-    int status = 0;
-    try {
+    return run_to_end([&] {
+        // The conversion object is large; it lives on the heap for the run,
+        // and is gone before a failure is reported.
+        auto m = std::make_unique<mmcif>();
         convert(*m, args);
-    } catch (const RunEnded& e) {
-        status = e.status;
-    }
-    std::cout.flush();
-    return status;
+    });
 }
 
 }  // namespace varnex
