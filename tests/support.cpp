@@ -38,17 +38,19 @@ int capture_file() {
 
 }  // namespace
 
-RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd) {
+RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd,
+                     const std::function<void()>& in_child, const std::string& binary) {
     int out_fd = capture_file();
     int err_fd = capture_file();
     std::vector<std::string> args;
-    args.push_back(VARNEX_BINARY);
+    args.push_back(binary.empty() ? std::string(VARNEX_BINARY) : binary);
     args.insert(args.end(), words.begin(), words.end());
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out_fd, 1);
         dup2(err_fd, 2);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+        if (in_child) in_child();
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

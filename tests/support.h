@@ -23,8 +23,11 @@ struct RunResult {
 };
 
 // Runs the built varnex with the given words (argument 0 is added) in the
-// folder cwd (the current folder when empty).
-RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd = "");
+// folder cwd (the current folder when empty). in_child, when given, runs in
+// the new process just before the program starts (to set a resource limit,
+// say); the program's path is then `binary` when that is given.
+RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd = "",
+                     const std::function<void()>& in_child = {}, const std::string& binary = "");
 
 // Runs the main program in-process with captured standard output.
 RunResult run_inprocess(const std::vector<std::string>& words);

@@ -26,7 +26,7 @@ void expect_torsions(const varnex::mmcif& m, const std::vector<Expected>& expect
         const Expected& e = expected[static_cast<std::size_t>(k - 1)];
         SCOPED_TRACE("torsion " + std::to_string(k));
         EXPECT_EQ(d.cda_order, k);
-        EXPECT_EQ(d.cda_name.view(), varnex::FixedText<6>(e.name).view());
+        EXPECT_EQ(d.cda_name.trimmed(), e.name);
         EXPECT_EQ(d.cda_atom_numbers, e.atoms);
         EXPECT_EQ(d.cda_last_affected_atom, e.last);
     }
@@ -156,7 +156,8 @@ TEST(Torsions, NamesAtomChoicesAndLastAffectedAtoms) {
                         {"PHI2", {1, 15, 16, 17}, 0}});
 }
 
-// Past 999 a running number shows as three asterisks in the 6-character name.
+// Past 999 a name keeps its whole running number (the library writer, not
+// this stage, refuses a name longer than its field).
 TEST(Torsions, RunningNumbersPast999) {
     ResidueBuilder b;
     const int atoms = 1003;  // a chain: 1000 rotatable bonds between its inner atoms
@@ -167,8 +168,8 @@ TEST(Torsions, RunningNumbersPast999) {
     create_vorla_dihedral_angles(m);
     const varnex::vorlaresidue& r = m.vorla_residue;
     ASSERT_EQ(r.cr_dihedral_angle_counter, 1000);
-    EXPECT_EQ(r.cr_dihedral_angle_ptr(999).cda_name.str(), "CHI999");
-    EXPECT_EQ(r.cr_dihedral_angle_ptr(1000).cda_name.str(), "CHI***");
+    EXPECT_EQ(r.cr_dihedral_angle_ptr(999).cda_name.trimmed(), "CHI999");
+    EXPECT_EQ(r.cr_dihedral_angle_ptr(1000).cda_name.trimmed(), "CHI1000");
     EXPECT_EQ(r.cr_dihedral_angle_ptr(1000).cda_last_affected_atom, 1003);
 }
 

@@ -329,5 +329,8 @@ TEST(Writer, UnwritableOutputIsAFailureOfTheOutputLayer) {
     r.cr_output_file = dir.path() + "/no such folder/t.lib";
     const Captured w = write_entry(r);
     EXPECT_EQ(w.status, varnex::kExitInputLayer);
-    EXPECT_EQ(w.out, "");
+    // The entry is built before any file is touched: its warning comes first.
+    EXPECT_EQ(w.out, " Warning! There is not any rotatable angle available\n");
+    EXPECT_EQ(w.err, "varnex: cannot write the residue library file " + dir.path() +
+                         "/no such folder/t.lib: its folder cannot be written (No such file or directory)\n");
 }

@@ -7,6 +7,7 @@
 #include "driver/cifcore.h"
 #include "driver/cifrow.h"
 #include "driver/freeformat.h"
+#include "driver/outputfiles.h"
 #include "driver/runend.h"
 #include "mol2/readfrommol2_class.h"
 
@@ -131,6 +132,40 @@ void walk_options(mmcif& m, const Words& words) {
     }
 }
 
+// The library entry must not replace the input, nor be the file that the
+// ring-closure macro goes to (or that a run without a macro removes).
+void check_output_name(const mmcif& m, const std::string& lib) {
+    const std::string input(m.filename.trimmed());
+    const std::string macro = cut_bond_file_name(m.vorla_residue);
+    if (same_file(lib, input))
+        fail({"Error! The residue library file " + lib + " would replace the input file " + input + "."});
+    if (same_file(lib, macro))
+        fail({"Error! The residue library file " + lib + " and the ring-closure macro file " + macro +
+              " are the same file."});
+}
+
+// Both output files, or neither: the library entry and the ring-closure
+// macro are built and checked whole before either is written, and go into
+// place together. A run that needs no macro takes away the macro of an
+// earlier run of the same input, which would not belong to the new entry.
+void write_outputs(mmcif& m) {
+    const RecordFile lib = create_vorla_residue_records(m.vorla_residue);
+    // The ring-closure macro: cut non-aromatic ring bonds, or bonds kept
+    // apart beyond an atom's fourth.
+    const bool macro = m.cut_bond_counter_non_aro > 0 || m.cut_bond_counter_complex > 0;
+    const std::string macro_name = cut_bond_file_name(m.vorla_residue);
+    if (macro) {
+        const RecordFile vrl = create_cut_bond_records(m);
+        install_files({&lib, &vrl});
+        report_cut_bond_file(m);
+    } else if (regular_file_exists(macro_name)) {
+        install_files({&lib}, {StaleFile{macro_name, "ring-closure macro file"}});
+        say({"Removed " + macro_name + ", the ring-closure macro of an earlier run: this entry needs none."});
+    } else {
+        install_files({&lib});
+    }
+}
+
 void convert(mmcif& m, const std::vector<std::string>& args) {
     print_banner();
     init_mmcif(m);
@@ -158,20 +193,25 @@ void convert(mmcif& m, const std::vector<std::string>& args) {
     if (dot == std::string_view::npos) fail({"Error: File ", m.filename.trimmed(), " has no file type!"});
     m.vorla_residue.outputfilename = name.substr(0, dot);
     std::string extension = lowcase(name.substr(dot + 1));
-    if (padded_equal(extension, "cif")) {
+    const bool cif = padded_equal(extension, "cif");
+    if (!cif && !padded_equal(extension, "mol2")) fail({"Error: File type not recognized!"});
+
+    // "-fr" names the entry after the residue, which only the input tells.
+    if (!m.filenameresidue)
+        check_output_name(m, library_file_name(m.output_file.view(), m.vorla_residue.outputfilename.view()));
+    if (cif) {
         readfromfile(m.filename, m);
-    } else if (padded_equal(extension, "mol2")) {
-        readfromfilemol2(m.filename, m);
     } else {
-        fail({"Error: File type not recognized!"});
+        readfromfilemol2(m.filename, m);
     }
 
     converttovorlaformat(m);
+    if (m.filenameresidue) {
+        const vorlaresidue& r = m.vorla_residue;
+        check_output_name(m, library_file_name(r.cr_output_file.view(), r.outputfilename.view()));
+    }
 
-    create_vorla_residue_file(m.vorla_residue);
-    // The ring-closure macro: cut non-aromatic ring bonds, or bonds kept
-    // apart beyond an atom's fourth.
-    if (m.cut_bond_counter_non_aro > 0 || m.cut_bond_counter_complex > 0) write_cut_bond_file(m);
+    write_outputs(m);
     say({"VORLA library file ", m.vorla_residue.cr_output_file.trimmed(), " written."});
     mmcif_destructor(m);
     if (m.print_info) say({"Input residue converted into Vorla format."});
@@ -180,16 +220,12 @@ void convert(mmcif& m, const std::vector<std::string>& args) {
 }  // namespace
 
 int run(const std::vector<std::string>& args) {
-    // The conversion object is large; it lives on the heap for the run.
-    auto m = std::make_unique<mmcif>();
-    int status = 0;
-    try {
+    return run_to_end([&] {
+        // The conversion object is large; it lives on the heap for the run,
+        // and is gone before a failure is reported.
+        auto m = std::make_unique<mmcif>();
         convert(*m, args);
-    } catch (const RunEnded& e) {
-        status = e.status;
-    }
-    std::cout.flush();
-    return status;
+    });
 }
 
 }  // namespace varnex

@@ -2,6 +2,7 @@
 
 #include "driver/runend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -123,28 +124,81 @@ std::string format_fixed(float v, int w, int d) {
     return right_align(s, w);
 }
 
-RecordFile::RecordFile(const std::string& path, const std::string& what)
-    : path_(path), what_(what), out_(path, std::ios::out | std::ios::trunc) {
-    if (!out_) input_layer_failure("cannot create the " + what_ + " " + path_);
+void RecordFile::add(const FixedRecord& record) {
+    if (!record.fits())
+        fail({"Error! The " + record.misfit() + " in the " + what_ +
+              (record.misfit_limit().empty() ? "" : " " + record.misfit_limit()) + "."});
+    add(record.str());
 }
 
-void RecordFile::write(const FixedRecord& record) { out_ << record.str() << '\n'; }
-
-void RecordFile::write(std::string_view text) { out_ << text << '\n'; }
-
-void RecordFile::close() {
-    out_.close();
-    if (out_.fail()) input_layer_failure("cannot write the " + what_ + " " + path_);
+void RecordFile::add(std::string_view text) {
+    text_ += text;
+    text_ += '\n';
 }
 
-FixedRecord& FixedRecord::I(int v, int w) { line_ += format_int(v, w); return *this; }
-FixedRecord& FixedRecord::F(float v, int w, int d) { line_ += format_fixed(v, w, d); return *this; }
-FixedRecord& FixedRecord::A(std::string_view s, int w) {
+int FixedRecord::room(int w) const {
+    if (line_.empty()) return w;
+    const char last = line_.back();
+    const bool part_of_a_value = (last >= '0' && last <= '9') || (last >= 'A' && last <= 'Z') ||
+                                 (last >= 'a' && last <= 'z') || last == '.';
+    return part_of_a_value ? w - 1 : w;
+}
+
+void FixedRecord::note_misfit(std::string_view what, const std::string& value, const std::string& why,
+                              const std::string& limit) {
+    if (!misfit_.empty()) return;
+    misfit_ = std::string(what) + " " + value + (subject_.empty() ? "" : " of " + subject_) + " " + why;
+    misfit_limit_ = limit;
+}
+
+FixedRecord& FixedRecord::I(int v, int w, std::string_view what) {
+    const std::string digits = std::to_string(v);
+    const int r = room(w);
+    if (static_cast<int>(digits.size()) > r) {
+        // The widest values that the field holds: r digits, or a minus sign
+        // and r - 1 digits.
+        const bool negative = v < 0;
+        const std::string nines(static_cast<std::size_t>(negative ? std::max(r - 1, 0) : r), '9');
+        note_misfit(what, digits, negative ? "is too small for its field" : "is too large for its field",
+                    negative ? "(at least " + (nines.empty() ? std::string("0") : "-" + nines) + ")"
+                             : "(at most " + (nines.empty() ? std::string("0") : nines) + ")");
+    }
+    line_ += format_int(v, w);
+    return *this;
+}
+
+FixedRecord& FixedRecord::F(float v, int w, int d, std::string_view what) {
+    const int r = room(w);
+    if (!std::isfinite(v)) {
+        note_misfit(what, std::string(trim_left(free_real(v))), "is not a finite number", "");
+    } else {
+        const std::string value(trim_left(format_fixed(v, 64, d)));
+        if (static_cast<int>(value.size()) > r) {
+            // The widest values: r columns with the point and d decimals, one
+            // of them taken by the sign of a negative value.
+            const bool negative = value[0] == '-';
+            const int whole = r - d - 1 - (negative ? 1 : 0);
+            std::string widest = whole > 0 ? std::string(static_cast<std::size_t>(whole), '9') : "0";
+            widest += "." + std::string(static_cast<std::size_t>(d), '9');
+            note_misfit(what, value, negative ? "is too small for its field" : "is too large for its field",
+                        negative ? "(at least -" + widest + ")" : "(at most " + widest + ")");
+        }
+    }
+    line_ += format_fixed(v, w, d);
+    return *this;
+}
+
+FixedRecord& FixedRecord::A(std::string_view s, int w, std::string_view what) {
+    const std::string_view text = trim_right(s);
+    if (static_cast<int>(text.size()) > w)
+        note_misfit(what, std::string(text), "is too long for its field",
+                    "(at most " + std::to_string(w) + " characters)");
     std::string t(s.substr(0, std::min<std::size_t>(s.size(), static_cast<std::size_t>(w))));
     t.resize(static_cast<std::size_t>(w), ' ');
     line_ += t;
     return *this;
 }
+
 FixedRecord& FixedRecord::A(std::string_view s) { line_ += s; return *this; }
 FixedRecord& FixedRecord::X(int n) { line_.append(static_cast<std::size_t>(n), ' '); return *this; }
 

@@ -7,10 +7,10 @@
 // one place.
 #pragma once
 
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/fixedtext.h"
@@ -61,42 +61,77 @@ void say_fixed(const std::string& line);
 std::string free_real(float v);
 
 // Fixed-column records of the output files and of the fixed-layout lines.
-//   I(v, w)    integer right-aligned in w columns (w asterisks if it does not fit)
+//   I(v, w)    integer right-aligned in w columns
 //   F(v, w, d) real rounded to d decimals, right-aligned in w columns, "0"
 //              before the point below 1, minus sign kept on a negative value
-//              that rounds to zero (w asterisks if it does not fit)
-//   A(s, w)    text cut or blank-padded to w columns
+//              that rounds to zero
+//   A(s, w)    text blank-padded to w columns
 //   A(s)       text as it stands
 //   X(n)       n blanks
+// A number fits its field when it leaves a blank in front of it, so that it
+// never runs into the number before it (a field that starts the line may be
+// filled); a text fits when it needs no more than its w columns. The first
+// field that does not fit is remembered with the name the writer gave it, and
+// a RecordFile refuses the record; the line itself then holds asterisks (or
+// the cut text) in that field.
 class FixedRecord {
 public:
-    FixedRecord& I(int v, int w);
-    FixedRecord& F(float v, int w, int d);
-    FixedRecord& A(std::string_view s, int w);
+    FixedRecord() = default;
+    // `subject` names what the record describes in the message about a field
+    // that does not fit ("the atom C1").
+    explicit FixedRecord(std::string subject) : subject_(std::move(subject)) {}
+
+    // `what` names the field in that message ("atom number").
+    FixedRecord& I(int v, int w, std::string_view what = "number");
+    FixedRecord& F(float v, int w, int d, std::string_view what = "number");
+    FixedRecord& A(std::string_view s, int w, std::string_view what = "text");
     FixedRecord& A(std::string_view s);
     template <std::size_t N>
     FixedRecord& A(const FixedText<N>& t) { return A(t.view()); }
     FixedRecord& X(int n);
     const std::string& str() const { return line_; }
 
+    bool fits() const { return misfit_.empty(); }
+    // The first field that does not fit, as the middle of a message: "atom
+    // number 10000 of the atom QB is too large for its field"; empty when
+    // every field fits. `misfit_limit` is what the field holds: "(at most
+    // 9999)".
+    const std::string& misfit() const { return misfit_; }
+    const std::string& misfit_limit() const { return misfit_limit_; }
+
 private:
+    // Columns that a number may fill: all of them at the start of the line or
+    // after a blank, else one less.
+    int room(int w) const;
+    void note_misfit(std::string_view what, const std::string& value, const std::string& why,
+                     const std::string& limit);
+
     std::string line_;
+    std::string subject_;
+    std::string misfit_;
+    std::string misfit_limit_;
 };
 
-// A text file of records, created or replaced. A file that cannot be
-// created or written is a failure of the input and output layer.
+// The text of one output file, built whole before any file is touched
+// (install_files in driver/outputfiles.h puts it in place).
 class RecordFile {
 public:
-    // `what` names the file in the failure message ("residue library file").
-    RecordFile(const std::string& path, const std::string& what);
-    void write(const FixedRecord& record);
-    void write(std::string_view text);
-    void close();
+    // `what` names the file in messages ("residue library file").
+    RecordFile(std::string path, std::string what) : path_(std::move(path)), what_(std::move(what)) {}
+    // Adds one record. A record with a field that does not fit ends the run
+    // with an "Error!" message that names the field, its value and the
+    // record's subject.
+    void add(const FixedRecord& record);
+    void add(std::string_view text);
+
+    const std::string& path() const { return path_; }
+    const std::string& what() const { return what_; }
+    const std::string& text() const { return text_; }
 
 private:
     std::string path_;
     std::string what_;
-    std::ofstream out_;
+    std::string text_;
 };
 
 // Format helpers behind FixedRecord, exposed for the tests.

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "driver/table.h"
 
@@ -25,6 +27,38 @@ void input_layer_failure(const std::string& message) {
     std::cerr << "varnex: " << message << '\n';
     std::cerr.flush();
     throw RunEnded{kExitInputLayer};
+}
+
+namespace {
+
+// The end of a run that an exception nobody expected has unwound: the
+// message is written without taking memory, since memory may be what ran out.
+int unexpected_end(const char* what, const char* detail) {
+    std::cout.flush();
+    std::cerr << "varnex: " << what;
+    if (detail) std::cerr << ": " << detail;
+    std::cerr << '\n';
+    std::cerr.flush();
+    return kExitInputLayer;
+}
+
+}  // namespace
+
+int run_to_end(const std::function<void()>& work) {
+    int status = 0;
+    try {
+        work();
+    } catch (const RunEnded& e) {
+        status = e.status;
+    } catch (const std::bad_alloc&) {
+        status = unexpected_end("out of memory: the conversion needs more memory than the system gives it", nullptr);
+    } catch (const std::exception& e) {
+        status = unexpected_end("unexpected failure", e.what());
+    } catch (...) {
+        status = unexpected_end("unexpected failure of an unknown kind", nullptr);
+    }
+    std::cout.flush();
+    return status;
 }
 
 void index_defect(const char* what, long index, long size) {

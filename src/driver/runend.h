@@ -5,6 +5,7 @@
 // returns the exit status. Tests call run() in-process and see the status.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -30,5 +31,12 @@ struct RunEnded {
 [[noreturn]] void end_run_with(int status);
 // A failure of the input layer: a message on standard error, exit status 2.
 [[noreturn]] void input_layer_failure(const std::string& message);
+
+// Runs the whole of a run and returns its exit status: the status that ended
+// it (0 when `work` returns), or 2 when memory ran out or another exception
+// that the program does not expect escaped, with a message on standard
+// error. Standard output is flushed in every case. What the run had begun to
+// put in place is undone as the exception unwinds (see install_files).
+int run_to_end(const std::function<void()>& work);
 
 }  // namespace varnex

@@ -19,11 +19,10 @@ int filled_slots(const vorlaatom& atom) {
     return n;
 }
 
-// A running number of a torsion name: written right-aligned into three
-// characters (three asterisks past 999), then moved to the left.
-std::string running_number(int counter) {
-    return std::string(trim_left(format_int(counter, 3)));
-}
+// A running number of a torsion name, whole: past 999 the name no longer
+// fits the library's six-character field, which the library writer refuses
+// after every stage has run.
+std::string running_number(int counter) { return std::to_string(counter); }
 
 // The last atom moved by a rotation about the bond lo-hi: walk from hi to
 // the highest-numbered neighbour as long as it is numbered above the atom

@@ -13,6 +13,7 @@
 
 #include "driver/complookup.h"
 #include "driver/freeformat.h"
+#include "driver/outputfiles.h"
 #include "driver/runend.h"
 #include "mol2/readfrommol2_class.h"
 
@@ -116,7 +117,7 @@ private:
     std::string label(int r) const {
         return "\"" + escape_atom_name(atom(r).ca_atom_name.trimmed()) + " @" + res_.cr_name.str() + "\"";
     }
-    void line(const FixedRecord& record) { out_.write(record); }
+    void line(const FixedRecord& record) { out_.add(record); }
     // The restraints from atom `from` to the bonded neighbours of `to`, its
     // partner excluded.
     void neighbour_restraints(int from, int to);
@@ -174,7 +175,11 @@ void MacroWriter::restraint(int from, int to, bool bond) {
 
 }  // namespace
 
-void write_cut_bond_file(mmcif& self) {
+std::string cut_bond_file_name(const vorlaresidue& residue) {
+    return std::string(residue.outputfilename.trimmed()) + ".vrl";
+}
+
+RecordFile create_cut_bond_records(const mmcif& self) {
     const vorlaresidue& res = self.vorla_residue;
 
     // The restraint bonds: the cut non-aromatic ring bonds, then the bonds
@@ -190,7 +195,7 @@ void write_cut_bond_file(mmcif& self) {
     }
 
     // Every atom and the residue name must be resolvable and fit into a
-    // label before anything is written.
+    // label before anything is built.
     check_label_name(res.cr_name.view(), "residue name");
     std::vector<RestraintBond> bonds;
     for (const auto& pair : names) {
@@ -205,13 +210,20 @@ void write_cut_bond_file(mmcif& self) {
         bonds.push_back(bond);
     }
 
-    const std::string path = std::string(res.outputfilename.trimmed()) + ".vrl";
-    RecordFile out(path, "ring-closure macro file");
+    RecordFile out(cut_bond_file_name(res), "ring-closure macro file");
     MacroWriter writer(self, out);
     for (const RestraintBond& bond : bonds) writer.block(bond);
-    out.close();
+    return out;
+}
 
-    say({"Successfully wrote ", res.outputfilename.trimmed(), ".vrl."});
+void report_cut_bond_file(const mmcif& self) {
+    say({"Successfully wrote ", self.vorla_residue.outputfilename.trimmed(), ".vrl."});
+}
+
+void write_cut_bond_file(mmcif& self) {
+    const RecordFile out = create_cut_bond_records(self);
+    install_files({&out});
+    report_cut_bond_file(self);
 }
 
 }  // namespace varnex

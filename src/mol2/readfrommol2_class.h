@@ -27,7 +27,15 @@ void check_duplicate_atoms(mmcif& self, int n);
 
 // The ring-closure macro (".vrl"): distance restraints for the cut bonds of
 // non-aromatic rings and for the bonds kept apart beyond an atom's fourth.
+// Checks that every restraint atom can be found and named in the macro, and
+// builds the file's text; nothing is written yet.
+RecordFile create_cut_bond_records(const mmcif& self);
+// The line that reports the macro file written.
+void report_cut_bond_file(const mmcif& self);
+// Builds the macro file, puts it in place on its own and reports it.
 void write_cut_bond_file(mmcif& self);
+// The macro file's name: the input name without its extension, ".vrl".
+std::string cut_bond_file_name(const vorlaresidue& residue);
 
 // The residue number of the last residue atom named atom_id, 0 when none.
 int search_atom_index(const mmcif& self, const FixedText<6>& atom_id);

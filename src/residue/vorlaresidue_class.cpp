@@ -1,10 +1,12 @@
 #include "residue/vorlaresidue_class.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "driver/freeformat.h"
+#include "driver/outputfiles.h"
 #include "driver/runend.h"
 
 namespace varnex {
@@ -70,7 +72,8 @@ void print_vorla_residue(const vorlaresidue& self) {
         for (int i = 1; i <= self.cr_dihedral_angle_counter; ++i) {
             const vorladihedralangle& d = self.cr_dihedral_angle_ptr(i);
             say({"-------", i, "-------"});
-            say({"name = ", d.cda_name});
+            // The name as its six-character library field, or whole when longer.
+            say({"name = ", d.cda_name.sub(1, std::max<std::size_t>(6, d.cda_name.trimmed().size()))});
             say({"atom numbers ", d.cda_atom_numbers[0], d.cda_atom_numbers[1], d.cda_atom_numbers[2],
                  d.cda_atom_numbers[3]});
             say({"last affected atom = ", d.cda_last_affected_atom});
@@ -141,8 +144,9 @@ FixedRecord type_line(int k, const FixedText<5>& type) {
             second = h.second;
             break;
         }
-    FixedRecord r;
-    r.I(k, 4).X(1).A(type).F(1.0f, 10, 2).I(first, 5).I(second, 5);
+    // I4 k, 1X, A5 type, F10.2 1.0, I5, I5
+    FixedRecord r("the atom type " + std::string(type.trimmed()));
+    r.I(k, 4, "type number").X(1).A(type).F(1.0f, 10, 2).I(first, 5).I(second, 5);
     return r;
 }
 
@@ -178,26 +182,41 @@ FixedRecord residue_line(const vorlaresidue& self) {
         first = self.cr_first_atom + 2;
         last = self.cr_atom_counter - 1;
     }
-    FixedRecord r;
-    r.A("RESIDUE", 10).A(written_residue_name(self.cr_name)).X(1);
-    r.I(self.cr_dihedral_angle_counter, 5).I(self.cr_atom_counter, 5).I(first, 5).I(last, 5);
+    const FixedText<4> name = written_residue_name(self.cr_name);
+    // A10 "RESIDUE", A4 name, 1X, I5 angles, I5 atoms, I5 first, I5 last
+    FixedRecord r("the residue " + std::string(name.trimmed()));
+    r.A("RESIDUE", 10).A(name).X(1);
+    r.I(self.cr_dihedral_angle_counter, 5, "torsion angle count").I(self.cr_atom_counter, 5, "atom count");
+    r.I(first, 5, "first atom number").I(last, 5, "last atom number");
     return r;
 }
 
+// The library's name field holds six characters; the torsion stage names
+// angles with their whole running number, and a longer name is refused here
+// together with every other field that does not fit.
+constexpr int kTorsionNameColumns = 6;
+
 FixedRecord torsion_line(const vorladihedralangle& angle) {
-    FixedRecord r;
-    r.I(angle.cda_order, 4).X(1).A(angle.cda_name).I(0, 4).I(0, 5).F(0.0f, 10, 4);
-    for (int number : angle.cda_atom_numbers) r.I(number, 5);
-    r.I(angle.cda_last_affected_atom, 5);
+    const std::string_view name = angle.cda_name.trimmed();
+    // I4, 1X, A6 name, I4 0, I5 0, F10.4 0.0, 4 x I5 atoms, I5 last affected
+    FixedRecord r(static_cast<int>(name.size()) <= kTorsionNameColumns
+                      ? "the torsion angle " + std::string(name)
+                      : "the torsion angle " + std::to_string(angle.cda_order));
+    r.I(angle.cda_order, 4, "number").X(1).A(angle.cda_name.view(), kTorsionNameColumns, "name");
+    r.I(0, 4).I(0, 5).F(0.0f, 10, 4);
+    for (int number : angle.cda_atom_numbers) r.I(number, 5, "atom number");
+    r.I(angle.cda_last_affected_atom, 5, "last affected atom number");
     return r;
 }
 
 FixedRecord atom_line(const vorlaatom& atom) {
-    FixedRecord r;
-    r.I(atom.ca_atom_order, 4).X(1).A(atom.ca_atom_name).A(atom.ca_atom_type).I(0, 5).F(0.0f, 10, 4);
-    for (float x : atom.ca_xyz_coords) r.F(x, 10, 4);
-    for (int number : atom.ca_connected_atoms) r.I(number, 5);
-    r.I(atom.ca_pseudo_atom, 5);
+    static const char* const kAxis[] = {"x coordinate", "y coordinate", "z coordinate"};
+    // I4, 1X, A5 name, A5 type, I5 0, F10.4 0.0, 3 x F10.4, 4 x I5 bonded, I5 pseudo
+    FixedRecord r("the atom " + std::string(atom.ca_atom_name.trimmed()));
+    r.I(atom.ca_atom_order, 4, "atom number").X(1).A(atom.ca_atom_name).A(atom.ca_atom_type).I(0, 5).F(0.0f, 10, 4);
+    for (int c = 0; c < 3; ++c) r.F(atom.ca_xyz_coords[static_cast<std::size_t>(c)], 10, 4, kAxis[c]);
+    for (int number : atom.ca_connected_atoms) r.I(number, 5, "bonded-atom number");
+    r.I(atom.ca_pseudo_atom, 5, "pseudo-atom number");
     return r;
 }
 
@@ -212,46 +231,61 @@ void check_finite_coordinates(const vorlaresidue& self) {
     }
 }
 
-
 }  // namespace
 
-void create_vorla_residue_file(vorlaresidue& self) {
+std::string library_file_name(std::string_view given, std::string_view outputfilename) {
+    if (!is_unset(given)) return std::string(without_trailing_blanks(given));
+    // The name field holds 200 characters.
+    const FixedText<200> name(std::string(without_trailing_blanks(outputfilename)) + ".lib");
+    return std::string(name.trimmed());
+}
+
+RecordFile create_vorla_residue_records(vorlaresidue& self) {
     rename_overlap_atoms(self);
     if (self.cr_overlap_option == 4) add_dummy_overlap_atoms(self);
     check_finite_coordinates(self);
 
-    if (is_unset(self.cr_output_file.view()))
-        self.cr_output_file = std::string(without_trailing_blanks(self.outputfilename.view())) + ".lib";
-    RecordFile lib(std::string(without_trailing_blanks(self.cr_output_file.view())), "residue library file");
+    // The field keeps the name actually written, for the success line.
+    self.cr_output_file = library_file_name(self.cr_output_file.view(), self.outputfilename.view());
+    RecordFile lib(std::string(self.cr_output_file.trimmed()), "residue library file");
 
-    lib.write("REMARK This residue is converted from PDB Protein Databank automatically.");
-    lib.write(FixedRecord().A("       Full name: ").A(without_trailing_blanks(self.cr_remark.view())));
-    lib.write(FixedRecord().A("       From PDB : ").A(
+    lib.add("REMARK This residue is converted from PDB Protein Databank automatically.");
+    lib.add(FixedRecord().A("       Full name: ").A(without_trailing_blanks(self.cr_remark.view())));
+    lib.add(FixedRecord().A("       From PDB : ").A(
         without_trailing_blanks(self.cr_pdbx_model_coordinates_db_code.view())));
-    lib.write("");
+    lib.add("");
 
     const std::vector<int> listed = new_atom_types(self);
     if (!listed.empty()) {
-        lib.write(FixedRecord().A("ATOMTYPES", 9).I(static_cast<int>(listed.size()), 6).F(0.1f, 10, 2));
+        // A9 "ATOMTYPES", I6 count, F10.2 0.1
+        lib.add(FixedRecord("the atom-type block")
+                    .A("ATOMTYPES", 9)
+                    .I(static_cast<int>(listed.size()), 6, "type count")
+                    .F(0.1f, 10, 2));
         for (std::size_t k = 1; k <= listed.size(); ++k)
-            lib.write(type_line(static_cast<int>(k), self.cr_atom_ptr(listed[k - 1]).ca_atom_type));
-        lib.write("");
+            lib.add(type_line(static_cast<int>(k), self.cr_atom_ptr(listed[k - 1]).ca_atom_type));
+        lib.add("");
     }
 
-    lib.write(residue_line(self));
+    lib.add(residue_line(self));
 
     if (self.cr_dihedral_angle_counter != 0) {
-        for (int i = 1; i <= self.cr_dihedral_angle_counter; ++i) lib.write(torsion_line(self.cr_dihedral_angle_ptr(i)));
+        for (int i = 1; i <= self.cr_dihedral_angle_counter; ++i) lib.add(torsion_line(self.cr_dihedral_angle_ptr(i)));
     } else {
         say({"Warning! There is not any rotatable angle available"});
     }
 
     if (self.cr_atom_counter != 0) {
-        for (int i = 1; i <= self.cr_atom_counter; ++i) lib.write(atom_line(self.cr_atom_ptr(i)));
+        for (int i = 1; i <= self.cr_atom_counter; ++i) lib.add(atom_line(self.cr_atom_ptr(i)));
     } else {
         say({"Error! There is not any atom available"});
     }
-    lib.close();
+    return lib;
+}
+
+void create_vorla_residue_file(vorlaresidue& self) {
+    const RecordFile lib = create_vorla_residue_records(self);
+    install_files({&lib});
 }
 
 }  // namespace varnex

@@ -1,7 +1,11 @@
 // The residue entry under construction and its library writer.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "driver/fixedtext.h"
+#include "driver/freeformat.h"
 #include "driver/table.h"
 #include "graph/graphrecords.h"
 #include "residue/resatom.h"
@@ -35,8 +39,17 @@ void vorlaresidue_destructor(vorlaresidue& self);
 void print_vorla_atoms(const vorlaresidue& self);
 void print_vorla_residue(const vorlaresidue& self);
 
-// The library writer: finishes the entry in place and writes the ".lib" file.
+// The library writer: finishes the entry in place (overlap-atom names, the
+// dummy overlap atoms of "-nc", the output name) and builds the text of its
+// ".lib" file, checking every field; nothing is written yet. A number or name
+// that does not fit its field ends the run.
+RecordFile create_vorla_residue_records(vorlaresidue& self);
+// The same, with the file then put in place on its own.
 void create_vorla_residue_file(vorlaresidue& self);
+
+// The ".lib" name: the name given ("-o", "-fr"), or else the input name
+// without its extension (`outputfilename`) followed by ".lib".
+std::string library_file_name(std::string_view given, std::string_view outputfilename);
 
 // Gives the real atoms named "Q1", "Q2", "Q3" among atoms 1 to count other
 // names, so that the dummy overlap atoms can take them.

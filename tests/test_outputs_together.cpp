@@ -1,0 +1,273 @@
+// Both output files or neither: a run that fails leaves the folder as it
+// found it (no temporary file, no old file replaced or removed), and a
+// successful run that needs no ring-closure macro removes the one of an
+// earlier run.
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+using testing_support::read_file;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+using testing_support::split_lines;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file's content as a test message can show it: whole when short, else
+// its size, a hash of it and its first line.
+std::string shown_content(const std::string& path) {
+    const std::string text = read_file(path);
+    if (text.size() <= 200) return text;
+    return std::to_string(text.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(text)) + ": " +
+           text.substr(0, text.find('\n')) + " ...";
+}
+
+// Every entry of a folder with its content (regular files) or its kind, and
+// its permission bits.
+std::map<std::string, std::string> folder_state(const std::string& folder) {
+    std::map<std::string, std::string> state;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+        const fs::file_status st = fs::symlink_status(e.path());
+        std::string what = st.type() == fs::file_type::regular ? shown_content(e.path().string())
+                           : st.type() == fs::file_type::symlink ? "-> " + fs::read_symlink(e.path()).string()
+                                                                 : "(other)";
+        state[e.path().filename().string()] =
+            std::to_string(static_cast<int>(st.permissions() & fs::perms::mask)) + " " + what;
+    }
+    return state;
+}
+
+// Prolinamide with an atom name that the macro cannot hold (a backslash in
+// HB2, a bonded neighbour of the cut ring bond CA-CB).
+std::string proline_with_backslash() {
+    std::string text = read_file(testing_support::data("cif/PRO.cif"));
+    for (std::size_t p = text.find(" HB2 "); p != std::string::npos; p = text.find(" HB2 ", p + 1))
+        text.replace(p, 5, " H\\B2 ");
+    return text;
+}
+
+// Permission checks do not hold for root, so a test of a write-protected
+// file or folder runs the program as an unprivileged user when the tests run
+// as root. The program is copied where that user can run it.
+struct UnprivilegedRun {
+    ScratchDir bin;
+    std::string program;
+    UnprivilegedRun() : program(bin.path() + "/varnex") {
+        fs::copy_file(VARNEX_BINARY, program);
+        chmod(bin.path().c_str(), 0755);
+        chmod(program.c_str(), 0755);
+    }
+    RunResult operator()(const std::vector<std::string>& words, const std::string& cwd) const {
+        return testing_support::run_varnex(
+            words, cwd,
+            [] {
+                if (geteuid() != 0) return;
+                const uid_t nobody = 65534;
+                if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
+            },
+            program);
+    }
+};
+
+}  // namespace
+
+// A run that fails after the pipeline, in a check of the macro or in writing
+// either file, leaves every file of the folder as it was.
+TEST(OutputsTogether, FailedRunLeavesTheFolderAsItFoundIt) {
+    struct Case {
+        const char* what;
+        const char* input;
+        std::function<std::string()> text;
+        std::vector<std::string> old_files;  // written with old contents before the run
+        std::function<void(const std::string& folder)> prepare;
+        bool unprivileged;
+        std::function<void()> in_child;
+        int status;
+        const char* message;  // on standard output (status 1) or standard error (status 2)
+    };
+    const auto pro = [] { return read_file(testing_support::data("cif/PRO.cif")); };
+    const auto file_size_limit = [] {
+        // A full disk, as far as the program can tell: writes past 1,000
+        // bytes fail (EFBIG instead of a signal).
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const Case cases[] = {
+        {"an atom name the macro cannot hold", "PRO.cif", proline_with_backslash, {"PRO.lib", "PRO.vrl"}, nullptr,
+         false, nullptr, 1,
+         " Error: The atom name H\\B2 cannot stand in the ring-closure macro: it holds a double quote, a backslash or "
+         "a control character.\n"},
+        {"a write that fails half-way", "PRO.cif", pro, {"PRO.lib", "PRO.vrl"}, nullptr, false, file_size_limit, 2,
+         "varnex: cannot write the residue library file PRO.lib: File too large\n"},
+        {"a read-only folder", "PRO.cif", pro, {"PRO.lib"},
+         [](const std::string& folder) {
+             chmod((folder + "/PRO.lib").c_str(), 0666);
+             chmod(folder.c_str(), 0555);
+         },
+         true, nullptr, 2, "varnex: cannot write the residue library file PRO.lib: its folder cannot be written (Permission denied)\n"},
+        {"a write-protected macro file", "PRO.cif", pro, {"PRO.lib", "PRO.vrl"},
+         [](const std::string& folder) {
+             chmod((folder + "/PRO.lib").c_str(), 0666);
+             chmod((folder + "/PRO.vrl").c_str(), 0444);
+             chmod(folder.c_str(), 0777);
+         },
+         true, nullptr, 2, "varnex: cannot write the ring-closure macro file PRO.vrl: Permission denied\n"},
+        {"a write-protected macro file of an earlier run", "ALA.cif",
+         [] { return read_file(testing_support::data("cif/ALA.cif")); }, {"ALA.lib", "ALA.vrl"},
+         [](const std::string& folder) {
+             chmod((folder + "/ALA.lib").c_str(), 0666);
+             chmod((folder + "/ALA.vrl").c_str(), 0444);
+             chmod(folder.c_str(), 0777);
+         },
+         true, nullptr, 2, "varnex: cannot remove the ring-closure macro file ALA.vrl: Permission denied\n"},
+    };
+    const UnprivilegedRun unprivileged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        const std::string folder = scratch.path() + "/work";
+        fs::create_directory(folder);
+        scratch.write(std::string("work/") + c.input, c.text());
+        for (const std::string& f : c.old_files) scratch.write("work/" + f, "old " + f + "\n");
+        if (c.prepare) c.prepare(folder);
+        const std::map<std::string, std::string> before = folder_state(folder);
+
+        const std::vector<std::string> words{"-aa", c.input};
+        const RunResult run = c.unprivileged ? unprivileged(words, folder)
+                                             : testing_support::run_varnex(words, folder, c.in_child);
+        chmod(folder.c_str(), 0755);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        const std::string& stream = c.status == 1 ? run.out : run.err;
+        EXPECT_NE(stream.find(c.message), std::string::npos) << stream;
+        EXPECT_EQ(folder_state(folder), before);
+    }
+}
+
+// A run that needs no macro removes the ".vrl" of its input's name that an
+// earlier run left, and says so before the success line; a run that needs
+// one replaces it. Replaced files keep their permissions, and a file that
+// the output name links to gets the new content behind the link.
+TEST(OutputsTogether, SuccessfulRunLeavesExactlyItsOwnFiles) {
+    ScratchDir scratch;
+    const std::string& folder = scratch.path();
+    scratch.copy_data("cif/ALA.cif");
+    scratch.copy_data("cif/PRO.cif");
+    scratch.write("ALA.vrl", "old macro\n");
+    scratch.write("PRO.vrl", "old macro\n");
+    scratch.write("target.lib", "old entry\n");
+    chmod((folder + "/target.lib").c_str(), 0640);
+    fs::create_symlink("target.lib", folder + "/PRO.lib");
+
+    const RunResult ala = testing_support::run_varnex({"-aa", "ALA.cif"}, folder);
+    ASSERT_EQ(ala.status, 0) << ala.out;
+    std::vector<std::string> out = split_lines(ala.out);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[out.size() - 2], " Removed ALA.vrl, the ring-closure macro of an earlier run: this entry needs none.");
+    EXPECT_EQ(out.back(), " VORLA library file ALA.lib written.");
+    EXPECT_FALSE(fs::exists(folder + "/ALA.vrl"));
+
+    const RunResult pro = testing_support::run_varnex({"-aa", "PRO.cif"}, folder);
+    ASSERT_EQ(pro.status, 0) << pro.out;
+    out = split_lines(pro.out);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[out.size() - 2], " Successfully wrote PRO.vrl.");
+    EXPECT_EQ(out.back(), " VORLA library file PRO.lib written.");
+
+    const std::map<std::string, std::string> state = folder_state(folder);
+    std::vector<std::string> names;
+    for (const auto& entry : state) names.push_back(entry.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"ALA.cif", "ALA.lib", "PRO.cif", "PRO.lib", "PRO.vrl", "target.lib"}));
+    EXPECT_TRUE(fs::is_symlink(folder + "/PRO.lib"));
+    EXPECT_EQ(read_file(folder + "/target.lib").substr(0, 6), "REMARK");
+    EXPECT_EQ(read_file(folder + "/PRO.vrl").substr(0, 11), "# Copyright");
+    EXPECT_EQ(fs::status(folder + "/target.lib").permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // A new file gets the permissions the user's umask gives.
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(folder + "/ALA.lib").permissions() & fs::perms::mask),
+              static_cast<mode_t>(0666 & ~mask));
+}
+
+// The library entry may not replace the input, nor be the macro file,
+// however its name is written; the run ends before anything is written.
+TEST(OutputsTogether, OutputNameThatIsTheInputOrTheMacroIsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        std::function<void(const std::string& folder)> prepare;
+        const char* message;
+    };
+    const auto link = [](const char* target, const char* name, bool hard) {
+        return [=](const std::string& folder) {
+            if (hard) {
+                fs::create_hard_link(folder + "/" + target, folder + "/" + name);
+            } else {
+                fs::create_symlink(target, folder + "/" + name);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"the macro's name", {"-aa", "-o", "PRO.vrl", "PRO.cif"}, nullptr,
+         "Error! The residue library file PRO.vrl and the ring-closure macro file PRO.vrl are the same file."},
+        {"the macro's name, for an entry without a macro", {"-aa", "-o", "./ALA.vrl", "ALA.cif"}, nullptr,
+         "Error! The residue library file ./ALA.vrl and the ring-closure macro file ALA.vrl are the same file."},
+        {"the input's name", {"-aa", "-o", "PRO.cif", "PRO.cif"}, nullptr,
+         "Error! The residue library file PRO.cif would replace the input file PRO.cif."},
+        {"the input through a folder and back", {"-aa", "-o", "sub/../PRO.cif", "PRO.cif"},
+         [](const std::string& folder) { fs::create_directory(folder + "/sub"); },
+         "Error! The residue library file sub/../PRO.cif would replace the input file PRO.cif."},
+        {"a symbolic link to the input", {"-aa", "-o", "link.lib", "PRO.cif"}, link("PRO.cif", "link.lib", false),
+         "Error! The residue library file link.lib would replace the input file PRO.cif."},
+        {"a hard link to the input", {"-aa", "-o", "hard.lib", "PRO.cif"}, link("PRO.cif", "hard.lib", true),
+         "Error! The residue library file hard.lib would replace the input file PRO.cif."},
+        {"the default name, a link to the input", {"-aa", "ALA.cif"}, link("ALA.cif", "ALA.lib", false),
+         "Error! The residue library file ALA.lib would replace the input file ALA.cif."},
+        {"the residue's name, a link to the input", {"-aa", "-fr", "ALA.cif"}, link("ALA.cif", "ALA .lib", true),
+         "Error! The residue library file ALA .lib would replace the input file ALA.cif."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        scratch.copy_data("cif/PRO.cif");
+        scratch.copy_data("cif/ALA.cif");
+        if (c.prepare) c.prepare(scratch.path());
+        const std::map<std::string, std::string> before = folder_state(scratch.path());
+        const RunResult run = testing_support::run_varnex(c.words, scratch.path());
+        EXPECT_EQ(run.status, 1) << run.out;
+        const std::vector<std::string> out = split_lines(run.out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), std::string(" ") + c.message);
+        EXPECT_EQ(folder_state(scratch.path()), before);
+    }
+}
+
+// An output name that is a device, such as /dev/null, is written into: it
+// is not a file to replace.
+TEST(OutputsTogether, DeviceAsOutputIsWrittenInto) {
+    ScratchDir scratch;
+    scratch.copy_data("cif/PRO.cif");
+    const RunResult run = testing_support::run_varnex({"-aa", "-o", "/dev/null", "PRO.cif"}, scratch.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(split_lines(run.out).back(), " VORLA library file /dev/null written.");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    for (const fs::directory_entry& e : fs::directory_iterator("/dev"))
+        EXPECT_EQ(e.path().filename().string().rfind(".varnex-", 0), std::string::npos) << e.path();
+    EXPECT_TRUE(fs::exists(scratch.path() + "/PRO.vrl"));
+}
