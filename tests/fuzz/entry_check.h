@@ -111,6 +111,11 @@ public:
         if (lines_[1].rfind("       Full name: ", 0) != 0) return {2, "not the full-name record"};
         if (lines_[2].rfind("       From PDB : ", 0) != 0) return {3, "not the database-code record"};
         if (!lines_[3].empty()) return {4, "the header does not end with an empty record"};
+        // Names stand in the records after the header; a control character
+        // there would break the record for whoever reads the entry.
+        for (std::size_t i = 4; i < lines_.size(); ++i)
+            for (char c : lines_[i])
+                if (static_cast<unsigned char>(c) < 32 || c == 127) return {i + 1, "a control character"};
         std::size_t next = 4;
         if (lines_[next].rfind("ATOMTYPES", 0) == 0 && !atom_types(next)) return defect_;
         return residue(next) ? EntryDefect{} : defect_;

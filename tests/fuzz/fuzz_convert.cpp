@@ -1,7 +1,8 @@
 // libFuzzer target of the whole conversion: the main program runs in-process
 // on an mmCIF or MOL2 input under options taken from the input. A run must
-// end with status 0, 1 or 2, and one that ends with 0 must have written its
-// entry, which is read back and checked (entry_check.h). A defect aborts, so
+// end with status 0, 1 or 2; one that ends with 0 must have written its
+// entry, which is read back and checked (entry_check.h), and one that fails
+// must leave the folder as it found it. A defect aborts, so
 // that libFuzzer keeps the input; the sanitizers report the rest.
 //
 // The input is two option bytes followed by the file:
@@ -200,6 +201,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (status != 0 && status != varnex::kExitReported && status != varnex::kExitInputLayer)
         defect(words, "the run ended with status " + std::to_string(status), "");
+    if (status != 0) {
+        // A failed run leaves the folder as it found it: the input alone.
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder.path(""), ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename() != std::filesystem::path(input).filename())
+                defect(words, "the failed run left " + it->path().filename().string() + " behind", "");
+    }
     if (status == 0) {
         if (access(lib_path.c_str(), F_OK) != 0) defect(words, "the run succeeded without writing its entry", "");
         const std::string lib = read_file(lib_path);
