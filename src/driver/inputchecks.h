@@ -2,6 +2,8 @@
 // stage of the conversion sees it.
 #pragma once
 
+#include <cstdint>
+
 #include "driver/cifcore.h"
 
 namespace varnex {
@@ -29,5 +31,13 @@ void check_table_rows(const char* what, long long rows);
 // the 5-character, blank-padded field, so long names that became equal when
 // they were cut count too). Every later stage finds atoms by name.
 void check_unique_atom_names(const mmcif& self);
+
+// An atom name as stored (its five characters, blanks included) as one
+// number: two names are equal when their numbers are.
+std::uint64_t atom_name_key(const FixedText<5>& name);
+
+// The first of atom rows 1..n (in row order) whose stored name an earlier
+// row already carries; 0 when every name is unique.
+int first_repeated_atom_name(const Table<chemicalcomponentatom>& atoms, int n);
 
 }  // namespace varnex
