@@ -1,10 +1,8 @@
 #include "driver/inputchecks.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "driver/runend.h"
@@ -30,17 +28,47 @@ std::uint64_t atom_name_key(const FixedText<5>& name) {
     return key;
 }
 
+AtomNameMap::AtomNameMap(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < 2 * expected) size *= 2;
+    slots_.resize(size);
+}
+
+int& AtomNameMap::operator[](std::uint64_t key) {
+    for (;;) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.used && s.key == key) return s.value;
+            if (s.used) continue;
+            // At most half of the slots are used, so that a search soon
+            // meets a free one.
+            if (2 * (used_ + 1) > slots_.size()) break;
+            s.used = true;
+            s.key = key;
+            ++used_;
+            return s.value;
+        }
+        grow();
+    }
+}
+
+void AtomNameMap::grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& s : old)
+        if (s.used) (*this)[s.key] = s.value;
+}
+
 int first_repeated_atom_name(const Table<chemicalcomponentatom>& atoms, int n) {
-    // Each name as one number, with its row: sorted, equal names stand
-    // together in row order, and the second row of each group is a repeat.
-    std::vector<std::pair<std::uint64_t, int>> names;
-    names.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
-    for (int i = 1; i <= n; ++i) names.emplace_back(atom_name_key(atoms(i).cca_atom_id), i);
-    std::sort(names.begin(), names.end());
-    int first = 0;
-    for (std::size_t k = 1; k < names.size(); ++k)
-        if (names[k].first == names[k - 1].first && (first == 0 || names[k].second < first)) first = names[k].second;
-    return first;
+    AtomNameMap seen(static_cast<std::size_t>(n > 0 ? n : 0));
+    for (int i = 1; i <= n; ++i) {
+        int& first = seen[atom_name_key(atoms(i).cca_atom_id)];
+        if (first != 0) return i;
+        first = i;
+    }
+    return 0;
 }
 
 void check_unique_atom_names(const mmcif& self) {

@@ -8,7 +8,6 @@
 // When no such name fits into five characters, the name is shortened to
 // make room for the number.
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -24,56 +23,6 @@ namespace {
 
 constexpr int kLargestSuffix = 999;  // the suffix is written in three digits
 constexpr std::size_t kNameWidth = 5;
-
-// How many rows carry each name: an open-addressing table keyed by the
-// name as one number, so that counting a name costs no allocation.
-class NameCounts {
-public:
-    explicit NameCounts(std::size_t expected) {
-        std::size_t size = 16;
-        while (size < 2 * expected) size *= 2;
-        slots_.resize(size);
-    }
-
-    int& operator[](std::uint64_t key) {
-        for (;;) {
-            const std::size_t mask = slots_.size() - 1;
-            for (std::size_t i = slot_of(key) & mask;; i = (i + 1) & mask) {
-                Slot& s = slots_[i];
-                if (s.used && s.key == key) return s.count;
-                if (s.used) continue;
-                // At most half of the slots are used, so that a search
-                // ends soon at a free one.
-                if (2 * (used_ + 1) > slots_.size()) break;
-                s.used = true;
-                s.key = key;
-                ++used_;
-                return s.count;
-            }
-            grow();
-        }
-    }
-
-private:
-    struct Slot {
-        std::uint64_t key = 0;
-        int count = 0;
-        bool used = false;
-    };
-    static std::size_t slot_of(std::uint64_t key) {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32);
-    }
-    void grow() {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        used_ = 0;
-        for (const Slot& s : old)
-            if (s.used) (*this)[s.key] = s.count;
-    }
-
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
-};
 
 class NameBook {
 public:
@@ -93,19 +42,16 @@ public:
 
 private:
     Table<chemicalcomponentatom>& atoms_;
-    NameCounts in_use_;  // current name -> rows carrying it
+    AtomNameMap in_use_;  // current name -> rows carrying it
 };
 
 // For each of rows 1..n, the last row before it with the same name, 0 when
-// none: sorted by name and row, rows of one name stand together in order.
+// none.
 std::vector<int> previous_of_same_name(const Table<chemicalcomponentatom>& atoms, int n) {
-    std::vector<std::pair<std::uint64_t, int>> names;
-    names.reserve(static_cast<std::size_t>(n));
-    for (int i = 1; i <= n; ++i) names.emplace_back(atom_name_key(atoms(i).cca_atom_id), i);
-    std::sort(names.begin(), names.end());
+    AtomNameMap latest(static_cast<std::size_t>(n));
     std::vector<int> previous(static_cast<std::size_t>(n) + 1, 0);
-    for (std::size_t k = 1; k < names.size(); ++k)
-        if (names[k].first == names[k - 1].first) previous[static_cast<std::size_t>(names[k].second)] = names[k - 1].second;
+    for (int i = 1; i <= n; ++i)
+        previous[static_cast<std::size_t>(i)] = std::exchange(latest[atom_name_key(atoms(i).cca_atom_id)], i);
     return previous;
 }
 
