@@ -150,7 +150,13 @@ std::optional<float> short_decimal(std::string_view t) {
 void CifRowRead::start(std::size_t columns) {
     status = Status::Complete;
     last_line = 0;
-    values_.assign(columns, Value());
+    // Only what tells a value from none is reset: the rest of an entry is
+    // read only when it holds a value.
+    values_.resize(columns);
+    for (Value& v : values_) {
+        v.present = false;
+        v.line = 0;
+    }
     store_.clear();
 }
 

@@ -320,7 +320,9 @@ void CifReader::read_atom_table() {
         };
         // A coordinate counts as missing when its text is the one character
         // "?" (blanks after it, inside quotes, do not count).
-        auto missing = [](std::string_view text) { return padded_equal(text, "?"); };
+        auto missing = [](std::string_view text) {
+            return !text.empty() && text[0] == '?' && text.find_first_not_of(' ', 1) == std::string_view::npos;
+        };
         static const char* model_warn[3] = {nullptr,
                                             "Warning: cca_model_Cartn_y is not valid. It is set to zero!",
                                             "Warning: cca_model_Cartn_z is not valid. It is set to zero!"};
