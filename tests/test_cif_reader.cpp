@@ -2,8 +2,14 @@
 // messages, on real dictionary entries and small fixtures.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <climits>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <random>
+#include <string_view>
+#include <vector>
 
 #include "driver/cifcore.h"
 #include "driver/cifrow.h"
@@ -472,4 +478,151 @@ TEST(CifReader, FreeFormNumbers) {
         {"nan", std::nullopt}, {"inf", std::nullopt}, {"1.2.3", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& c : reals) EXPECT_EQ(parse_free_real(c.first), c.second) << c.first;
+}
+
+namespace {
+
+// Lines for the row reader, each handed out in one buffer that the next line
+// overwrites, as the line source may do: a value that the reader did not
+// keep before it asked for the next line would be lost.
+class OverwrittenLines : public RowLines {
+public:
+    explicit OverwrittenLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    bool next(std::string_view& line, long& number) override {
+        if (next_ == lines_.size()) return false;
+        buffer_.assign(200, '#');
+        buffer_.replace(0, lines_[next_].size(), lines_[next_]);
+        line = std::string_view(buffer_.data(), lines_[next_].size());
+        number = static_cast<long>(++next_) + 10;
+        return true;
+    }
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+    std::string buffer_;
+};
+
+struct RowCase {
+    std::vector<std::string> lines;
+    std::size_t columns;
+    CifRowRead::Status status;
+    std::vector<std::string> values;  // "<null>" for a column without a value
+    std::vector<long> value_lines;
+};
+
+}  // namespace
+
+// Rows over several lines, quoted values with and without doubled quotes,
+// nulls and slashes: each value as written, with the line it stands on.
+TEST(CifReader, RowsOverSeveralLines) {
+    const std::string null = "<null>";
+    const RowCase cases[] = {
+        {{"a 'b''c'", " 'd e'  f", "g"}, 5, CifRowRead::Status::Complete, {"a", "b'c", "d e", "f", "g"}, {11, 11, 12, 12, 13}},
+        {{"\"x\"\"\"", "", "y,,z"}, 4, CifRowRead::Status::Complete, {"x\"", "y", null, "z"}, {11, 13, 13, 13}},
+        {{"p 'q r", "s/t"}, 4, CifRowRead::Status::Slash, {"p", "q r", "s", null}, {11, 11, 12, 0}},
+        {{"m", "'n''"}, 3, CifRowRead::Status::EndOfFile, {"m", "n'", null}, {11, 12, 0}},
+    };
+    CifRowRead row;
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        OverwrittenLines lines(c.lines);
+        read_cif_row(lines, c.columns, row);
+        EXPECT_EQ(row.status, c.status);
+        ASSERT_EQ(row.columns(), c.columns);
+        for (std::size_t i = 0; i < c.columns; ++i) {
+            EXPECT_EQ(row.has(i) ? std::string(row.text(i)) : null, c.values[i]) << i;
+            if (c.value_lines[i]) {
+                EXPECT_EQ(row.line_of(i), c.value_lines[i]) << i;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The free-form rules as plain text operations and the library's
+// conversions: what parse_free_real and parse_free_integer must agree with.
+std::optional<float> reference_real(std::string text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.erase(0, 1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    if (!text.empty() && text[0] == '+') text.erase(0, 1);
+    if (text.empty() || text[0] == '+') return std::nullopt;
+    bool digit_seen = false;
+    for (char& c : text) {
+        if (c == 'd' || c == 'D') c = 'E';
+        if (c >= '0' && c <= '9') digit_seen = true;
+        else if (c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E') return std::nullopt;
+    }
+    if (!digit_seen) return std::nullopt;
+    float v = 0.0f;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<int> reference_integer(std::string text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.erase(0, 1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    if (!text.empty() && text[0] == '+') {
+        text.erase(0, 1);
+        if (!text.empty() && (text[0] == '+' || text[0] == '-')) return std::nullopt;
+    }
+    if (text.empty()) return std::nullopt;
+    long long v = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+    if (v < INT_MIN || v > INT_MAX) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+// Equal as stored: the same bits, so that -0 and 0 differ.
+bool same_float(std::optional<float> a, std::optional<float> b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || std::memcmp(&*a, &*b, sizeof(float)) == 0;
+}
+
+}  // namespace
+
+// Coordinates as files write them, the edges of the short form that is read
+// without the library, and texts of random characters of a number.
+TEST(CifReader, FreeFormNumbersAgreeWithTheLibrary) {
+    std::vector<std::string> texts = {
+        "16777216", "16777217", "-16777216", "16777215.5", "1677721.65", "0.0000000001", "0.00000000001",
+        "1234567890", "-0", "-0.000", "+0.5", ".", "-.", "-.5", "5.", "00000000000000000000.5", "0.1",
+        "99999999999999999999", "2147483647", "2147483648", "-2147483648", "-2147483649", "3.4028235e38",
+        "3.5e38", "1e-46", "1.5D-3", "1d", "1e", "--1", "1-", "1.2.3", "+", "-", "",
+        " 7 ", "\t-3\t", "8 9", "007", "+-1", "-+1",
+    };
+    std::mt19937 random(7);
+    auto digits = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += static_cast<char>('0' + random() % 10);
+        return s;
+    };
+    for (int i = 0; i < 100000; ++i) {
+        const char* signs[] = {"", "-", "+"};
+        std::string t = signs[random() % 3] + digits(static_cast<int>(random() % 9));
+        if (random() % 4) t += "." + digits(static_cast<int>(random() % 12));
+        if (random() % 10 == 0) t += "eEdD"[random() % 4] + std::string(signs[random() % 3]) + digits(static_cast<int>(random() % 3));
+        texts.push_back(t);
+    }
+    const std::string alphabet = "0123456789.-+eEdD x\t";
+    for (int i = 0; i < 100000; ++i) {
+        std::string t;
+        for (int n = static_cast<int>(random() % 12); n > 0; --n) t += alphabet[random() % alphabet.size()];
+        texts.push_back(t);
+    }
+    int mismatches = 0;
+    for (const std::string& t : texts) {
+        if (mismatches > 10) break;
+        if (!same_float(parse_free_real(t), reference_real(t))) {
+            ++mismatches;
+            ADD_FAILURE() << "real '" << t << "'";
+        }
+        if (parse_free_integer(t) != reference_integer(t)) {
+            ++mismatches;
+            ADD_FAILURE() << "integer '" << t << "'";
+        }
+    }
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/cifcore.h"
+#include "driver/inputchecks.h"
 #include "mol2_support.h"
 #include "support.h"
 
@@ -329,4 +330,18 @@ TEST(ReaderChecks, ByteOrderMarkIsPassedOver) {
     EXPECT_EQ(cif.status, 0) << cif.out;
     EXPECT_EQ(cif.m->chemical_component.cc_id.trimmed(), "X");
     EXPECT_EQ(cif.m->chemical_component_atom_counter, 2);
+}
+
+// The table of names grows beyond the size it was made for and keeps every
+// name's number; names that differ only in a blank or in case stay apart.
+TEST(ReaderChecks, AtomNameMapKeepsEveryName) {
+    varnex::AtomNameMap map(0);
+    std::vector<varnex::FixedText<5>> names;
+    for (int i = 0; i < 3000; ++i) names.emplace_back("C" + std::to_string(i));
+    names.emplace_back("c1");
+    names.emplace_back(" C1");
+    for (std::size_t i = 0; i < names.size(); ++i) map[varnex::atom_name_key(names[i])] = static_cast<int>(i) + 1;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ASSERT_EQ(map[varnex::atom_name_key(names[i])], static_cast<int>(i) + 1) << names[i].str();
+    EXPECT_EQ(map[varnex::atom_name_key(varnex::FixedText<5>("NEW"))], 0);
 }

@@ -16,39 +16,72 @@
 
 namespace varnex {
 
-struct CifRowRead {
+class RowLines;
+
+// One row as read. A value is handed out where it stands in its line, so
+// the row stays valid until the next line is read; only a value that needs
+// a change (a doubled quote) or whose line the row left behind is kept in
+// the row's own store. A row is meant to be reused: its storage then grows
+// once, to the largest row, and no value costs an allocation of its own.
+class CifRowRead {
+public:
     enum class Status { Complete, Slash, EndOfFile };
     Status status = Status::Complete;
-    // One entry per column; an empty optional is a column that a null value
-    // (two commas in a row) or the end of the row left unread.
-    std::vector<std::optional<std::string>> values;
-    // The number, in the file, of the line each column's value (or null)
-    // stands on; 0 for a column the row left unread.
-    std::vector<long> value_lines;
     // The number of the last line the row read from (the line of the slash
     // that ended it, or the file's last line); 0 when it read none.
     long last_line = 0;
 
+    std::size_t columns() const { return values_.size(); }
+    // Whether column i holds a value: false for a null value (two commas in
+    // a row) and for a column that the end of the row left unread.
+    bool has(std::size_t i) const { return i < values_.size() && values_[i].present; }
+    // The value of column i; empty when it has none.
+    std::string_view text(std::size_t i) const {
+        if (!has(i)) return std::string_view();
+        const Value& v = values_[i];
+        return std::string_view(v.stored ? store_.data() + v.offset : v.in_line, v.size);
+    }
     // The line a message about column i names: the value's own line, or for
     // an unread column the line where the row stopped.
-    long line_of(std::size_t i) const { return i < value_lines.size() && value_lines[i] ? value_lines[i] : last_line; }
+    long line_of(std::size_t i) const { return i < values_.size() && values_[i].line ? values_[i].line : last_line; }
+
+private:
+    friend void read_cif_row(RowLines& lines, std::size_t columns, CifRowRead& row);
+
+    struct Value {
+        const char* in_line = nullptr;  // where the value stands in its line
+        std::size_t offset = 0;         // where it stands in store_, when stored
+        std::size_t size = 0;
+        long line = 0;                  // its line (or a null's); 0 = unread
+        bool present = false;
+        bool stored = false;
+    };
+
+    void start(std::size_t columns);
+    // Copies the values of columns [from, to) that still point into their
+    // line into the store, before that line is left.
+    void keep(std::size_t from, std::size_t to);
+
+    std::vector<Value> values_;
+    std::string store_;
 };
 
 // The lines a row is read from, in file order.
 class RowLines {
 public:
     virtual ~RowLines() = default;
-    // The next line and its number in the file; false at the end of the file.
+    // The next line and its number in the file; false at the end of the
+    // file. The line stays valid until the next call.
     virtual bool next(std::string_view& line, long& number) = 0;
 };
 
-// Read `columns` values from the lines that `lines` hands out, as many lines
-// as the row takes.
-CifRowRead read_cif_row(RowLines& lines, std::size_t columns);
+// Reads `columns` values into `row` from the lines that `lines` hands out,
+// as many lines as the row takes, and no line after the row's last value.
+void read_cif_row(RowLines& lines, std::size_t columns, CifRowRead& row);
 
 // A decimal integer with an optional sign, nothing else.
-std::optional<int> parse_free_integer(const std::string& text);
+std::optional<int> parse_free_integer(std::string_view text);
 // A decimal real with optional sign, decimal point and exponent (E or D).
-std::optional<float> parse_free_real(const std::string& text);
+std::optional<float> parse_free_real(std::string_view text);
 
 }  // namespace varnex

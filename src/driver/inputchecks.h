@@ -2,6 +2,10 @@
 // stage of the conversion sees it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "driver/cifcore.h"
 
 namespace varnex {
@@ -29,5 +33,35 @@ void check_table_rows(const char* what, long long rows);
 // the 5-character, blank-padded field, so long names that became equal when
 // they were cut count too). Every later stage finds atoms by name.
 void check_unique_atom_names(const mmcif& self);
+
+// An atom name as stored (its five characters, blanks included) as one
+// number: two names are equal when their numbers are.
+std::uint64_t atom_name_key(const FixedText<5>& name);
+
+// A number for each atom name (as its atom_name_key), 0 for a name not met
+// yet: an open-addressing table, so that looking a name up or adding it
+// costs no allocation of its own.
+class AtomNameMap {
+public:
+    explicit AtomNameMap(std::size_t expected);
+    // The number of the name, added as 0 when it is new. The reference holds
+    // until the next name is added.
+    int& operator[](std::uint64_t key);
+
+private:
+    struct Slot {
+        std::uint64_t key = 0;
+        int value = 0;
+        bool used = false;
+    };
+    void grow();
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+// The first of atom rows 1..n (in row order) whose stored name an earlier
+// row already carries; 0 when every name is unique.
+int first_repeated_atom_name(const Table<chemicalcomponentatom>& atoms, int n);
 
 }  // namespace varnex

@@ -1,5 +1,6 @@
 #include "driver/linesource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,9 @@ bool write_all(int fd, const char* from, std::size_t n) {
 
 }  // namespace
 
-LineSource::LineSource(Options options) : options_(options), buffer_(kChunk) { line_.reserve(options.width); }
+// The buffer is not cleared: only the bytes that read(2) put there are ever
+// looked at.
+LineSource::LineSource(Options options) : options_(options), buffer_(new char[kChunk]) {}
 
 LineSource::~LineSource() {
     if (fd_ >= 0) ::close(fd_);
@@ -89,7 +92,7 @@ void LineSource::copy_to_temporary_file(const std::string& name) {
     ::unlink(path.c_str());
     std::uint64_t copied = 0;
     for (;;) {
-        ssize_t got = read_some(fd_, buffer_.data(), buffer_.size());
+        ssize_t got = read_some(fd_, buffer_.get(), kChunk);
         // A read error ends the input where it happens, as the end of a
         // file would.
         if (got <= 0) break;
@@ -98,7 +101,7 @@ void LineSource::copy_to_temporary_file(const std::string& name) {
             ::close(copy);
             too_large();
         }
-        if (!write_all(copy, buffer_.data(), static_cast<std::size_t>(got))) {
+        if (!write_all(copy, buffer_.get(), static_cast<std::size_t>(got))) {
             const int error = errno;
             ::close(copy);
             input_layer_failure("cannot write the temporary copy of the input " + name + ": " + std::strerror(error));
@@ -111,8 +114,8 @@ void LineSource::copy_to_temporary_file(const std::string& name) {
 }
 
 bool LineSource::read_more() {
-    if (failed_ || len_ == buffer_.size()) return false;
-    ssize_t got = read_some(fd_, buffer_.data() + len_, buffer_.size() - len_);
+    if (failed_ || len_ == kChunk) return false;
+    ssize_t got = read_some(fd_, buffer_.get() + len_, kChunk - len_);
     if (got < 0) {
         failed_ = true;
         return false;
@@ -135,17 +138,34 @@ void LineSource::skip_byte_order_mark() {
     static const char mark[] = "\xEF\xBB\xBF";
     while (len_ < 3 && read_more()) {
     }
-    if (len_ >= 3 && std::memcmp(buffer_.data(), mark, 3) == 0) pos_ = 3;
+    if (len_ >= 3 && std::memcmp(buffer_.get(), mark, 3) == 0) pos_ = 3;
 }
 
 bool LineSource::read(std::string_view& line) {
+    // Nearly every line lies whole in the buffer, line end included: it is
+    // handed out where it stands, without a copy.
+    if (pos_ < len_) {
+        const char* begin = buffer_.get() + pos_;
+        const char* end_of_line = static_cast<const char*>(std::memchr(begin, '\n', len_ - pos_));
+        if (end_of_line) {
+            const std::size_t length = static_cast<std::size_t>(end_of_line - begin);
+            std::size_t kept = std::min(length, options_.width);
+            if (options_.strip_cr && length > 0 && length <= options_.width && begin[length - 1] == '\r') --kept;
+            pos_ += length + 1;
+            ++line_number_;
+            line = std::string_view(begin, kept);
+            return true;
+        }
+    }
+    // A line that runs on behind the buffered bytes is put together from
+    // several reads, up to the width.
     line_.clear();
     bool found = false;       // a line, even an empty one, was met
     std::uint64_t length = 0;  // of the whole line, without its line end
     char last = '\0';
     for (;;) {
         if (pos_ == len_ && !refill()) break;
-        const char* begin = buffer_.data() + pos_;
+        const char* begin = buffer_.get() + pos_;
         const std::size_t available = len_ - pos_;
         const char* end_of_line = static_cast<const char*>(std::memchr(begin, '\n', available));
         const std::size_t n = end_of_line ? static_cast<std::size_t>(end_of_line - begin) : available;

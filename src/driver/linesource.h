@@ -15,9 +15,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "driver/cifrow.h"
 
@@ -75,7 +75,7 @@ private:
 
     Options options_;
     int fd_ = -1;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::uint64_t buffer_offset_ = 0;  // file offset of buffer_[0]
     std::size_t pos_ = 0;              // next unread byte in buffer_
     std::size_t len_ = 0;              // bytes held in buffer_

@@ -6,7 +6,6 @@
 // fixed order, and ignores every other line.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -40,8 +39,6 @@ constexpr std::size_t kBufferWidth = 2000;
 bool begins_with(std::string_view line, std::string_view prefix) {
     return padded_equal(line.substr(0, prefix.size()), prefix);
 }
-
-std::string first_char_or_blank(const std::string& v) { return v.empty() ? std::string(" ") : v.substr(0, 1); }
 
 // A line that opens a data block: an entry of the dictionary.
 bool opens_entry(std::string_view line) { return trim_left(line).substr(0, 5) == "data_"; }
@@ -102,7 +99,6 @@ void check_name_characters(std::string_view name, const char* what, long file_li
     }
 }
 
-template <class Row>
 struct PlainTable;
 
 class CifReader {
@@ -120,8 +116,8 @@ private:
     void read_bond_table();
     void read_descriptor_table();
     void read_identifier_table();
-    template <class Row>
-    void read_plain_table(const PlainTable<Row>& t, Table<Row>& rows, int& counter, int& object_counter);
+    template <class Row, class Fill>
+    void read_plain_table(const PlainTable& t, Fill fill, Table<Row>& rows, int& counter, int& object_counter);
 
     // Reads the further tag lines of a header; on a missing tag prints its
     // message and returns false.
@@ -134,6 +130,7 @@ private:
     CifInput& in_;
     int& line_;
     bool ended_ = false;  // the file ended inside a header
+    CifRowRead row_;      // reused by every row, so that its storage grows only once
 };
 
 bool CifReader::expect_tag(std::string_view tag, const char* message) {
@@ -167,13 +164,18 @@ std::size_t CifReader::count_rows(CifInput::Position& first_row, CifInput::Posit
     return n;
 }
 
-// Values of a row as read, one per column; unread columns keep `fresh`.
-std::vector<std::string> row_texts(const CifRowRead& r, const std::vector<std::string>& fresh) {
-    std::vector<std::string> out = fresh;
-    for (std::size_t i = 0; i < r.values.size() && i < out.size(); ++i)
-        if (r.values[i]) out[i] = *r.values[i];
-    return out;
-}
+// The values of a row as read, one per column; a column that the row left
+// without a value (a null, or unread) has the value of `fresh`.
+class RowTexts {
+public:
+    RowTexts(const CifRowRead& row, const std::vector<std::string>& fresh) : row_(row), fresh_(fresh) {}
+    std::string_view operator[](std::size_t i) const { return row_.has(i) ? row_.text(i) : std::string_view(fresh_[i]); }
+    const CifRowRead& row() const { return row_; }
+
+private:
+    const CifRowRead& row_;
+    const std::vector<std::string>& fresh_;
+};
 
 [[noreturn]] void unreadable_row(const char* table, long file_line, const std::string& why) {
     std::ostringstream m;
@@ -269,17 +271,19 @@ void CifReader::read_atom_table() {
     for (int i = 1; i <= static_cast<int>(n); ++i) {
         chemicalcomponentatom& a = atoms(i);
         a.cca_vorla_atom_order = 1;
-        CifRowRead r = read_cif_row(in_, columns);
-        std::vector<std::string> v = row_texts(r, std::vector<std::string>(columns, ""));
-        std::optional<int> charge = parse_free_integer(v[4]);
-        std::optional<int> align = parse_free_integer(v[5]);
-        std::optional<int> ordinal = parse_free_integer(v[columns - 1]);
+        read_cif_row(in_, columns, row_);
+        const CifRowRead& r = row_;
+        // An unread column reads as an empty text.
+        auto v = [&r](std::size_t col) { return r.text(col); };
+        std::optional<int> charge = parse_free_integer(v(4));
+        std::optional<int> align = parse_free_integer(v(5));
+        std::optional<int> ordinal = parse_free_integer(v(columns - 1));
         // A row that is cut short (the file ends inside it, or a slash ends
         // it early) is unreadable, like a value of the wrong kind. The
         // message names the line of the first column that cannot be read.
         for (std::size_t col = 0; col < columns; ++col) {
             const bool integer_failed = (col == 4 && !charge) || (col == 5 && !align) || (col == columns - 1 && !ordinal);
-            if (r.values[col] && !integer_failed) continue;
+            if (r.has(col) && !integer_failed) continue;
             const long at = r.line_of(col);
             FixedRecord message;
             message.A("Error! Can't read the current line ");
@@ -289,25 +293,25 @@ void CifReader::read_atom_table() {
             say_fixed(message.A(". Exiting").str());
             end_run();
         }
-        check_name_characters(v[1], "atom name", r.line_of(1));
-        a.cca_comp_id = v[0];
-        a.cca_atom_id = v[1];
-        a.cca_alt_atom_id = v[2];
-        a.cca_type_symbol = v[3];
+        check_name_characters(v(1), "atom name", r.line_of(1));
+        a.cca_comp_id = v(0);
+        a.cca_atom_id = v(1);
+        a.cca_alt_atom_id = v(2);
+        a.cca_type_symbol = v(3);
         a.cca_charge = *charge;
         a.cca_pdbx_align = *align;
-        FixedText<1> aromatic_temp(v[6]);
-        FixedText<1> leaving_temp(v[7]);
-        a.cca_pdbx_stereo_config = v[stereo_col];
+        FixedText<1> aromatic_temp(v(6));
+        FixedText<1> leaving_temp(v(7));
+        a.cca_pdbx_stereo_config = v(stereo_col);
         // Each coordinate is taken whole, however long its text.
-        std::string coord[6];
-        for (int k = 0; k < 6; ++k) coord[k] = v[coord_col + static_cast<std::size_t>(k)];
-        a.cca_pdbx_component_atom_id = v[coord_col + 6];
-        a.cca_pdbx_component_comp_id = v[coord_col + 7];
+        std::string_view coord[6];
+        for (int k = 0; k < 6; ++k) coord[k] = v(coord_col + static_cast<std::size_t>(k));
+        a.cca_pdbx_component_atom_id = v(coord_col + 6);
+        a.cca_pdbx_component_comp_id = v(coord_col + 7);
         a.cca_pdbx_ordinal = *ordinal;
 
         auto convert = [&](int k) -> float {
-            const std::string& text = coord[k];
+            const std::string_view text = coord[k];
             std::optional<float> value = parse_free_real(text);
             if (!value)
                 unreadable_row("atom", r.line_of(coord_col + static_cast<std::size_t>(k)),
@@ -316,7 +320,9 @@ void CifReader::read_atom_table() {
         };
         // A coordinate counts as missing when its text is the one character
         // "?" (blanks after it, inside quotes, do not count).
-        auto missing = [](const std::string& text) { return padded_equal(text, "?"); };
+        auto missing = [](std::string_view text) {
+            return !text.empty() && text[0] == '?' && text.find_first_not_of(' ', 1) == std::string_view::npos;
+        };
         static const char* model_warn[3] = {nullptr,
                                             "Warning: cca_model_Cartn_y is not valid. It is set to zero!",
                                             "Warning: cca_model_Cartn_z is not valid. It is set to zero!"};
@@ -364,19 +370,19 @@ void CifReader::read_atom_table() {
 }
 
 // A loop table whose rows the reader stores without conversions of its own:
-// its further tags, its debug lines and how a row of texts fills a record.
-template <class Row>
+// its further tags, its debug lines and the values of unread columns. How a
+// row of texts fills a record is passed on its own.
 struct PlainTable {
     std::vector<std::pair<const char*, const char*>> tags;  // after the first tag
     const char* name;                                       // for input-layer messages
     const char* header_debug;                               // or nullptr
     const char* count_debug;                                // or nullptr
     std::vector<std::string> fresh;                         // values of unread columns
-    std::function<void(Row&, const std::vector<std::string>&, const CifRowRead&)> fill;
 };
 
-template <class Row>
-void CifReader::read_plain_table(const PlainTable<Row>& t, Table<Row>& rows, int& counter, int& object_counter) {
+template <class Row, class Fill>
+void CifReader::read_plain_table(const PlainTable& t, Fill fill, Table<Row>& rows, int& counter,
+                                 int& object_counter) {
     for (const auto& tag : t.tags)
         if (!expect_tag(tag.first, tag.second)) return;
     CifInput::Position first_row, count_end;
@@ -389,9 +395,9 @@ void CifReader::read_plain_table(const PlainTable<Row>& t, Table<Row>& rows, int
     in_.seek(first_row);
     for (int i = 1; i <= static_cast<int>(n); ++i) {
         const long row_line = in_.line_number() + 1;
-        CifRowRead r = read_cif_row(in_, t.fresh.size());
-        if (r.status == CifRowRead::Status::EndOfFile) unreadable_row(t.name, row_line, "the file ends inside it");
-        t.fill(rows(i), row_texts(r, t.fresh), r);
+        read_cif_row(in_, t.fresh.size(), row_);
+        if (row_.status == CifRowRead::Status::EndOfFile) unreadable_row(t.name, row_line, "the file ends inside it");
+        fill(rows(i), RowTexts(row_, t.fresh));
     }
     counter = static_cast<int>(n);
     object_counter = counter;
@@ -402,7 +408,7 @@ void CifReader::read_plain_table(const PlainTable<Row>& t, Table<Row>& rows, int
 void CifReader::read_bond_table() {
     const chemicalcomponentbond fresh;
     const bool debug = self_.debug;
-    PlainTable<chemicalcomponentbond> t{
+    const PlainTable t{
         {
             {"_chem_comp_bond.atom_id_1 ", "Error: _chem_comp_bond.atom_id_1 doesnt exist!"},
             {"_chem_comp_bond.atom_id_2 ", "Error: _chem_comp_bond.atom_id_2 doesnt exist!"},
@@ -415,36 +421,37 @@ void CifReader::read_bond_table() {
         "chemical component bonds reading",
         "bond counter = ",
         {fresh.ccb_comp_id.str(), fresh.ccb_atom_id_1.str(), fresh.ccb_atom_id_2.str(), fresh.ccb_value_order.str(),
-         " ", fresh.ccb_pdbx_stereo_config.str(), "0"},
-        [debug](chemicalcomponentbond& b, const std::vector<std::string>& v, const CifRowRead& r) {
-            std::optional<int> ordinal = parse_free_integer(v[6]);
-            if (!ordinal)
-                unreadable_row("bond", r.line_of(6), "the ordinal '" + v[6] + "' is not an integer");
-            // The names must match those of the atom rows, which are checked
-            // the same way.
-            check_name_characters(v[1], "atom name", r.line_of(1));
-            check_name_characters(v[2], "atom name", r.line_of(2));
-            b.ccb_comp_id = v[0];
-            b.ccb_atom_id_1 = v[1];
-            b.ccb_atom_id_2 = v[2];
-            b.ccb_value_order = v[3];
-            FixedText<1> aromatic_temp(v[4]);
-            b.ccb_pdbx_stereo_config = v[5];
-            b.ccb_pdbx_ordinal = *ordinal;
-            b.ccb_pdbx_aromatic_flag = char_to_boolean(aromatic_temp.at(1));
-            b.ccb_in_aromatic_cycle = b.ccb_pdbx_aromatic_flag;
-            b.ccb_is_tested = false;
-            b.ccb_is_taken = 0;
-            b.ccb_vorla_ordering_index = -1;
-            b.ccb_last_in_path = false;
-            if (debug) print_chemicalcomponentbond(b);
-        }};
-    read_plain_table(t, self_.chemical_component_bond_ptr, bondcounter, self_.chemical_component_bond_counter);
+         " ", fresh.ccb_pdbx_stereo_config.str(), "0"}};
+    auto fill = [debug](chemicalcomponentbond& b, const RowTexts& v) {
+        const CifRowRead& r = v.row();
+        std::optional<int> ordinal = parse_free_integer(v[6]);
+        if (!ordinal)
+            unreadable_row("bond", r.line_of(6), "the ordinal '" + std::string(v[6]) + "' is not an integer");
+        // The names must match those of the atom rows, which are checked
+        // the same way.
+        check_name_characters(v[1], "atom name", r.line_of(1));
+        check_name_characters(v[2], "atom name", r.line_of(2));
+        b.ccb_comp_id = v[0];
+        b.ccb_atom_id_1 = v[1];
+        b.ccb_atom_id_2 = v[2];
+        b.ccb_value_order = v[3];
+        FixedText<1> aromatic_temp(v[4]);
+        b.ccb_pdbx_stereo_config = v[5];
+        b.ccb_pdbx_ordinal = *ordinal;
+        b.ccb_pdbx_aromatic_flag = char_to_boolean(aromatic_temp.at(1));
+        b.ccb_in_aromatic_cycle = b.ccb_pdbx_aromatic_flag;
+        b.ccb_is_tested = false;
+        b.ccb_is_taken = 0;
+        b.ccb_vorla_ordering_index = -1;
+        b.ccb_last_in_path = false;
+        if (debug) print_chemicalcomponentbond(b);
+    };
+    read_plain_table(t, fill, self_.chemical_component_bond_ptr, bondcounter, self_.chemical_component_bond_counter);
 }
 
 void CifReader::read_descriptor_table() {
     if (self_.debug) say({"here is the cc_descriptor reading ", line_});
-    PlainTable<chemicalcomponentdescriptor> t{
+    const PlainTable t{
         {
             {"_pdbx_chem_comp_descriptor.type ", "Error: _pdbx_chem_comp_descriptor.type doesnt exist!"},
             {"_pdbx_chem_comp_descriptor.program ", "Error: _pdbx_chem_comp_descriptor.program doesnt exist!"},
@@ -455,22 +462,23 @@ void CifReader::read_descriptor_table() {
         "descriptor",
         "chemical component descriptor reading",
         nullptr,
-        std::vector<std::string>(5, ""),
-        [](chemicalcomponentdescriptor& d, const std::vector<std::string>& v, const CifRowRead&) {
-            d.ccd_comp_id = v[0];
-            d.ccd_type = v[1];
-            d.ccd_program = v[2];
-            d.ccd_program_version = v[3];
-            // Stored in its 64 columns first, then left-adjusted within them.
-            d.ccd_descriptor = v[4];
-            d.ccd_descriptor = std::string(trim_left(d.ccd_descriptor.view()));
-        }};
-    read_plain_table(t, self_.chemical_component_descriptor_ptr, descriptorcounter,
+        std::vector<std::string>(5, "")};
+    auto fill = [](chemicalcomponentdescriptor& d, const RowTexts& v) {
+        d.ccd_comp_id = v[0];
+        d.ccd_type = v[1];
+        d.ccd_program = v[2];
+        d.ccd_program_version = v[3];
+        // Stored in its 64 columns first, then left-adjusted within them.
+        d.ccd_descriptor = v[4];
+        const FixedText<64> left_adjusted(trim_left(d.ccd_descriptor.view()));
+        d.ccd_descriptor = left_adjusted;
+    };
+    read_plain_table(t, fill, self_.chemical_component_descriptor_ptr, descriptorcounter,
                      self_.chemical_component_descriptor_counter);
 }
 
 void CifReader::read_identifier_table() {
-    PlainTable<chemicalcomponentidentifier> t{
+    const PlainTable t{
         {
             {"_pdbx_chem_comp_identifier.type ", "Error: _pdbx_chem_comp_identifier.type doesnt exist!"},
             {"_pdbx_chem_comp_identifier.program ", "Error: _pdbx_chem_comp_identifier.program doesnt exist!"},
@@ -481,90 +489,76 @@ void CifReader::read_identifier_table() {
         "identifier",
         nullptr,
         nullptr,
-        std::vector<std::string>(5, ""),
-        [](chemicalcomponentidentifier& d, const std::vector<std::string>& v, const CifRowRead&) {
-            d.cci_comp_id = v[0];
-            d.cci_type = v[1];
-            d.cci_program = v[2];
-            d.cci_program_version = v[3];
-            d.cci_identifier = v[4];
-        }};
-    read_plain_table(t, self_.chemical_component_identifier_ptr, identifiercounter,
+        std::vector<std::string>(5, "")};
+    auto fill = [](chemicalcomponentidentifier& d, const RowTexts& v) {
+        d.cci_comp_id = v[0];
+        d.cci_type = v[1];
+        d.cci_program = v[2];
+        d.cci_program_version = v[3];
+        d.cci_identifier = v[4];
+    };
+    read_plain_table(t, fill, self_.chemical_component_identifier_ptr, identifiercounter,
                      self_.chemical_component_identifier_counter);
 }
 
-// The single-value items of _chem_comp, in the order in which they are tested.
+// The single-value items of _chem_comp. A line holds the item when it
+// begins with "_chem_comp.", the item name and a blank (or the end of the
+// line); as no item name holds a blank, a line holds at most one item.
+constexpr std::string_view kCategory = "_chem_comp.";
+
 struct SingleValueKey {
-    const char* key;
-    std::function<void(chemicalcomponent&, const std::string&)> store;
+    std::string_view item;  // the name after kCategory
+    void (*store)(chemicalcomponent&, std::string_view);
 };
 
-void store_flag(chemicalcomponent& cc, const std::string& v, void (*setter)(chemicalcomponent&, bool)) {
-    setter(cc, char_to_boolean(first_char_or_blank(v)[0]));
+template <void (*setter)(chemicalcomponent&, bool)>
+void store_flag(chemicalcomponent& cc, std::string_view v) {
+    setter(cc, char_to_boolean(v.empty() ? ' ' : v[0]));
 }
 
-const std::vector<SingleValueKey>& single_value_keys() {
-    static const std::vector<SingleValueKey> keys = {
-        {"_chem_comp.id ", [](chemicalcomponent& c, const std::string& v) { set_cc_id(c, v); }},
-        {"_chem_comp.name ", [](chemicalcomponent& c, const std::string& v) { set_cc_name(c, v); }},
-        {"_chem_comp.type ", [](chemicalcomponent& c, const std::string& v) { set_cc_type(c, v); }},
-        {"_chem_comp.pdbx_type ", [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_type(c, v); }},
-        {"_chem_comp.formula ", [](chemicalcomponent& c, const std::string& v) { set_cc_formula(c, v); }},
-        {"_chem_comp.mon_nstd_parent_comp_id ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_mon_nstd_parent_comp_id(c, v); }},
-        {"_chem_comp.pdbx_synonyms ", [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_synonyms(c, v); }},
-        {"_chem_comp.pdbx_formal_charge ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_formal_charge(c, v); }},
-        {"_chem_comp.pdbx_initial_date ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_initial_date(c, v); }},
-        {"_chem_comp.pdbx_modified_date ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_modified_date(c, v); }},
-        {"_chem_comp.pdbx_ambiguous_flag ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_ambiguous_flag(c, v); }},
-        {"_chem_comp.pdbx_release_status ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_release_status(c, v); }},
-        {"_chem_comp.pdbx_replaced_by ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_replaced_by(c, v); }},
-        {"_chem_comp.pdbx_replaces ", [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_replaces(c, v); }},
-        {"_chem_comp.formula_weight ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_formula_weight(c, v); }},
-        {"_chem_comp.one_letter_code ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_one_letter_code(c, v); }},
-        {"_chem_comp.three_letter_code ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_three_letter_code(c, v); }},
-        {"_chem_comp.pdbx_model_coordinates_details ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_model_coordinates_details(c, v); }},
-        {"_chem_comp.pdbx_model_coordinates_missing_flag ",
-         [](chemicalcomponent& c, const std::string& v) {
-             store_flag(c, v, set_cc_pdbx_model_coordinates_missing_flag);
-         }},
-        {"_chem_comp.pdbx_ideal_coordinates_details ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_ideal_coordinates_details(c, v); }},
-        {"_chem_comp.pdbx_ideal_coordinates_missing_flag ",
-         [](chemicalcomponent& c, const std::string& v) {
-             store_flag(c, v, set_cc_pdbx_ideal_coordinates_missing_flag);
-         }},
-        {"_chem_comp.pdbx_model_coordinates_db_code ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_model_coordinates_db_code(c, v); }},
-        {"_chem_comp.pdbx_subcomponent_list ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_subcomponent_list(c, v); }},
-        {"_chem_comp.pdbx_processing_site ",
-         [](chemicalcomponent& c, const std::string& v) { set_cc_pdbx_processing_site(c, v); }},
-    };
-    return keys;
-}
+constexpr SingleValueKey kSingleValueKeys[] = {
+    {"id", set_cc_id},
+    {"name", set_cc_name},
+    {"type", set_cc_type},
+    {"pdbx_type", set_cc_pdbx_type},
+    {"formula", set_cc_formula},
+    {"mon_nstd_parent_comp_id", set_cc_mon_nstd_parent_comp_id},
+    {"pdbx_synonyms", set_cc_pdbx_synonyms},
+    {"pdbx_formal_charge", set_cc_pdbx_formal_charge},
+    {"pdbx_initial_date", set_cc_pdbx_initial_date},
+    {"pdbx_modified_date", set_cc_pdbx_modified_date},
+    {"pdbx_ambiguous_flag", set_cc_pdbx_ambiguous_flag},
+    {"pdbx_release_status", set_cc_pdbx_release_status},
+    {"pdbx_replaced_by", set_cc_pdbx_replaced_by},
+    {"pdbx_replaces", set_cc_pdbx_replaces},
+    {"formula_weight", set_cc_formula_weight},
+    {"one_letter_code", set_cc_one_letter_code},
+    {"three_letter_code", set_cc_three_letter_code},
+    {"pdbx_model_coordinates_details", set_cc_pdbx_model_coordinates_details},
+    {"pdbx_model_coordinates_missing_flag", store_flag<set_cc_pdbx_model_coordinates_missing_flag>},
+    {"pdbx_ideal_coordinates_details", set_cc_pdbx_ideal_coordinates_details},
+    {"pdbx_ideal_coordinates_missing_flag", store_flag<set_cc_pdbx_ideal_coordinates_missing_flag>},
+    {"pdbx_model_coordinates_db_code", set_cc_pdbx_model_coordinates_db_code},
+    {"pdbx_subcomponent_list", set_cc_pdbx_subcomponent_list},
+    {"pdbx_processing_site", set_cc_pdbx_processing_site},
+};
 
 bool CifReader::single_value_item(std::string_view buffer, std::string& tag) {
-    for (const SingleValueKey& k : single_value_keys()) {
-        const std::string_view key(k.key);
-        if (!begins_with(buffer, key)) continue;
-        const std::string_view rest = buffer.size() > key.size() ? buffer.substr(key.size()) : std::string_view();
-        const std::string value(trim_right(trim_left(rest)));
+    if (buffer.substr(0, kCategory.size()) != kCategory) return false;
+    const std::string_view after = buffer.substr(kCategory.size());
+    const std::string_view item = after.substr(0, after.find(' '));
+    for (const SingleValueKey& k : kSingleValueKeys) {
+        if (item != k.item) continue;
+        // The value: what follows the key and its blank, without the blanks
+        // around it.
+        const std::size_t key_size = kCategory.size() + k.item.size() + 1;
+        const std::string_view rest = buffer.size() > key_size ? buffer.substr(key_size) : std::string_view();
+        const std::string_view value = trim_right(trim_left(rest));
         // A name whose value stands in a text block on the next lines: the
         // first line of the block is glued to the key when it is met.
-        if (key == "_chem_comp.name " && value.empty()) tag = "_chem_comp.name";
+        if (k.item == "name" && value.empty()) tag = "_chem_comp.name";
         // The id names the residue in the output and begins every row.
-        if (key == "_chem_comp.id ") check_name_characters(value, "residue name", in_.line_number());
+        if (k.item == "id") check_name_characters(value, "residue name", in_.line_number());
         k.store(self_.chemical_component, value);
         return true;
     }
@@ -586,6 +580,8 @@ void CifReader::run() {
             buffer = glued;
         }
         tag.clear();
+        // Every key the reader knows begins with an underscore.
+        if (buffer.empty() || buffer[0] != '_') continue;
         if (single_value_item(buffer, tag)) continue;
         if (begins_with(buffer, "_chem_comp_atom.comp_id ")) read_atom_table();
         else if (begins_with(buffer, "_chem_comp_bond.comp_id ")) read_bond_table();

@@ -8,6 +8,7 @@
 
 #include "mol2/readfrommol2_class.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,31 +22,48 @@
 
 namespace varnex {
 
-void split(std::string_view line, std::vector<std::string>& fields, int& count, int limit, std::size_t width) {
-    count = 0;
-    if (fields.size() < static_cast<std::size_t>(limit > 0 ? limit : 0)) fields.resize(static_cast<std::size_t>(limit));
-    auto is_field_char = [](char c) { return static_cast<unsigned char>(c) > 32; };
+namespace {
+
+// A field is a run of characters above the blank: blanks and control
+// characters separate fields.
+bool is_field_char(char c) { return static_cast<unsigned char>(c) > 32; }
+
+// Calls take(field) for each field of the line, at most `limit` of them, and
+// returns how many there were. Each field is a view into the line.
+template <class Take>
+int for_each_field(std::string_view line, int limit, Take take) {
+    int count = 0;
     std::size_t pos = 0;
-    const std::size_t n = trim_right(line).size();
-    while (pos < n && count < limit) {
+    const std::size_t n = line.size();
+    while (count < limit) {
         while (pos < n && !is_field_char(line[pos])) ++pos;
         if (pos >= n) break;
-        std::size_t start = pos;
+        const std::size_t start = pos;
         while (pos < n && is_field_char(line[pos])) ++pos;
-        std::string field(line.substr(start, pos - start));
-        field.resize(width, ' ');
-        fields[static_cast<std::size_t>(count)] = field;
+        take(line.substr(start, pos - start));
         ++count;
     }
-    for (std::size_t i = static_cast<std::size_t>(count); i < fields.size(); ++i) fields[i] = std::string(width, ' ');
+    return count;
+}
+
+}  // namespace
+
+void split(std::string_view line, std::vector<std::string>& fields, int& count, int limit, std::size_t width) {
+    if (fields.size() < static_cast<std::size_t>(limit > 0 ? limit : 0)) fields.resize(static_cast<std::size_t>(limit));
+    std::size_t i = 0;
+    count = for_each_field(line, limit, [&](std::string_view field) {
+        std::string& to = fields[i++];
+        to.assign(field.substr(0, width));
+        to.resize(width, ' ');
+    });
+    for (; i < fields.size(); ++i) fields[i].assign(width, ' ');
 }
 
 namespace {
 
 constexpr std::size_t kLineWidth = 200;
-// A field holds as much as the kept line can give it, so no number is ever
-// cut before it is read; names are cut to their own widths when stored.
-constexpr std::size_t kFieldWidth = kLineWidth;
+// The most fields a record is split into (an atom record's).
+constexpr int kMaxFields = 9;
 constexpr int kBondsPerAtom = 4;
 
 enum class Segment { None, Molecule, Atom, Bond };
@@ -63,7 +81,7 @@ struct Mol2Atom {
 
 class Mol2Reader {
 public:
-    Mol2Reader(mmcif& self, const std::string& name) : self_(self), fields_(9, std::string(kFieldWidth, ' ')) {
+    Mol2Reader(mmcif& self, const std::string& name) : self_(self) {
         std::size_t dot = name.find('.');
         outputfile_ = dot == std::string::npos ? name : name.substr(0, dot);
     }
@@ -79,15 +97,20 @@ private:
     void check_open_section_complete(const std::string& where);
     void finish();
 
-    // Field i (1-based) without its trailing blanks.
-    std::string field(int i) const { return std::string(trim_right(fields_[static_cast<std::size_t>(i - 1)])); }
+    // Splits the current line into at most `limit` fields.
+    void split_line(int limit);
+    // Field i (1-based) of the current line, as a view into it: whole, as
+    // the kept line holds it, so no number is ever cut before it is read
+    // (names are cut to their own widths when stored). Empty behind the
+    // last field.
+    std::string_view field(int i) const { return fields_[static_cast<std::size_t>(i - 1)]; }
     int atom_integer(int i, const char* what) const;
     float atom_real(int i, const char* what) const;
 
     mmcif& self_;
     std::string_view buffer_;  // the current line, up to its 200th character
     long line_ = 0;
-    std::vector<std::string> fields_;
+    std::array<std::string_view, kMaxFields> fields_;
     int nfield_ = 0;
     Segment segment_ = Segment::None;
     int records_ = 0;  // records read in the current section
@@ -107,15 +130,25 @@ private:
     Table<Mol2Atom> atom_list_;
 };
 
+void Mol2Reader::split_line(int limit) {
+    std::size_t i = 0;
+    nfield_ = for_each_field(buffer_, limit, [&](std::string_view f) { fields_[i++] = f; });
+    for (; i < fields_.size(); ++i) fields_[i] = std::string_view();
+}
+
 int Mol2Reader::atom_integer(int i, const char* what) const {
     std::optional<int> v = parse_free_integer(field(i));
-    if (!v) fail({"Error: The " + std::string(what) + " of the atom record in " + line_text(line_) + " is not a number: " + field(i)});
+    if (!v)
+        fail({"Error: The " + std::string(what) + " of the atom record in " + line_text(line_) +
+              " is not a number: " + std::string(field(i))});
     return *v;
 }
 
 float Mol2Reader::atom_real(int i, const char* what) const {
     std::optional<float> v = parse_free_real(field(i));
-    if (!v) fail({"Error: The " + std::string(what) + " of the atom record in " + line_text(line_) + " is not a number: " + field(i)});
+    if (!v)
+        fail({"Error: The " + std::string(what) + " of the atom record in " + line_text(line_) +
+              " is not a number: " + std::string(field(i))});
     return *v;
 }
 
@@ -198,8 +231,9 @@ void Mol2Reader::header_line() {
 
 void Mol2Reader::molecule_record() {
     ++records_;
-    split(buffer_, fields_, nfield_, 5, kFieldWidth);
+    // The name line (the first record) is not split: it is not used.
     if (records_ != 2) return;
+    split_line(5);
 
     // The counts line: atoms, bonds, then three numbers that are not used.
     // Missing numbers after the second are taken as 0.
@@ -209,8 +243,8 @@ void Mol2Reader::molecule_record() {
     for (int i = 1; i <= nfield_; ++i) {
         std::optional<int> v = parse_free_integer(field(i));
         if (!v)
-            input_layer_failure("the counts line in " + line_text(line_) + " of the input file holds a value that is not an integer: '" +
-                                field(i) + "'");
+            input_layer_failure("the counts line in " + line_text(line_) +
+                                " of the input file holds a value that is not an integer: '" + std::string(field(i)) + "'");
         counts[i - 1] = *v;
     }
     num_atoms_ = counts[0];
@@ -227,7 +261,7 @@ void Mol2Reader::molecule_record() {
 
 void Mol2Reader::atom_record() {
     const int k = ++records_;
-    split(buffer_, fields_, nfield_, 9, kFieldWidth);
+    split_line(9);
     if (nfield_ < 9) {
         say({"Error: The number of columns in the following line is smaller than expected."});
         // The line as the 200-character line buffer holds it.
@@ -247,7 +281,8 @@ void Mol2Reader::atom_record() {
     // The charge is truncated to an integer; one that no integer holds is
     // not a charge.
     if (!(charge > -2147483648.0f && charge < 2147483648.0f))
-        fail({"Error: The charge of the atom record in " + line_text(line_) + " is out of range: " + field(9)});
+        fail({"Error: The charge of the atom record in " + line_text(line_) + " is out of range: " +
+              std::string(field(9))});
 
     chemicalcomponentatom row;
     row.cca_pdbx_leaving_atom_flag = false;
@@ -296,15 +331,15 @@ void Mol2Reader::complete_atom_section() {
 void Mol2Reader::bond_record() {
     ++records_;
     const int k = bonds_stored_ + 1;
-    split(buffer_, fields_, nfield_, 4, kFieldWidth);
+    split_line(4);
     if (nfield_ < 4) fail({"Error: The bond record in " + line_text(line_) + " has fewer than four fields."});
     int ids[3] = {0, 0, 0};
     for (int i = 1; i <= 3; ++i) {
-        const std::string text = field(i);
+        const std::string_view text = field(i);
         std::optional<int> v = parse_free_integer(text);
         if (!v)
             input_layer_failure("the bond record in " + line_text(line_) + " of the input file holds an id that is not an integer: '" +
-                                text + "'");
+                                std::string(text) + "'");
         ids[i - 1] = *v;
     }
     const int bond_id = ids[0];

@@ -15,7 +15,8 @@ namespace varnex {
 void readfromfilemol2(const FixedText<200>& filename, mmcif& self);
 
 // Splits a line into at most `limit` fields at blanks and control
-// characters. Each field is cut or blank-padded to `width` characters;
+// characters, as the reader does (which takes its fields as views into the
+// line instead). Each field is cut or blank-padded to `width` characters;
 // the entries behind the last field found are blanked, so no field is ever
 // left over from an earlier line. `count` receives the number of fields.
 void split(std::string_view line, std::vector<std::string>& fields, int& count, int limit,
