@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "driver/complookup.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
 #include "graph/graph.h"
@@ -63,14 +64,13 @@ void create_adjacency_matrix(mmcif& self) {
         if (is_heavy(a)) self.bfs_atoms(++heavy).atom_id = a.cca_atom_id;
     }
 
+    NameRows nodes;
+    nodes.build(n_heavy, [&self](int h) -> const FixedText<6>& { return self.bfs_atoms(h).atom_id; });
     for (int bond = 1; bond <= self.chemical_component_bond_counter; ++bond) {
         const chemicalcomponentbond& b = self.chemical_component_bond_ptr(bond);
-        // Every node is compared, so a repeated name lands on the later node.
-        int first = 0, second = 0;
-        for (int h = 1; h <= n_heavy; ++h) {
-            if (b.ccb_atom_id_1 == self.bfs_atoms(h).atom_id) first = h;
-            if (b.ccb_atom_id_2 == self.bfs_atoms(h).atom_id) second = h;
-        }
+        // A repeated name lands on the later node.
+        const int first = nodes.last(b.ccb_atom_id_1);
+        const int second = nodes.last(b.ccb_atom_id_2);
         if (first == 0 || second == 0) continue;  // a hydrogen or an unknown name
         self.adjacency_matrix(first, second) = bond;
         self.adjacency_matrix(second, first) = bond;

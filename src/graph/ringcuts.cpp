@@ -38,27 +38,64 @@ const FixedText<6>& node_name(const mmcif& self, int heavy) { return self.bfs_at
 
 int atom_count(const mmcif& self) { return self.chemical_component_atom_counter; }
 
-bool comp_named_like(const mmcif& self, int comp, int heavy) {
-    return self.chemical_component_atom_ptr(comp).cca_atom_id == node_name(self, heavy);
+// The names the cuts look up, indexed once: the component atoms' names do
+// not change while the rings are cut.
+struct Names {
+    NameRows comps;     // component atom rows by name
+    NameRows backbone;  // backbone positions by node name
+};
+
+Names index_names(const mmcif& self) {
+    Names names;
+    names.comps = component_atom_names(self);
+    names.backbone.build(self.backbone_atoms.size(),
+                         [&self](int i) -> const FixedText<6>& { return node_name(self, self.backbone_atoms(i)); });
+    return names;
 }
 
 // The first component atom named like a node, 0 when none is.
-int first_comp_of(const mmcif& self, int heavy) { return first_atom_named(self, node_name(self, heavy)); }
-
-// The last component atoms named like two nodes.
-void last_comps_of(const mmcif& self, int heavy_a, int heavy_b, int& comp_a, int& comp_b) {
-    comp_a = last_atom_named(self, node_name(self, heavy_a));
-    comp_b = last_atom_named(self, node_name(self, heavy_b));
+int first_comp_of(const mmcif& self, const Names& names, int heavy) {
+    return names.comps.first(node_name(self, heavy));
 }
 
-// The component atoms of two nodes in one pass that stops at the second
-// match (with distinct names each is the first match).
-void paired_comps_of(const mmcif& self, int heavy_a, int heavy_b, int& comp_a, int& comp_b) {
+// The last component atoms named like two nodes.
+void last_comps_of(const mmcif& self, const Names& names, int heavy_a, int heavy_b, int& comp_a, int& comp_b) {
+    comp_a = names.comps.last(node_name(self, heavy_a));
+    comp_b = names.comps.last(node_name(self, heavy_b));
+}
+
+// The component atoms of two nodes as one pass over the rows finds them
+// that stops at the second match: with distinct names each is the first
+// match, unless a name comes twice before the other comes at all (the
+// second row of it is taken then, and the other stays 0); one name for
+// both gives its first row twice.
+void paired_comps_of(const mmcif& self, const Names& names, int heavy_a, int heavy_b, int& comp_a, int& comp_b) {
+    const FixedText<6>& name_a = node_name(self, heavy_a);
+    const FixedText<6>& name_b = node_name(self, heavy_b);
     comp_a = comp_b = 0;
-    int matches = 0;
-    for (int comp = 1; comp <= atom_count(self) && matches < 2; ++comp) {
-        if (comp_named_like(self, comp, heavy_a)) { comp_a = comp; ++matches; }
-        if (comp_named_like(self, comp, heavy_b)) { comp_b = comp; ++matches; }
+    if (name_a == name_b) {
+        comp_a = comp_b = names.comps.first(name_a);
+        return;
+    }
+    // The first two matches in row order.
+    const int a1 = names.comps.first(name_a), a2 = names.comps.second(name_a);
+    const int b1 = names.comps.first(name_b), b2 = names.comps.second(name_b);
+    auto before = [](int x, int y) { return x != 0 && (y == 0 || x < y); };
+    int taken = 0, ia = 0, ib = 0;
+    const int a_rows[2] = {a1, a2}, b_rows[2] = {b1, b2};
+    while (taken < 2) {
+        const int a = ia < 2 ? a_rows[ia] : 0;
+        const int b = ib < 2 ? b_rows[ib] : 0;
+        if (before(a, b)) {
+            comp_a = a;
+            ++ia;
+        } else if (b != 0) {
+            comp_b = b;
+            ++ib;
+        } else {
+            break;
+        }
+        ++taken;
     }
 }
 
@@ -99,12 +136,13 @@ int wrap_position(int pos, int size) {
 
 // Marks the backbone positions and the aromatic flag of a ring, and finds
 // the ring's backbone atom farthest from the start atom.
-ring_class classify_ring(mmcif& self, vorla_cycle& ring) {
+ring_class classify_ring(mmcif& self, const Names& names, vorla_cycle& ring) {
     ring.aromatic_flag = false;
     const int size = ring.cycle_atoms.size();
+    // A position is on the backbone when its node bears the name of a
+    // backbone node.
     for (int pos = 1; pos <= size; ++pos)
-        for (int heavy : self.backbone_atoms)
-            if (node_name(self, ring.cycle_atoms(pos)) == node_name(self, heavy)) ring.is_backbone_atom(pos) = true;
+        if (names.backbone.contains(node_name(self, ring.cycle_atoms(pos)))) ring.is_backbone_atom(pos) = true;
 
     for (int pos = 1; pos <= size - 1; ++pos) {
         const int bond = ring_bond(self, ring, pos);
@@ -141,11 +179,11 @@ int off_backbone_neighbour(const vorla_cycle& ring, int m) {
 // An aromatic cut that failed its tries: the ring's bonds in ring order, the
 // first whose cut keeps the molecule in one piece. Ends the run when there is
 // none.
-void cut_any_ring_bond(mmcif& self, const vorla_cycle& ring, int slot) {
+void cut_any_ring_bond(mmcif& self, const Names& names, const vorla_cycle& ring, int slot) {
     const int size = ring.cycle_atoms.size();
     for (int pos = 1; pos <= size - 1; ++pos) {
-        const int comp_a = first_comp_of(self, ring.cycle_atoms(pos));
-        const int comp_b = first_comp_of(self, ring.cycle_atoms(pos + 1));
+        const int comp_a = first_comp_of(self, names, ring.cycle_atoms(pos));
+        const int comp_b = first_comp_of(self, names, ring.cycle_atoms(pos + 1));
         const int bond = bond_between(self, comp_a, comp_b);
         if (bond == 0) continue;
         set_bond(self, comp_a, comp_b, 0);
@@ -163,7 +201,7 @@ void cut_any_ring_bond(mmcif& self, const vorla_cycle& ring, int slot) {
 }
 
 // One ring whose classification found it aromatic.
-void cut_aromatic_ring(mmcif& self, vorla_cycle& ring, const ring_class& c) {
+void cut_aromatic_ring(mmcif& self, const Names& names, vorla_cycle& ring, const ring_class& c) {
     const int size = ring.cycle_atoms.size();
     for (int pos = 1; pos <= size - 1; ++pos) {
         const int bond = ring_bond(self, ring, pos);
@@ -183,7 +221,7 @@ void cut_aromatic_ring(mmcif& self, vorla_cycle& ring, const ring_class& c) {
             const int m_atom_id = ring.cycle_atoms(m);
             const int n_atom_id = ring.cycle_atoms(n);
             int m_index_vorla = 0, n_index_vorla = 0;
-            last_comps_of(self, m_atom_id, n_atom_id, m_index_vorla, n_index_vorla);
+            last_comps_of(self, names, m_atom_id, n_atom_id, m_index_vorla, n_index_vorla);
             if (self.debug) {
                 say({"cut the bond between ", node_name(self, m_atom_id), " and ", node_name(self, n_atom_id), " !"});
                 const matrix_entry shown = m_index_vorla != 0 && n_index_vorla != 0
@@ -209,8 +247,8 @@ void cut_aromatic_ring(mmcif& self, vorla_cycle& ring, const ring_class& c) {
             const int middle_index = wrap_position(size / 2 + attempt, size);
             const int middle_next = wrap_position(size / 2 + attempt + 1, size);
             int middle_vorla_index = 0, middle_next_vorla_index = 0;
-            paired_comps_of(self, ring.cycle_atoms(middle_index), ring.cycle_atoms(middle_next), middle_vorla_index,
-                            middle_next_vorla_index);
+            paired_comps_of(self, names, ring.cycle_atoms(middle_index), ring.cycle_atoms(middle_next),
+                            middle_vorla_index, middle_next_vorla_index);
             if (self.debug) {
                 say({"vorla indexes = (", middle_vorla_index, " - ", middle_next_vorla_index, ")"});
                 say({"cut bond counter = ", self.cut_bond_counter});
@@ -231,10 +269,10 @@ void cut_aromatic_ring(mmcif& self, vorla_cycle& ring, const ring_class& c) {
             cut = true;
         }
     }
-    if (!cut) cut_any_ring_bond(self, ring, slot);
+    if (!cut) cut_any_ring_bond(self, names, ring, slot);
 
     for (int pos = 1; pos <= size - 1; ++pos) {
-        const int comp = first_comp_of(self, ring.cycle_atoms(pos));
+        const int comp = first_comp_of(self, names, ring.cycle_atoms(pos));
         if (comp != 0) self.chemical_component_atom_ptr(comp).cca_in_aromatic_cycle = true;
     }
 }
@@ -248,7 +286,7 @@ void cut_non_aromatic_bond(mmcif& self, int slot, int comp_a, int comp_b, int bo
 
 // One ring whose classification found it not aromatic: exactly one cut, and
 // every failure ends the run.
-void cut_non_aromatic_ring(mmcif& self, const vorla_cycle& ring, const ring_class& c) {
+void cut_non_aromatic_ring(mmcif& self, const Names& names, const vorla_cycle& ring, const ring_class& c) {
     const int slot = ++self.cut_bond_counter_non_aro;
     const int size = ring.cycle_atoms.size();
 
@@ -263,8 +301,8 @@ void cut_non_aromatic_ring(mmcif& self, const vorla_cycle& ring, const ring_clas
 
         // An atom n with at most two bonds left (a ring oxygen, say) loses
         // its bond to the highest-numbered neighbour other than m instead.
-        const int cc_atom_index = first_comp_of(self, n_atom_id);
-        const int vorla_m_atom_index = first_comp_of(self, m_atom_id);
+        const int cc_atom_index = first_comp_of(self, names, n_atom_id);
+        const int vorla_m_atom_index = first_comp_of(self, names, m_atom_id);
         int cb = 0, other_bond = 0;
         for (int comp = 1; comp <= atom_count(self) && cc_atom_index != 0; ++comp) {
             if (cell(self, cc_atom_index, comp).bond_index > 0) {
@@ -279,7 +317,7 @@ void cut_non_aromatic_ring(mmcif& self, const vorla_cycle& ring, const ring_clas
             return;
         }
         int m_index_vorla = 0, n_index_vorla = 0;
-        last_comps_of(self, m_atom_id, n_atom_id, m_index_vorla, n_index_vorla);
+        last_comps_of(self, names, m_atom_id, n_atom_id, m_index_vorla, n_index_vorla);
         const int bond = bond_between(self, m_index_vorla, n_index_vorla);
         if (bond == 0) fail({"Error! There is not any bond between m_index_vorla and n_index_vorla."});
         cut_non_aromatic_bond(self, slot, m_index_vorla, n_index_vorla, bond);
@@ -291,7 +329,8 @@ void cut_non_aromatic_ring(mmcif& self, const vorla_cycle& ring, const ring_clas
     const int middle_next_bfs_index = ring.cycle_atoms(middle_index + 1);
     if (self.debug) say({"cut -->  (", middle_bfs_index, " - ", middle_next_bfs_index, ")"});
     int middle_vorla_index = 0, middle_next_vorla_index = 0;
-    paired_comps_of(self, middle_bfs_index, middle_next_bfs_index, middle_vorla_index, middle_next_vorla_index);
+    paired_comps_of(self, names, middle_bfs_index, middle_next_bfs_index, middle_vorla_index,
+                    middle_next_vorla_index);
     const int bond = bond_between(self, middle_vorla_index, middle_next_vorla_index);
     if (bond == 0) fail({"There is not any bond between middle next vorla index and middle vorla index"});
     cut_non_aromatic_bond(self, slot, middle_vorla_index, middle_next_vorla_index, bond);
@@ -310,13 +349,14 @@ void check_aromatic_cycles(mmcif& self) {
     for (int comp = 1; comp <= atom_count(self); ++comp)
         self.chemical_component_atom_ptr(comp).cca_in_aromatic_cycle = false;
 
+    const Names names = index_names(self);
     for (int r = 1; r <= rings; ++r) {
         vorla_cycle& ring = self.vorla_cycles(r);
-        const ring_class c = classify_ring(self, ring);
+        const ring_class c = classify_ring(self, names, ring);
         if (ring.aromatic_flag)
-            cut_aromatic_ring(self, ring, c);
+            cut_aromatic_ring(self, names, ring, c);
         else
-            cut_non_aromatic_ring(self, ring, c);
+            cut_non_aromatic_ring(self, names, ring, c);
     }
 
     if (self.print_info) say({"The non-aromatic molecular rings are studied successfully."});

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "driver/complookup.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
 #include "graph/graph.h"
@@ -16,13 +17,12 @@ namespace {
 
 void restore_aromatic_cuts(mmcif& self) {
     Matrix<matrix_entry>& bonds = self.vorla_residue.cr_adjacency_matrix;
-    auto name_at = [&self](int k) -> const FixedText<5>& { return self.chemical_component_atom_ptr(k).cca_atom_id; };
+    const NameRows names = component_atom_names(self);
     for (int i = 1; i <= self.cut_bond_counter; ++i) {
         const int b = self.cut_bond_indexes(i);
         // A ring whose every try found no bond to cut leaves an empty slot.
         if (b < 1 || b > self.chemical_component_bond_counter) continue;
-        const auto ends = find_bond_ends(self.chemical_component_atom_counter, name_at,
-                                         self.chemical_component_bond_ptr(b));
+        const auto ends = find_bond_ends(names, self.chemical_component_bond_ptr(b));
         if (ends.first == 0 || ends.second == 0) continue;
         bonds(ends.first, ends.second).bond_index = b;
         bonds(ends.second, ends.first).bond_index = b;

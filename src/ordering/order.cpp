@@ -15,8 +15,8 @@ namespace varnex {
 namespace {
 
 // The component row of a heavy atom: the first atom bearing its node's name.
-int component_atom_of_heavy(const mmcif& self, int heavy_index) {
-    return first_atom_named(self, self.bfs_atoms(heavy_index).atom_id);
+int component_atom_of_heavy(const mmcif& self, const NameRows& names, int heavy_index) {
+    return names.first(self.bfs_atoms(heavy_index).atom_id);
 }
 
 class Ordering {
@@ -128,9 +128,10 @@ void Ordering::run() {
     const bool start_overlap = self_.chemical_component_is_aa || residue_.cr_overlap_option == 1;
     const bool end_overlap = self_.chemical_component_is_aa || residue_.cr_overlap_option == 2;
 
+    const NameRows names = component_atom_names(self_);
     std::vector<int> backbone(static_cast<std::size_t>(backbone_size) + 1, 0);
     for (int i = 1; i <= backbone_size; ++i) {
-        backbone[static_cast<std::size_t>(i)] = component_atom_of_heavy(self_, self_.backbone_atoms(i));
+        backbone[static_cast<std::size_t>(i)] = component_atom_of_heavy(self_, names, self_.backbone_atoms(i));
         on_backbone_[static_cast<std::size_t>(backbone[static_cast<std::size_t>(i)])] = true;
     }
 

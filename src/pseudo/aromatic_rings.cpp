@@ -31,11 +31,11 @@ struct RingRoles {
 // Ring atoms as component indexes, positions 1 to size + 1 (the last entry
 // repeats the first; entry 0 is unused). Empty when a node has no
 // component atom of its name.
-std::vector<int> ring_components(const mmcif& self, const vorla_cycle& ring) {
+std::vector<int> ring_components(const mmcif& self, const NameRows& names, const vorla_cycle& ring) {
     std::vector<int> atoms(1, 0);
     for (int j = 1; j <= ring.cycle_atoms.size(); ++j) {
         const int node = ring.cycle_atoms(j);
-        const int found = node >= 1 && node <= self.bfs_atoms.size() ? first_atom_named(self, self.bfs_atoms(node).atom_id) : 0;
+        const int found = node >= 1 && node <= self.bfs_atoms.size() ? names.first(self.bfs_atoms(node).atom_id) : 0;
         if (found == 0) return {};
         atoms.push_back(found);
     }
@@ -266,7 +266,9 @@ void add_aromatic_ring_pseudo_atoms(mmcif& self) {
     vorlaresidue& r = self.vorla_residue;
     const int cycle_counter = self.vorla_cycles.size();
     std::vector<std::vector<int>> vorla_cycles_temp;
-    for (int i = 1; i <= cycle_counter; ++i) vorla_cycles_temp.push_back(ring_components(self, self.vorla_cycles(i)));
+    const NameRows names = component_atom_names(self);
+    for (int i = 1; i <= cycle_counter; ++i)
+        vorla_cycles_temp.push_back(ring_components(self, names, self.vorla_cycles(i)));
 
     RingWorkingList work(r, cycle_counter);
     for (int i = 1; i <= cycle_counter; ++i) {

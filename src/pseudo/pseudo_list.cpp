@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "driver/complookup.h"
 #include "pseudo/pseudo.h"
 
 namespace varnex {
@@ -63,15 +64,14 @@ void renumber(Table<vorlaatom>& list, int count) {
 
 void recompute_vorla_atom_order(mmcif& self) {
     const vorlaresidue& r = self.vorla_residue;
+    NameRows real_atoms;
+    real_atoms.build(
+        r.cr_atom_counter, [&r](int k) -> const FixedText<5>& { return r.cr_atom_ptr(k).ca_atom_name; },
+        [&r](int k) { return !is_pseudo(r.cr_atom_ptr(k)); });
     for (int i = 1; i <= self.chemical_component_atom_counter; ++i) {
         chemicalcomponentatom& atom = self.chemical_component_atom_ptr(i);
-        for (int k = 1; k <= r.cr_atom_counter; ++k) {
-            const vorlaatom& a = r.cr_atom_ptr(k);
-            if (!is_pseudo(a) && a.ca_atom_name == atom.cca_atom_id) {
-                atom.cca_vorla_atom_order = k;
-                break;
-            }
-        }
+        const int k = real_atoms.first(atom.cca_atom_id);
+        if (k != 0) atom.cca_vorla_atom_order = k;
     }
 }
 

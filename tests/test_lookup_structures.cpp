@@ -1,0 +1,66 @@
+// The look-up structures behind the stages: the name index over a table's
+// rows and the bond matrix that stores only the cells written to it. Each
+// must answer exactly what a scan over every row or column answers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/complookup.h"
+
+using namespace varnex;
+
+namespace {
+
+// The rows of a table of five-character names that bear a name, by scan.
+std::vector<int> scan_rows(const std::vector<FixedText<5>>& table, const FixedText<6>& name) {
+    std::vector<int> rows;
+    for (std::size_t k = 0; k < table.size(); ++k)
+        if (table[k] == name) rows.push_back(static_cast<int>(k) + 1);
+    return rows;
+}
+
+}  // namespace
+
+TEST(NameRows, AnswersAsAScanOfTheRowsForRepeatedNamesAndEveryWidth) {
+    // Repeated names (as the overlap renames and the MOL2 de-duplication
+    // leave them), a leading blank, a name never set (NUL characters), and
+    // names that differ only in case or in a sixth character.
+    std::vector<FixedText<5>> table = {"CA", "N", " CA", "CA", "HB2", FixedText<5>(), "ABCDE", "CA", "N", "ca", ""};
+    NameRows rows;
+    rows.build(static_cast<int>(table.size()),
+               [&table](int k) -> const FixedText<5>& { return table[static_cast<std::size_t>(k - 1)]; });
+
+    const std::vector<FixedText<6>> queries = {"CA", "CA    ", " CA", "N", "HB2", "ABCDE", "ABCDEF", "ca", "",
+                                               "X", FixedText<6>(), "CA   Z"};
+    for (const FixedText<6>& q : queries) {
+        SCOPED_TRACE("name |" + q.str() + "|");
+        const std::vector<int> expected = scan_rows(table, q);
+        EXPECT_EQ(rows.first(q), expected.empty() ? 0 : expected.front());
+        EXPECT_EQ(rows.second(q), expected.size() < 2 ? 0 : expected[1]);
+        EXPECT_EQ(rows.last(q), expected.empty() ? 0 : expected.back());
+        EXPECT_EQ(rows.contains(q), !expected.empty());
+    }
+    EXPECT_EQ(rows.first(FixedText<6>("CA")), 1);
+    EXPECT_EQ(rows.second(FixedText<6>("CA")), 4);
+    EXPECT_EQ(rows.last(FixedText<6>("CA")), 8);
+    EXPECT_EQ(rows.first(FixedText<6>(" CA")), 3);  // a leading blank counts
+    EXPECT_EQ(rows.first(FixedText<6>("")), 11);    // blank, not the name never set
+    EXPECT_EQ(rows.first(FixedText<5>()), 6);       // only a name never set equals one
+}
+
+TEST(NameRows, SkipsTheRowsLeftOutAsAScanThatSkipsThemWould) {
+    const std::vector<FixedText<5>> table = {"QA", "CA", "QA", "CA", "QA"};
+    NameRows rows;
+    rows.build(
+        5, [&table](int k) -> const FixedText<5>& { return table[static_cast<std::size_t>(k - 1)]; },
+        [](int k) { return k != 3 && k != 4; });
+    EXPECT_EQ(rows.first(FixedText<5>("QA")), 1);
+    EXPECT_EQ(rows.second(FixedText<5>("QA")), 5);
+    EXPECT_EQ(rows.last(FixedText<5>("CA")), 2);
+
+    NameRows empty;
+    empty.build(0, [&table](int k) -> const FixedText<5>& { return table[static_cast<std::size_t>(k)]; });
+    EXPECT_EQ(empty.first(FixedText<5>("QA")), 0);
+    EXPECT_EQ(empty.last(FixedText<5>("QA")), 0);
+}
