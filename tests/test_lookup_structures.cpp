@@ -64,3 +64,57 @@ TEST(NameRows, SkipsTheRowsLeftOutAsAScanThatSkipsThemWould) {
     EXPECT_EQ(empty.first(FixedText<5>("QA")), 0);
     EXPECT_EQ(empty.last(FixedText<5>("QA")), 0);
 }
+
+TEST(Matrix, RowWalkMeetsTheWrittenCellsInColumnOrderAsAScanDoes) {
+    Matrix<int> m;
+    m.allocate(6, 0);
+    // Written out of column order, one cell twice, one cleared again.
+    m(2, 5) = 7;
+    m(2, 1) = 3;
+    m(2, 4) = 9;
+    m(2, 1) = 4;
+    m(2, 6) = 2;
+    m(2, 6) = 0;
+    m(5, 2) = 7;
+
+    std::vector<std::pair<int, int>> walked, scanned;
+    for (const auto& cell : m.row(2))
+        if (cell.value != 0) walked.emplace_back(cell.column, cell.value);
+    const Matrix<int>& read = m;
+    for (int j = 1; j <= 6; ++j)
+        if (read(2, j) != 0) scanned.emplace_back(j, read(2, j));
+    EXPECT_EQ(walked, (std::vector<std::pair<int, int>>{{1, 4}, {4, 9}, {5, 7}}));
+    EXPECT_EQ(walked, scanned);
+
+    // The cleared cell stays listed, holding the fill value; cells never
+    // written are not listed, and reading them stores nothing.
+    std::vector<int> columns;
+    for (const auto& cell : m.row(2)) columns.push_back(cell.column);
+    EXPECT_EQ(columns, (std::vector<int>{1, 4, 5, 6}));
+    EXPECT_EQ(read(3, 3), 0);
+    EXPECT_TRUE(m.row(3).empty());
+    EXPECT_EQ(m.order(), 6);
+}
+
+TEST(Matrix, CellsNeverWrittenHoldTheFillValue) {
+    Matrix<matrix_entry> m;
+    m.allocate(3, matrix_entry{});
+    m(1, 3).bond_index = 5;
+    m(3, 1).bond_index = 5;
+    m(1, 3).is_taken = true;
+    const Matrix<matrix_entry>& read = m;
+    EXPECT_EQ(read(1, 3).bond_index, 5);
+    EXPECT_TRUE(read(1, 3).is_taken);
+    EXPECT_FALSE(read(3, 1).is_taken);
+    EXPECT_EQ(read(2, 2).bond_index, 0);
+    EXPECT_FALSE(read(2, 2).is_taken);
+
+    Matrix<int> filled;
+    filled.allocate(2, -1);
+    EXPECT_EQ(static_cast<const Matrix<int>&>(filled)(1, 2), -1);
+    filled(1, 2) += 3;  // a cell stored for writing starts at the fill value
+    EXPECT_EQ(static_cast<const Matrix<int>&>(filled)(1, 2), 2);
+
+    m.allocate(0);
+    EXPECT_EQ(m.order(), 0);
+}

@@ -122,9 +122,12 @@ void create_cr_tmp_arrays(mmcif& self) {
         r.cr_atoms_tmp(ca_counter) = m;
     }
 
+    const Matrix<matrix_entry>& bonds = r.cr_adjacency_matrix;
     for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= n; ++j) {
-            const int bond = r.cr_adjacency_matrix(i, j).bond_index;
+        for (const auto& cell : bonds.row(i)) {
+            const int j = cell.column;
+            if (j > n) break;
+            const int bond = cell.value.bond_index;
             if (bond <= 0) continue;
             const int a = self.chemical_component_atom_ptr(i).cca_vorla_atom_order;
             const int b = self.chemical_component_atom_ptr(j).cca_vorla_atom_order;
@@ -155,9 +158,12 @@ void create_vorla_dihedral_angles(mmcif& self) {
 
     // The rotatable bonds, by their higher-numbered atom, then their lower.
     const int n = self.chemical_component_atom_counter;
+    const Matrix<int>& bonds_tmp = r.cr_bonds_tmp;
     for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j < i; ++j) {
-            const int b = r.cr_bonds_tmp(i, j);
+        for (const auto& cell : bonds_tmp.row(i)) {
+            const int j = cell.column;
+            if (j >= i) break;
+            const int b = cell.value;
             if (b <= 0) continue;
             const int hi = r.cr_atoms_tmp(i);
             const int lo = r.cr_atoms_tmp(j);

@@ -99,20 +99,22 @@ void paired_comps_of(const mmcif& self, const Names& names, int heavy_a, int hea
     }
 }
 
-matrix_entry& cell(mmcif& self, int comp_a, int comp_b) {
-    return self.vorla_residue.cr_adjacency_matrix(comp_a, comp_b);
+const matrix_entry& cell(const mmcif& self, int comp_a, int comp_b) {
+    const Matrix<matrix_entry>& bonds = self.vorla_residue.cr_adjacency_matrix;
+    return bonds(comp_a, comp_b);
 }
 
 // The bond between two component atoms in the all-atom matrix as it stands;
 // 0 when there is none or an atom was not found.
-int bond_between(mmcif& self, int comp_a, int comp_b) {
+int bond_between(const mmcif& self, int comp_a, int comp_b) {
     if (comp_a == 0 || comp_b == 0) return 0;
     return cell(self, comp_a, comp_b).bond_index;
 }
 
 void set_bond(mmcif& self, int comp_a, int comp_b, int bond) {
-    cell(self, comp_a, comp_b).bond_index = bond;
-    cell(self, comp_b, comp_a).bond_index = bond;
+    Matrix<matrix_entry>& bonds = self.vorla_residue.cr_adjacency_matrix;
+    bonds(comp_a, comp_b).bond_index = bond;
+    bonds(comp_b, comp_a).bond_index = bond;
 }
 
 bool all_atoms_connected(const mmcif& self) {
@@ -304,10 +306,14 @@ void cut_non_aromatic_ring(mmcif& self, const Names& names, const vorla_cycle& r
         const int cc_atom_index = first_comp_of(self, names, n_atom_id);
         const int vorla_m_atom_index = first_comp_of(self, names, m_atom_id);
         int cb = 0, other_bond = 0;
-        for (int comp = 1; comp <= atom_count(self) && cc_atom_index != 0; ++comp) {
-            if (cell(self, cc_atom_index, comp).bond_index > 0) {
-                ++cb;
-                if (comp != vorla_m_atom_index) other_bond = comp;
+        if (cc_atom_index != 0) {
+            const Matrix<matrix_entry>& bonds = self.vorla_residue.cr_adjacency_matrix;
+            for (const auto& c : bonds.row(cc_atom_index)) {
+                if (c.column > atom_count(self)) break;
+                if (c.value.bond_index > 0) {
+                    ++cb;
+                    if (c.column != vorla_m_atom_index) other_bond = c.column;
+                }
             }
         }
         if (cb <= 2) {

@@ -43,12 +43,12 @@ void analyze_vorla_connected_atoms(mmcif& self) {
         int bond_counter = 0;
         vorlaatom& atom = atoms(source.cca_vorla_atom_order);
         atom.ca_connected_atoms = connected;
-        for (int j = 1; j <= n; ++j) {
-            if (bonds(i, j).bond_index == 0) continue;
+        for (const auto& cell : bonds.row(i)) {
+            if (cell.value.bond_index == 0) continue;
             ++bond_counter;
             if (bond_counter > 4) fail({"Error: the atom ", source.cca_atom_id, " has more than 4 bonds!"});
             connected[static_cast<std::size_t>(bond_counter - 1)] =
-                self.chemical_component_atom_ptr(j).cca_vorla_atom_order;
+                self.chemical_component_atom_ptr(cell.column).cca_vorla_atom_order;
         }
         bubblesort(connected, bond_counter);
         atom.ca_connected_atoms = connected;

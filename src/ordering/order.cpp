@@ -32,15 +32,16 @@ public:
     void run();
 
 private:
-    bool bonded(int a, int k) const { return bonds_(a, k).bond_index != 0; }
     void mark_taken(int a, int k) {
         bonds_(a, k).is_taken = true;
         bonds_(k, a).is_taken = true;
     }
     // The lowest row bonded to a that bears the name; 0 when none.
     int neighbour_named(int a, const char* name) const {
-        for (int k = 1; k <= n_; ++k)
-            if (bonded(a, k) && self_.chemical_component_atom_ptr(k).cca_atom_id == name) return k;
+        const Matrix<matrix_entry>& bonds = bonds_;
+        for (const auto& cell : bonds.row(a))
+            if (cell.value.bond_index != 0 && self_.chemical_component_atom_ptr(cell.column).cca_atom_id == name)
+                return cell.column;
         return 0;
     }
     // Puts component atom c at the next residue position. An atom is placed
@@ -95,11 +96,16 @@ void Ordering::walk_branch(int backbone_atom, int next_backbone_atom) {
     std::vector<int> stack;
     int arrow = backbone_atom;
     for (;;) {
+        // The lowest row that qualifies.
         int next = 0;
-        for (int k = 1; k <= n_ && next == 0; ++k) {
-            if (bonded(arrow, k) && !bonds_(arrow, k).is_taken && k != next_backbone_atom &&
-                !placed_[static_cast<std::size_t>(k)] && !on_backbone_[static_cast<std::size_t>(k)])
+        const Matrix<matrix_entry>& bonds = bonds_;
+        for (const auto& cell : bonds.row(arrow)) {
+            const int k = cell.column;
+            if (cell.value.bond_index != 0 && !cell.value.is_taken && k != next_backbone_atom &&
+                !placed_[static_cast<std::size_t>(k)] && !on_backbone_[static_cast<std::size_t>(k)]) {
                 next = k;
+                break;
+            }
         }
         if (next == 0) {
             if (stack.empty()) return;

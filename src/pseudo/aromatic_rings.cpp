@@ -45,10 +45,8 @@ std::vector<int> ring_components(const mmcif& self, const NameRows& names, const
 // A ring atom bonded to exactly two carbons and one hydrogen, or to one
 // carbon and one hydrogen (the cut ring bond is missing at this point).
 bool plain_ch(const mmcif& self, int a) {
-    const int matrix_size = self.vorla_residue.cr_adjacency_matrix.order();
     int bond_counter = 0, c_counter = 0, h_counter = 0;
-    for (int k = 1; k <= matrix_size; ++k) {
-        if (!bonded(self, a, k)) continue;
+    for_each_bonded(self, a, [&](int k) {
         if (++bond_counter > 4)
             fail({"Error! Atoms with more than 4 bonds (probably complexes) are not supported yet.",
                   "Please remove the bonds from the input file manually."});
@@ -58,7 +56,7 @@ bool plain_ch(const mmcif& self, int a) {
         } else if (symbol == "C") {
             ++c_counter;
         }
-    }
+    });
     return (bond_counter == 3 && c_counter == 2 && h_counter == 1) ||
            (bond_counter == 2 && c_counter == 1 && h_counter == 1);
 }
@@ -200,16 +198,15 @@ RingHydrogens ring_hydrogens(const mmcif& self, const std::vector<int>& atoms, i
     auto order = [&](int component) { return self.chemical_component_atom_ptr(component).cca_vorla_atom_order; };
     RingHydrogens found;
     found.q_vorla_index = order(roles.cycle_top);
-    const int matrix_size = self.vorla_residue.cr_adjacency_matrix.order();
     for (int position = 1; position <= cycle_size; ++position) {
         const int a = atoms[static_cast<std::size_t>(position)];
         found.q_vorla_index = std::max(found.q_vorla_index, order(a));
         int h = 0;
-        for (int k = 1; k <= matrix_size; ++k) {
-            if (!bonded(self, a, k) || !is_hydrogen(self, k)) continue;
+        for_each_bonded(self, a, [&](int k) {
+            if (!is_hydrogen(self, k)) return;
             found.q_vorla_index = std::max(found.q_vorla_index, order(k));
             h = order(k);
-        }
+        });
         if (h == 0) continue;
         if (order(a) == roles.next[0]) {
             found.next_h[0] = h;

@@ -58,6 +58,16 @@ namespace pseudo_list {
 
 // Whether component atoms i and j are bonded in the all-atom bond matrix.
 bool bonded(const mmcif& self, int i, int j);
+// Calls visit(j) for every component atom j bonded to atom i, in ascending
+// j: the atoms, and their order, that a scan of j = 1..n with bonded(self,
+// i, j) finds.
+template <class Visit>
+void for_each_bonded(const mmcif& self, int i, Visit&& visit) {
+    const Matrix<matrix_entry>& m = self.vorla_residue.cr_adjacency_matrix;
+    if (i < 1 || i > m.order()) return;
+    for (const auto& cell : m.row(i))
+        if (cell.value.bond_index > 0) visit(cell.column);
+}
 // Whether a component atom is a hydrogen (element symbol exactly "H").
 bool is_hydrogen(const mmcif& self, int i);
 // Moves slots from..to of the list `by` places toward the end, as one block.

@@ -40,12 +40,12 @@ void collect_groups(const mmcif& self, FirstLayerGroups& g, Table<int>& c_indexe
         if (is_hydrogen(self, i)) continue;
         int h_counter = 0;
         int last_h_index = 0;
-        for (int j = 1; j <= n; ++j) {
-            if (bonded(self, i, j) && is_hydrogen(self, j)) {
+        for_each_bonded(self, i, [&](int j) {
+            if (is_hydrogen(self, j)) {
                 ++h_counter;
                 last_h_index = j;
             }
-        }
+        });
         if (h_counter < 2) continue;
         ++g.counter;
         g.pseudo_atom_indexes(g.counter) = self.chemical_component_atom_ptr(i).cca_vorla_atom_order;
@@ -106,10 +106,10 @@ void link_first_layer(mmcif& self, const FirstLayerGroups& g) {
     vorlaresidue& r = self.vorla_residue;
     for (int i = 1; i <= g.counter; ++i) {
         const int pseudo = g.last_h_vorla_atom_ids(i) + 1;
-        for (int j = 1; j <= self.chemical_component_atom_counter; ++j) {
-            if (!is_hydrogen(self, j) || !bonded(self, g.pseudo_atom_indexes_cc(i), j)) continue;
-            r.cr_atom_ptr(self.chemical_component_atom_ptr(j).cca_vorla_atom_order).ca_pseudo_atom = pseudo;
-        }
+        for_each_bonded(self, g.pseudo_atom_indexes_cc(i), [&](int j) {
+            if (is_hydrogen(self, j))
+                r.cr_atom_ptr(self.chemical_component_atom_ptr(j).cca_vorla_atom_order).ca_pseudo_atom = pseudo;
+        });
     }
 }
 

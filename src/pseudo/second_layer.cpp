@@ -59,8 +59,7 @@ MethylEntry examine_methyl(const mmcif& self, int carbon) {
     MethylEntry m;
     m.carbon = carbon;
     int other = 0;
-    for (int j = 1; j <= self.chemical_component_atom_counter; ++j) {
-        if (!bonded(self, carbon, j)) continue;
+    for_each_bonded(self, carbon, [&](int j) {
         const FixedText<3>& symbol = self.chemical_component_atom_ptr(j).cca_type_symbol;
         if (symbol == "C") {
             m.attachment = j;
@@ -69,7 +68,7 @@ MethylEntry examine_methyl(const mmcif& self, int carbon) {
         } else {
             other = j;
         }
-    }
+    });
     if (m.attachment == 0) {
         m.attachment = other;
         if (other == 0) say({"Error! Cc and Nc indexes are not found in add_Second_layer_atom function."});
