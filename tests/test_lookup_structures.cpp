@@ -118,3 +118,34 @@ TEST(Matrix, CellsNeverWrittenHoldTheFillValue) {
     m.allocate(0);
     EXPECT_EQ(m.order(), 0);
 }
+
+TEST(FirstTwoMatches, AnswersAsAPassThatStopsAtItsSecondMatch) {
+    // Every table of up to six rows over three keys, for every pair of keys.
+    for (int length = 0; length <= 6; ++length) {
+        int tables = 1;
+        for (int i = 0; i < length; ++i) tables *= 3;
+        for (int code = 0; code < tables; ++code) {
+            std::vector<int> keys;
+            for (int i = 0, c = code; i < length; ++i, c /= 3) keys.push_back(c % 3);
+            for (int key_a = 0; key_a < 3; ++key_a) {
+                for (int key_b = 0; key_b < 3; ++key_b) {
+                    int scan_a = 0, scan_b = 0, matches = 0;
+                    for (int k = 1; k <= length && matches < 2; ++k) {
+                        if (keys[static_cast<std::size_t>(k - 1)] == key_a) { scan_a = k; ++matches; }
+                        if (keys[static_cast<std::size_t>(k - 1)] == key_b) { scan_b = k; ++matches; }
+                    }
+                    int rows_a[2] = {0, 0}, rows_b[2] = {0, 0};
+                    int na = 0, nb = 0;
+                    for (int k = 1; k <= length; ++k) {
+                        if (keys[static_cast<std::size_t>(k - 1)] == key_a && na < 2) rows_a[na++] = k;
+                        if (keys[static_cast<std::size_t>(k - 1)] == key_b && nb < 2) rows_b[nb++] = k;
+                    }
+                    int row_a = -1, row_b = -1;
+                    first_two_matches(rows_a, rows_b, key_a == key_b, row_a, row_b);
+                    ASSERT_EQ(row_a, scan_a) << "table " << code << " of length " << length << ", keys " << key_a << key_b;
+                    ASSERT_EQ(row_b, scan_b) << "table " << code << " of length " << length << ", keys " << key_a << key_b;
+                }
+            }
+        }
+    }
+}

@@ -101,6 +101,32 @@ private:
     std::vector<Entry> entries_;
 };
 
+// What one pass over rows 1, 2, ... finds for two keys when it stops at its
+// second match: row_a is the last row bearing key a that the pass met, row_b
+// the same for key b, 0 for none. a and b are the first two rows bearing
+// each key (0 = none); one key for both counts twice at its first row.
+inline void first_two_matches(const int (&a)[2], const int (&b)[2], bool same_key, int& row_a, int& row_b) {
+    row_a = row_b = 0;
+    if (same_key) {
+        row_a = row_b = a[0];
+        return;
+    }
+    std::size_t ia = 0, ib = 0;
+    for (int matches = 0; matches < 2; ++matches) {
+        const int next_a = ia < 2 ? a[ia] : 0;
+        const int next_b = ib < 2 ? b[ib] : 0;
+        if (next_a != 0 && (next_b == 0 || next_a < next_b)) {
+            row_a = next_a;
+            ++ia;
+        } else if (next_b != 0) {
+            row_b = next_b;
+            ++ib;
+        } else {
+            return;
+        }
+    }
+}
+
 // The component atom rows 1..chemical_component_atom_counter by cca_atom_id.
 inline NameRows component_atom_names(const mmcif& self) {
     NameRows rows;

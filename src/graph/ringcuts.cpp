@@ -72,31 +72,9 @@ void last_comps_of(const mmcif& self, const Names& names, int heavy_a, int heavy
 void paired_comps_of(const mmcif& self, const Names& names, int heavy_a, int heavy_b, int& comp_a, int& comp_b) {
     const FixedText<6>& name_a = node_name(self, heavy_a);
     const FixedText<6>& name_b = node_name(self, heavy_b);
-    comp_a = comp_b = 0;
-    if (name_a == name_b) {
-        comp_a = comp_b = names.comps.first(name_a);
-        return;
-    }
-    // The first two matches in row order.
-    const int a1 = names.comps.first(name_a), a2 = names.comps.second(name_a);
-    const int b1 = names.comps.first(name_b), b2 = names.comps.second(name_b);
-    auto before = [](int x, int y) { return x != 0 && (y == 0 || x < y); };
-    int taken = 0, ia = 0, ib = 0;
-    const int a_rows[2] = {a1, a2}, b_rows[2] = {b1, b2};
-    while (taken < 2) {
-        const int a = ia < 2 ? a_rows[ia] : 0;
-        const int b = ib < 2 ? b_rows[ib] : 0;
-        if (before(a, b)) {
-            comp_a = a;
-            ++ia;
-        } else if (b != 0) {
-            comp_b = b;
-            ++ib;
-        } else {
-            break;
-        }
-        ++taken;
-    }
+    const int rows_a[2] = {names.comps.first(name_a), names.comps.second(name_a)};
+    const int rows_b[2] = {names.comps.first(name_b), names.comps.second(name_b)};
+    first_two_matches(rows_a, rows_b, name_a == name_b, comp_a, comp_b);
 }
 
 const matrix_entry& cell(const mmcif& self, int comp_a, int comp_b) {
