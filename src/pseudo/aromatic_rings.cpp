@@ -122,50 +122,42 @@ RingRoles ring_roles(const mmcif& self, const std::vector<int>& atoms, int cycle
     return roles;
 }
 
-// The working list of the ring layer and the rings already given their
-// pseudo atoms.
+// The working list of the ring layer, whose atoms are known by their
+// residue numbers at the start (see GrowingList), and the names its atoms
+// carry.
 class RingWorkingList {
 public:
-    RingWorkingList(const vorlaresidue& r, int rings) : pre_atom_counter_(r.cr_atom_counter) {
-        atoms_.allocate(pre_atom_counter_ + 3 * rings);
-        for (int i = 1; i <= pre_atom_counter_; ++i) atoms_(i) = r.cr_atom_ptr(i);
-    }
+    explicit RingWorkingList(const vorlaresidue& r)
+        : pre_atom_counter_(r.cr_atom_counter),
+          atoms_(r.cr_atom_ptr, r.cr_atom_counter),
+          names_(r.cr_atom_ptr, r.cr_atom_counter) {}
 
-    Table<vorlaatom>& atoms() { return atoms_; }
+    GrowingList& atoms() { return atoms_; }
+    NameSet& names() { return names_; }
     int pre_atom_counter() const { return pre_atom_counter_; }
-    int filled() const { return pre_atom_counter_ + 3 * static_cast<int>(insertions_.size()); }
-
-    // Where an atom of the list at the start now stands: three places
-    // further on for every ring inserted behind an atom in front of it.
-    int position(int residue_number) const {
-        int before = 0;
-        for (int q : insertions_)
-            if (q < residue_number) ++before;
-        return residue_number + 3 * before;
-    }
 
     // Makes room for three atoms right behind the atom with residue number q
-    // (at the start) and returns the first of the three slots. Every link
-    // to an atom that moved follows it.
+    // at the start, in front of the atoms put there for earlier rings, and
+    // returns the first of the three. Each new atom starts as a copy of the
+    // atom that stood at its place before (a fresh atom past the end of the
+    // list); its name takes no part in the name choice.
     int open_three_slots(int q) {
-        const int first = position(q) + 1;
-        const int old_filled = filled();
-        shift_block(atoms_, first, old_filled, 3);
-        insertions_.push_back(q);
-        for (int i = 1; i <= filled(); ++i) {
-            if (i >= first && i <= first + 2) continue;
-            if (atoms_(i).ca_pseudo_atom >= first) atoms_(i).ca_pseudo_atom += 3;
+        int behind = q;
+        int moved = atoms_.next(q);
+        int first = 0;
+        for (int k = 0; k < 3; ++k) {
+            const vorlaatom copy = moved != 0 ? atoms_.atom(moved) : vorlaatom();
+            behind = atoms_.insert_behind(behind, copy);
+            if (k == 0) first = behind;
+            if (moved != 0) moved = atoms_.next(moved);
         }
-        // The new slots' names are copies of atoms that moved on; they
-        // take no part in the name choice.
-        for (int i = first; i <= first + 2; ++i) atoms_(i).ca_atom_name = FixedText<5>();
         return first;
     }
 
 private:
-    Table<vorlaatom> atoms_;
     int pre_atom_counter_;
-    std::vector<int> insertions_;  // residue number at the start of the atom each ring's atoms follow
+    GrowingList atoms_;
+    NameSet names_;
 };
 
 // The name of an ortho or meta pseudo atom, from the ring atom's name
@@ -181,8 +173,8 @@ FixedText<5> ring_pair_name(mmcif& self, RingWorkingList& work, int ring_atom) {
         FixedText<5>("Q" + number_stem(self.first_pseudo)),
     };
     for (const FixedText<5>& candidate : candidates)
-        if (!name_taken(work.atoms(), work.filled(), candidate)) return candidate;
-    return free_numbered_name(work.atoms(), work.filled());
+        if (!work.names().contains(candidate)) return candidate;
+    return work.names().free_numbered();
 }
 
 // The hydrogens of the ring atoms in the ortho and meta roles (residue
@@ -228,33 +220,44 @@ void add_ring_atoms(mmcif& self, RingWorkingList& work, const RingRoles& roles, 
     if (q < 1 || q > work.pre_atom_counter())
         fail({"Error! q_vorla_index_temp is not found in add_second_layer_pseudo_atom function! "});
     const int first = work.open_three_slots(q);
-    Table<vorlaatom>& atoms = work.atoms();
+    const int second = work.atoms().next(first);
+    const int qr_atom = work.atoms().next(second);
+    GrowingList& atoms = work.atoms();
 
-    const int next_h1 = work.position(hydrogens.next_h[0]);
-    const int next_h2 = work.position(hydrogens.next_h[1]);
-    const int pre_h1 = work.position(hydrogens.pre_h[0]);
-    const int pre_h2 = work.position(hydrogens.pre_h[1]);
+    // The hydrogens are atoms of the list at the start, known by their
+    // residue numbers then.
+    const int next_h1 = hydrogens.next_h[0];
+    const int next_h2 = hydrogens.next_h[1];
+    const int pre_h1 = hydrogens.pre_h[0];
+    const int pre_h2 = hydrogens.pre_h[1];
     if (self.debug) {
-        // In working-list order, as a scan of the list finds them.
+        // In working-list order, as a scan of the list finds them; atoms of
+        // the list at the start keep their order.
         std::vector<std::pair<int, const char*>> found{
             {pre_h2, "pre_H(2) is set "}, {next_h1, "next_H(1) is set "}, {next_h2, "next_H(2) is set "}};
         std::stable_sort(found.begin(), found.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [slot, label] : found) say({label, atoms(slot).ca_atom_name});
+        for (const auto& [atom, label] : found) say({label, atoms.atom(atom).ca_atom_name});
     }
 
-    atoms(next_h1).ca_pseudo_atom = first;
-    atoms(pre_h1).ca_pseudo_atom = first;
-    atoms(next_h2).ca_pseudo_atom = first + 1;
-    atoms(pre_h2).ca_pseudo_atom = first + 1;
+    atoms.set_link(next_h1, first);
+    atoms.set_link(pre_h1, first);
+    atoms.set_link(next_h2, second);
+    atoms.set_link(pre_h2, second);
+    const int pair_atoms[2] = {first, second};
     for (int m = 0; m < 2; ++m) {
-        make_pseudo(atoms(first + m), ring_pair_name(self, work, roles.next_c[m]), first + 2);
+        const FixedText<5> name = ring_pair_name(self, work, roles.next_c[m]);
+        make_pseudo(atoms.atom(pair_atoms[m]), name, 0);
+        atoms.set_link(pair_atoms[m], qr_atom);
+        work.names().add(name);
         ++self.first_pseudo;
     }
     FixedText<5> qr = lettered_name("QR", self.second_pseudo, self.alphabet);
-    if (name_taken(atoms, work.filled(), qr)) qr = free_numbered_name(atoms, work.filled());
+    if (work.names().contains(qr)) qr = work.names().free_numbered();
     ++self.second_pseudo;
-    make_pseudo(atoms(first + 2), qr, 0);
+    make_pseudo(atoms.atom(qr_atom), qr, 0);
+    atoms.set_link(qr_atom, 0);
+    work.names().add(qr);
 }
 
 }  // namespace
@@ -267,7 +270,7 @@ void add_aromatic_ring_pseudo_atoms(mmcif& self) {
     for (int i = 1; i <= cycle_counter; ++i)
         vorla_cycles_temp.push_back(ring_components(self, names, self.vorla_cycles(i)));
 
-    RingWorkingList work(r, cycle_counter);
+    RingWorkingList work(r);
     for (int i = 1; i <= cycle_counter; ++i) {
         if (!self.vorla_cycles(i).aromatic_flag) {
             if (self.debug) say({i, " th cycle is NOT aromatic so do not do anything"});
@@ -286,10 +289,9 @@ void add_aromatic_ring_pseudo_atoms(mmcif& self) {
         add_ring_atoms(self, work, roles, hydrogens);
     }
 
-    r.cr_atom_counter = work.filled();
-    renumber(work.atoms(), r.cr_atom_counter);
-    work.atoms().resize(r.cr_atom_counter);
-    r.cr_atom_ptr = work.atoms();
+    r.cr_atom_ptr = work.atoms().written();
+    r.cr_atom_counter = r.cr_atom_ptr.size();
+    renumber(r.cr_atom_ptr, r.cr_atom_counter);
     recompute_vorla_atom_order(self);
     if (self.print_info) say({"The aromatic ring pseudo atoms are added successfully."});
 }
