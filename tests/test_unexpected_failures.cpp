@@ -73,7 +73,9 @@ TEST(UnexpectedFailures, LargeInputUnderAMemoryLimit) {
     namespace fs = std::filesystem;
     const std::string alkane = testing_support::alkane_cif(3000);
     bool failed = false;
-    for (rlim_t megabytes : {512, 128, 32, 16, 8, 6, 4}) {
+    // The steps get finer near the few megabytes that a run of this size
+    // takes; the program itself needs about two to start at all.
+    for (rlim_t megabytes : {512, 128, 32, 16, 12, 10, 8, 7, 6, 5, 4, 3}) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         ScratchDir dir;
         dir.write("LNG.cif", alkane);
