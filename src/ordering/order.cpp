@@ -27,7 +27,8 @@ public:
           bonds_(self.vorla_residue.cr_adjacency_matrix),
           n_(self.chemical_component_atom_counter),
           placed_(static_cast<std::size_t>(n_) + 1, false),
-          on_backbone_(static_cast<std::size_t>(n_) + 1, false) {}
+          on_backbone_(static_cast<std::size_t>(n_) + 1, false),
+          resume_(static_cast<std::size_t>(n_) + 1) {}
 
     void run();
 
@@ -49,6 +50,12 @@ private:
     bool place(int c, bool backbone, bool overlap);
     void place_start_overlap(int first_backbone_atom);
     void walk_branch(int backbone_atom, int next_backbone_atom);
+    // Where the look for the next atom from atom a goes on in this walk.
+    std::size_t& resume_at(int a) {
+        Resume& r = resume_[static_cast<std::size_t>(a)];
+        if (r.walk != walk_) r = Resume{walk_, 0};
+        return r.cell;
+    }
 
     mmcif& self_;
     vorlaresidue& residue_;
@@ -56,6 +63,12 @@ private:
     const int n_;
     std::vector<bool> placed_;
     std::vector<bool> on_backbone_;
+    struct Resume {
+        int walk = 0;
+        std::size_t cell = 0;
+    };
+    std::vector<Resume> resume_;
+    int walk_ = 0;
     int vorla_index_ = 1;
 };
 
@@ -95,11 +108,17 @@ void Ordering::place_start_overlap(int first_backbone_atom) {
 void Ordering::walk_branch(int backbone_atom, int next_backbone_atom) {
     std::vector<int> stack;
     int arrow = backbone_atom;
+    ++walk_;
+    const Matrix<matrix_entry>& bonds = bonds_;
     for (;;) {
-        // The lowest row that qualifies.
+        // The lowest row that qualifies. A bond that did not qualify, or was
+        // taken, never qualifies again in this walk (marks and placed atoms
+        // stay), so a return to an atom goes on where its last look ended.
+        std::size_t& from = resume_at(arrow);
+        const auto& row = bonds.row(arrow);
         int next = 0;
-        const Matrix<matrix_entry>& bonds = bonds_;
-        for (const auto& cell : bonds.row(arrow)) {
+        for (; from < row.size(); ++from) {
+            const auto& cell = row[from];
             const int k = cell.column;
             if (cell.value.bond_index != 0 && !cell.value.is_taken && k != next_backbone_atom &&
                 !placed_[static_cast<std::size_t>(k)] && !on_backbone_[static_cast<std::size_t>(k)]) {
