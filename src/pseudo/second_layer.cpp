@@ -1,6 +1,7 @@
 // Second-layer pseudo atoms: one "QQ" atom over the methyl pseudo atoms of two
 // or more methyl groups that hang on one attachment atom.
 
+#include <map>
 #include <vector>
 
 #include "driver/freeformat.h"
@@ -119,6 +120,11 @@ void add_second_layer_pseudo_atoms(mmcif& self, const Table<int>& c_indexes, int
 
     // Groups in the list order of their opening entries; an entry without
     // an attachment atom stays on its own.
+    // A group takes every entry of its attachment atom at once, so the
+    // entry that opens it is the first of them.
+    std::map<int, std::vector<std::size_t>> by_attachment;
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (entries[k].attachment != 0) by_attachment[entries[k].attachment].push_back(k);
     std::vector<bool> examined(entries.size(), false);
     int qq_counter = 0;
     for (std::size_t k = 0; k < entries.size(); ++k) {
@@ -126,8 +132,8 @@ void add_second_layer_pseudo_atoms(mmcif& self, const Table<int>& c_indexes, int
         examined[k] = true;
         std::vector<MethylEntry> group{entries[k]};
         if (entries[k].attachment != 0) {
-            for (std::size_t j = 0; j < entries.size(); ++j) {
-                if (examined[j] || entries[j].attachment != entries[k].attachment) continue;
+            for (std::size_t j : by_attachment[entries[k].attachment]) {
+                if (examined[j]) continue;
                 examined[j] = true;
                 group.push_back(entries[j]);
             }
