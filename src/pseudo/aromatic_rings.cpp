@@ -4,6 +4,7 @@
 // ortho hydrogens, one for the meta hydrogens and a "QR" atom over both.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -266,11 +267,14 @@ void add_aromatic_ring_pseudo_atoms(mmcif& self) {
     vorlaresidue& r = self.vorla_residue;
     const int cycle_counter = self.vorla_cycles.size();
     std::vector<std::vector<int>> vorla_cycles_temp;
-    const NameRows names = component_atom_names(self);
-    for (int i = 1; i <= cycle_counter; ++i)
-        vorla_cycles_temp.push_back(ring_components(self, names, self.vorla_cycles(i)));
+    if (cycle_counter > 0) {
+        const NameRows names = component_atom_names(self);
+        for (int i = 1; i <= cycle_counter; ++i)
+            vorla_cycles_temp.push_back(ring_components(self, names, self.vorla_cycles(i)));
+    }
 
-    RingWorkingList work(r);
+    // The working list is made for the first ring that gets pseudo atoms.
+    std::optional<RingWorkingList> work;
     for (int i = 1; i <= cycle_counter; ++i) {
         if (!self.vorla_cycles(i).aromatic_flag) {
             if (self.debug) say({i, " th cycle is NOT aromatic so do not do anything"});
@@ -286,11 +290,17 @@ void add_aromatic_ring_pseudo_atoms(mmcif& self) {
         if (hydrogens.next_h[0] == 0 || hydrogens.next_h[1] == 0 || hydrogens.pre_h[0] == 0 ||
             hydrogens.pre_h[1] == 0)
             continue;
-        add_ring_atoms(self, work, roles, hydrogens);
+        if (!work) work.emplace(r);
+        add_ring_atoms(self, *work, roles, hydrogens);
     }
 
-    r.cr_atom_ptr = work.atoms().written();
-    r.cr_atom_counter = r.cr_atom_ptr.size();
+    // Without a new atom the list stays as it came.
+    if (work) {
+        r.cr_atom_ptr = work->atoms().written();
+        r.cr_atom_counter = r.cr_atom_ptr.size();
+    } else {
+        r.cr_atom_ptr.resize(r.cr_atom_counter);
+    }
     renumber(r.cr_atom_ptr, r.cr_atom_counter);
     recompute_vorla_atom_order(self);
     if (self.print_info) say({"The aromatic ring pseudo atoms are added successfully."});

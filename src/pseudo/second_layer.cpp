@@ -2,6 +2,7 @@
 // or more methyl groups that hang on one attachment atom.
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "driver/freeformat.h"
@@ -73,7 +74,8 @@ int member_q(const mmcif& self, const WorkingList& work, int entry_count, const 
 
 // The "QQ" atom of one group of two or more members; returns whether one was
 // inserted.
-bool add_group_atom(mmcif& self, WorkingList& work, int entry_count, const std::vector<MethylEntry>& group) {
+bool add_group_atom(mmcif& self, std::optional<WorkingList>& working, int entry_count,
+                    const std::vector<MethylEntry>& group) {
     const int attachment = group.front().attachment;
     const vorlaatom* attachment_atom = entry_atom(self, attachment);
     if (attachment_atom != nullptr && restart_allowed(self.recursive_counter)) {
@@ -88,6 +90,9 @@ bool add_group_atom(mmcif& self, WorkingList& work, int entry_count, const std::
     const MethylEntry* latest = &group.front();
     for (const MethylEntry& member : group)
         if (residue_number(self, member.last_h) > residue_number(self, latest->last_h)) latest = &member;
+    // The working list is made for the first group that gets this far.
+    if (!working) working.emplace(self.vorla_residue);
+    WorkingList& work = *working;
     const int q = member_q(self, work, entry_count, *latest);
     if (q == 0) return false;
 
@@ -113,7 +118,7 @@ void add_second_layer_pseudo_atoms(mmcif& self, const Table<int>& c_indexes, int
     const int n = sec_layer_pseudo_counter;
     const int entry_count = r.cr_atom_counter;
 
-    WorkingList work(r);
+    std::optional<WorkingList> work;
 
     std::vector<MethylEntry> entries;
     for (int k = 1; k <= n; ++k) entries.push_back(examine_methyl(self, c_indexes(k)));
@@ -141,8 +146,13 @@ void add_second_layer_pseudo_atoms(mmcif& self, const Table<int>& c_indexes, int
         if (group.size() >= 2 && add_group_atom(self, work, entry_count, group)) ++qq_counter;
     }
 
-    r.cr_atom_counter = entry_count + qq_counter;
-    r.cr_atom_ptr = work.atoms.written();
+    // Without a new atom the list stays as it came.
+    if (qq_counter > 0) {
+        r.cr_atom_counter = entry_count + qq_counter;
+        r.cr_atom_ptr = work->atoms.written();
+    } else {
+        r.cr_atom_ptr.resize(r.cr_atom_counter);
+    }
     renumber(r.cr_atom_ptr, r.cr_atom_counter);
     recompute_vorla_atom_order(self);
     if (self.print_info) say({"The second layer pseudo atoms are added successfully."});
