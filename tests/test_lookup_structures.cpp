@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/complookup.h"
+#include "pseudo/pseudo.h"
 
 using namespace varnex;
 
@@ -148,4 +149,66 @@ TEST(FirstTwoMatches, AnswersAsAPassThatStopsAtItsSecondMatch) {
             }
         }
     }
+}
+
+namespace {
+
+vorlaatom named(const char* name, int link) {
+    vorlaatom a;
+    a.ca_atom_name = name;
+    a.ca_pseudo_atom = link;
+    return a;
+}
+
+}  // namespace
+
+TEST(GrowingList, WritesWhatInsertingAndRaisingEveryMovedLinkGives) {
+    // A -> D, B -> none, C -> 9 (past the end of the list), D -> A.
+    Table<vorlaatom> start;
+    start.allocate(4);
+    start(1) = named("A", 4);
+    start(2) = named("B", 0);
+    start(3) = named("C", 9);
+    start(4) = named("D", 1);
+    pseudo_list::GrowingList list(start, 4);
+
+    const int x = list.insert_behind(1, named("X", 0));  // A X B C D
+    const int y = list.insert_behind(1, named("Y", 0));  // A Y X B C D: right behind, in front of X
+    const int z = list.insert_behind(4, named("Z", 0));  // ... D Z
+    list.set_link(x, z);
+    list.set_link(2, y);
+    EXPECT_EQ(list.link(1), 4);  // links are kept by identity
+    EXPECT_EQ(list.link(3), 0);  // a link past the end names no atom
+    EXPECT_EQ(list.next(1), y);
+    EXPECT_EQ(list.next(4), z);
+    EXPECT_EQ(list.next(z), 0);
+
+    const Table<vorlaatom> written = list.written();
+    std::vector<std::string> names;
+    std::vector<int> links;
+    for (const vorlaatom& a : written) {
+        names.emplace_back(a.ca_atom_name.trimmed());
+        links.push_back(a.ca_pseudo_atom);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "Y", "X", "B", "C", "D", "Z"}));
+    // A -> D (now 6), X -> Z (7), B -> Y (2), C's 9 moved on by the three
+    // atoms inserted, D -> A (1).
+    EXPECT_EQ(links, (std::vector<int>{6, 0, 7, 2, 12, 1, 0}));
+}
+
+TEST(NameSet, FreeNumberedNameIsTheSmallestNumberNotCarried) {
+    Table<vorlaatom> start;
+    start.allocate(3);
+    start(1) = named("Q1", 0);
+    start(2) = named("Q3", 0);
+    start(3) = named("Q2", 0);
+    pseudo_list::NameSet names(start, 3);
+    EXPECT_EQ(names.free_numbered().trimmed(), "Q4");
+    EXPECT_EQ(names.free_numbered().trimmed(), "Q4");  // asking adds nothing
+    names.add("Q4");
+    names.add("Q6");
+    EXPECT_EQ(names.free_numbered().trimmed(), "Q5");
+    EXPECT_TRUE(names.contains("Q6"));
+    EXPECT_FALSE(names.contains("Q7"));
+    EXPECT_EQ(pseudo_list::free_numbered_name(start, 3).trimmed(), "Q4");  // the scan agrees
 }
