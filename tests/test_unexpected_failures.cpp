@@ -73,7 +73,9 @@ TEST(UnexpectedFailures, LargeInputUnderAMemoryLimit) {
     namespace fs = std::filesystem;
     const std::string alkane = testing_support::alkane_cif(3000);
     bool failed = false;
-    for (rlim_t megabytes : {512, 128, 32, 16}) {
+    // The steps get finer near the few megabytes that a run of this size
+    // takes; the program itself needs about two to start at all.
+    for (rlim_t megabytes : {512, 128, 32, 16, 12, 10, 8, 7, 6, 5, 4, 3}) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         ScratchDir dir;
         dir.write("LNG.cif", alkane);
@@ -82,7 +84,9 @@ TEST(UnexpectedFailures, LargeInputUnderAMemoryLimit) {
             const rlimit limit{megabytes << 20, megabytes << 20};
             setrlimit(RLIMIT_AS, &limit);
         });
-        if (run.status == 0) continue;
+        // A run that gets through every stage ends with status 1: the entry
+        // holds more atoms than the library's field for their count takes.
+        if (run.status == 0 || (run.status == 1 && run.err.empty())) continue;
         failed = true;
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, "varnex: out of memory: the conversion needs more memory than the system gives it\n");

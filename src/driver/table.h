@@ -71,32 +71,94 @@ private:
     bool allocated_ = false;
 };
 
-// Square 1-based matrix.
+// Square 1-based matrix that stores only the cells written to it: every
+// other cell holds the fill value given to allocate. A bond matrix over n
+// atoms then takes room in proportion to its bonds, not to n * n.
+//
+// The stored cells of a row are kept in ascending column order, so a walk
+// over row(i) meets them in the order of a scan of columns 1..n; a scan that
+// skips fill-valued cells gives the same answer over row(i) as over all
+// columns. A row may also list cells that hold the fill value (a cell written
+// and later cleared), so such a walk still tests each cell's value.
 template <class T>
 class Matrix {
 public:
+    struct Cell {
+        int column;
+        T value;
+    };
+
     Matrix() = default;
     void allocate(int n, const T& fill = T()) {
         n_ = n > 0 ? n : 0;
-        cells_.assign(static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_), fill);
+        rows_.assign(static_cast<std::size_t>(n_), std::vector<Cell>());
+        fill_ = fill;
         allocated_ = true;
     }
-    void deallocate() { cells_.clear(); cells_.shrink_to_fit(); n_ = 0; allocated_ = false; }
+    void deallocate() {
+        rows_.clear();
+        rows_.shrink_to_fit();
+        n_ = 0;
+        allocated_ = false;
+    }
     bool allocated() const { return allocated_; }
     int order() const { return n_; }
 
-    T& operator()(int i, int j) { check(i, j); return cells_[index(i, j)]; }
-    const T& operator()(int i, int j) const { check(i, j); return cells_[index(i, j)]; }
+    // Reading a cell never stores it.
+    const T& operator()(int i, int j) const {
+        check(i, j);
+        const std::vector<Cell>& r = rows_[static_cast<std::size_t>(i - 1)];
+        const auto it = lower_bound(r, j);
+        return it != r.end() && it->column == j ? it->value : fill_;
+    }
+    // The cell for writing: stored (holding the fill value) when it was not
+    // yet. The reference stays valid until the next cell is stored in the
+    // same row.
+    T& operator()(int i, int j) {
+        check(i, j);
+        std::vector<Cell>& r = rows_[static_cast<std::size_t>(i - 1)];
+        // Cells are mostly written in ascending column order: append then.
+        if (r.empty() || r.back().column < j) {
+            r.push_back(Cell{j, fill_});
+            return r.back().value;
+        }
+        auto it = lower_bound(r, j);
+        if (it == r.end() || it->column != j) it = r.insert(it, Cell{j, fill_});
+        return it->value;
+    }
+
+    // The stored cells of row i, in ascending column order.
+    const std::vector<Cell>& row(int i) const {
+        if (i < 1 || i > n_) index_defect("matrix row", i, n_);
+        return rows_[static_cast<std::size_t>(i - 1)];
+    }
+    std::vector<Cell>& row(int i) {
+        if (i < 1 || i > n_) index_defect("matrix row", i, n_);
+        return rows_[static_cast<std::size_t>(i - 1)];
+    }
 
 private:
-    std::size_t index(int i, int j) const {
-        return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n_) + static_cast<std::size_t>(j - 1);
+    template <class Row>
+    static auto lower_bound(Row& r, int j) {
+        auto first = r.begin();
+        auto count = r.end() - first;
+        while (count > 0) {
+            const auto half = count / 2;
+            if ((first + half)->column < j) {
+                first += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        return first;
     }
     void check(int i, int j) const {
         if (i < 1 || i > n_) index_defect("matrix row", i, n_);
         if (j < 1 || j > n_) index_defect("matrix column", j, n_);
     }
-    std::vector<T> cells_;
+    std::vector<std::vector<Cell>> rows_;
+    T fill_{};
     int n_ = 0;
     bool allocated_ = false;
 };

@@ -16,24 +16,42 @@ namespace {
 
 bool is_finite(const point3& p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
+// The atoms that point to each atom, in ascending order: members[q] lists
+// every atom whose pseudo-atom link is q.
+std::vector<std::vector<int>> pseudo_members(const vorlaresidue& r) {
+    const int n = r.cr_atom_counter;
+    std::vector<std::vector<int>> members(static_cast<std::size_t>(n > 0 ? n : 0) + 1);
+    for (int k = 1; k <= n; ++k) {
+        const int q = r.cr_atom_ptr(k).ca_pseudo_atom;
+        if (q >= 1 && q <= n) members[static_cast<std::size_t>(q)].push_back(k);
+    }
+    return members;
+}
+
 // Places every pseudo atom that an atom of the wanted kind (pseudo or not)
-// points to at the centroid of all atoms that point to it, once.
-void place_pseudo_atoms(vorlaresidue& r, bool members_are_pseudo, std::vector<int>& placed) {
+// points to at the centroid of all atoms that point to it, once, in the
+// order of the first atom of that kind that points to it. The sums run over
+// the members in ascending order with their coordinates as they stand, so a
+// pseudo atom placed earlier in the pass counts where it was placed.
+void place_pseudo_atoms(vorlaresidue& r, const std::vector<std::vector<int>>& members, bool members_are_pseudo,
+                        std::vector<char>& placed) {
     const int n = r.cr_atom_counter;
     for (int i = 1; i <= n; ++i) {
         const vorlaatom& atom = r.cr_atom_ptr(i);
         const int q = atom.ca_pseudo_atom;
         if (q <= 0 || is_pseudo(atom) != members_are_pseudo) continue;
-        bool is_new_p = true;
-        for (int done : placed)
-            if (done == q) is_new_p = false;
-        if (!is_new_p) continue;
+        if (q > r.cr_atom_ptr.size()) r.cr_atom_ptr(q);  // a link past the table: a defect the table reports
+        if (placed[static_cast<std::size_t>(q)]) continue;
 
+        // A link past the counted atoms has no list of its own.
+        std::vector<int> past_the_count;
+        if (q > n)
+            for (int k = 1; k <= n; ++k)
+                if (r.cr_atom_ptr(k).ca_pseudo_atom == q) past_the_count.push_back(k);
         float x_cord = 0.0f, y_cord = 0.0f, z_cord = 0.0f;
         int pointer_counter = 0;
-        for (int k = 1; k <= n; ++k) {
+        for (int k : q <= n ? members[static_cast<std::size_t>(q)] : past_the_count) {
             const vorlaatom& member = r.cr_atom_ptr(k);
-            if (member.ca_pseudo_atom != q) continue;
             x_cord += member.ca_xyz_coords[0];
             y_cord += member.ca_xyz_coords[1];
             z_cord += member.ca_xyz_coords[2];
@@ -41,7 +59,7 @@ void place_pseudo_atoms(vorlaresidue& r, bool members_are_pseudo, std::vector<in
         }
         const float count = static_cast<float>(pointer_counter);
         r.cr_atom_ptr(q).ca_xyz_coords = point3{{x_cord / count, y_cord / count, z_cord / count}};
-        placed.push_back(q);
+        placed[static_cast<std::size_t>(q)] = 1;
     }
 }
 
@@ -154,9 +172,10 @@ void set_cart_coords(mmcif& self) {
     }
 
     // First-layer pseudo atoms, then the second-layer ones over them.
-    std::vector<int> pseudo_indexes;
-    place_pseudo_atoms(r, false, pseudo_indexes);
-    place_pseudo_atoms(r, true, pseudo_indexes);
+    const std::vector<std::vector<int>> members = pseudo_members(r);
+    std::vector<char> placed(static_cast<std::size_t>(r.cr_atom_ptr.size()) + 1, 0);
+    place_pseudo_atoms(r, members, false, placed);
+    place_pseudo_atoms(r, members, true, placed);
 
     OverlapCase overlap = OverlapCase::None;
     if (self.chemical_component_is_aa)

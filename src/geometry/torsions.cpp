@@ -2,8 +2,10 @@
 // bonds into residue order, the choice of the rotatable bonds, the four atoms
 // of each torsion, its name and the last atom that a rotation moves.
 
+#include <array>
 #include <vector>
 
+#include "driver/complookup.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
 #include "geometry/geometry.h"
@@ -122,23 +124,43 @@ void create_cr_tmp_arrays(mmcif& self) {
         r.cr_atoms_tmp(ca_counter) = m;
     }
 
+    // Where each residue number stands in cr_atoms_tmp: its first two
+    // positions (only the 0 of the unfilled tail can stand twice).
+    const int max_value = r.cr_atom_counter;
+    std::vector<std::array<int, 2>> positions(static_cast<std::size_t>(max_value > 0 ? max_value : 0) + 1,
+                                              std::array<int, 2>{{0, 0}});
+    for (int k = 1; k <= n; ++k) {
+        const int value = r.cr_atoms_tmp(k);
+        if (value < 0 || value > max_value) continue;
+        std::array<int, 2>& p = positions[static_cast<std::size_t>(value)];
+        if (p[0] == 0)
+            p[0] = k;
+        else if (p[1] == 0)
+            p[1] = k;
+    }
+    auto positions_of = [&positions, max_value](int value, int (&rows)[2]) {
+        rows[0] = rows[1] = 0;
+        if (value < 0 || value > max_value) return;
+        rows[0] = positions[static_cast<std::size_t>(value)][0];
+        rows[1] = positions[static_cast<std::size_t>(value)][1];
+    };
+
+    const Matrix<matrix_entry>& bonds = r.cr_adjacency_matrix;
     for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= n; ++j) {
-            const int bond = r.cr_adjacency_matrix(i, j).bond_index;
+        for (const auto& cell : bonds.row(i)) {
+            const int j = cell.column;
+            if (j > n) break;
+            const int bond = cell.value.bond_index;
             if (bond <= 0) continue;
             const int a = self.chemical_component_atom_ptr(i).cca_vorla_atom_order;
             const int b = self.chemical_component_atom_ptr(j).cca_vorla_atom_order;
-            int exit_counter = 0, i_index = 0, j_index = 0;
-            for (int k = 1; k <= n && exit_counter < 2; ++k) {
-                if (r.cr_atoms_tmp(k) == a) {
-                    ++exit_counter;
-                    i_index = k;
-                }
-                if (r.cr_atoms_tmp(k) == b) {
-                    ++exit_counter;
-                    j_index = k;
-                }
-            }
+            // The positions of a and b, as a scan of cr_atoms_tmp that stops
+            // at its second match finds them.
+            int rows_a[2], rows_b[2];
+            positions_of(a, rows_a);
+            positions_of(b, rows_b);
+            int i_index = 0, j_index = 0;
+            first_two_matches(rows_a, rows_b, a == b, i_index, j_index);
             if (i_index == 0 || j_index == 0)
                 fail({"Error! The bonded atoms " + std::string(self.chemical_component_atom_ptr(i).cca_atom_id.trimmed()) +
                       " and " + std::string(self.chemical_component_atom_ptr(j).cca_atom_id.trimmed()) +
@@ -155,9 +177,12 @@ void create_vorla_dihedral_angles(mmcif& self) {
 
     // The rotatable bonds, by their higher-numbered atom, then their lower.
     const int n = self.chemical_component_atom_counter;
+    const Matrix<int>& bonds_tmp = r.cr_bonds_tmp;
     for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j < i; ++j) {
-            const int b = r.cr_bonds_tmp(i, j);
+        for (const auto& cell : bonds_tmp.row(i)) {
+            const int j = cell.column;
+            if (j >= i) break;
+            const int b = cell.value;
             if (b <= 0) continue;
             const int hi = r.cr_atoms_tmp(i);
             const int lo = r.cr_atoms_tmp(j);

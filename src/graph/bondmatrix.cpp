@@ -11,11 +11,12 @@ void create_vorla_adjacency_matrix(mmcif& self) {
     Matrix<matrix_entry>& matrix = self.vorla_residue.cr_adjacency_matrix;
     matrix.allocate(n_atoms, matrix_entry{0, false});
 
+    const NameRows names = component_atom_names(self);
     for (int bond = 1; bond <= self.chemical_component_bond_counter; ++bond) {
         const chemicalcomponentbond& b = self.chemical_component_bond_ptr(bond);
         // A repeated name lands on the last atom that carries it.
-        const int first = last_atom_named(self, b.ccb_atom_id_1);
-        const int second = last_atom_named(self, b.ccb_atom_id_2);
+        const int first = names.last(b.ccb_atom_id_1);
+        const int second = names.last(b.ccb_atom_id_2);
         if (first == 0 || second == 0) continue;  // a name no atom has: left out
         matrix(first, second).bond_index = bond;
         matrix(second, first).bond_index = bond;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "driver/complookup.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
 #include "graph/graph.h"
@@ -14,30 +15,30 @@ namespace {
 
 bool is_heavy(const chemicalcomponentatom& atom) { return atom.cca_type_symbol != "H"; }
 
-// Breadth-first search from vertex 1 over the cells that edge(u, v) calls
-// bonds; true when every vertex 1..n is reached. A graph without vertices
-// counts as connected.
-template <class Edge>
-bool connected_from_first(int n, Edge&& edge) {
+// Breadth-first search from vertex 1 over the stored cells of the matrix
+// that is_edge calls bonds; true when every vertex 1..n is reached. A graph
+// without vertices counts as connected. Each stored cell is looked at once,
+// so the test takes time in proportion to vertices plus bonds.
+template <class T, class IsEdge>
+bool connected_from_first(const Matrix<T>& matrix, int n, IsEdge&& is_edge) {
     if (n <= 0) return true;
-    std::vector<int> colors(static_cast<std::size_t>(n) + 1, 0);
+    if (n > matrix.order()) index_defect("matrix column", matrix.order() + 1, matrix.order());
+    std::vector<char> reached(static_cast<std::size_t>(n) + 1, 0);
     std::vector<int> queue;
     queue.reserve(static_cast<std::size_t>(n));
-    colors[1] = 1;
+    reached[1] = 1;
     queue.push_back(1);
     for (std::size_t head = 0; head < queue.size(); ++head) {
-        const int u = queue[head];
-        for (int v = 1; v <= n; ++v) {
-            if (edge(u, v) > 0 && colors[static_cast<std::size_t>(v)] == 0) {
-                colors[static_cast<std::size_t>(v)] = 1;
+        for (const auto& cell : matrix.row(queue[head])) {
+            const int v = cell.column;
+            if (v > n) break;
+            if (is_edge(cell.value) && !reached[static_cast<std::size_t>(v)]) {
+                reached[static_cast<std::size_t>(v)] = 1;
                 queue.push_back(v);
             }
         }
-        colors[static_cast<std::size_t>(u)] = 2;
     }
-    for (int v = 1; v <= n; ++v)
-        if (colors[static_cast<std::size_t>(v)] == 0) return false;
-    return true;
+    return static_cast<int>(queue.size()) == n;
 }
 
 // The first node (heavy index) with the given name, 0 when none has it.
@@ -63,14 +64,13 @@ void create_adjacency_matrix(mmcif& self) {
         if (is_heavy(a)) self.bfs_atoms(++heavy).atom_id = a.cca_atom_id;
     }
 
+    NameRows nodes;
+    nodes.build(n_heavy, [&self](int h) -> const FixedText<6>& { return self.bfs_atoms(h).atom_id; });
     for (int bond = 1; bond <= self.chemical_component_bond_counter; ++bond) {
         const chemicalcomponentbond& b = self.chemical_component_bond_ptr(bond);
-        // Every node is compared, so a repeated name lands on the later node.
-        int first = 0, second = 0;
-        for (int h = 1; h <= n_heavy; ++h) {
-            if (b.ccb_atom_id_1 == self.bfs_atoms(h).atom_id) first = h;
-            if (b.ccb_atom_id_2 == self.bfs_atoms(h).atom_id) second = h;
-        }
+        // A repeated name lands on the later node.
+        const int first = nodes.last(b.ccb_atom_id_1);
+        const int second = nodes.last(b.ccb_atom_id_2);
         if (first == 0 || second == 0) continue;  // a hydrogen or an unknown name
         self.adjacency_matrix(first, second) = bond;
         self.adjacency_matrix(second, first) = bond;
@@ -78,11 +78,11 @@ void create_adjacency_matrix(mmcif& self) {
 }
 
 bool graph_is_connected(const Matrix<int>& matrix, int n) {
-    return connected_from_first(n, [&matrix](int u, int v) { return matrix(u, v); });
+    return connected_from_first(matrix, n, [](int bond) { return bond > 0; });
 }
 
 bool graph_is_connected(const Matrix<matrix_entry>& matrix, int n) {
-    return connected_from_first(n, [&matrix](int u, int v) { return matrix(u, v).bond_index; });
+    return connected_from_first(matrix, n, [](const matrix_entry& cell) { return cell.bond_index > 0; });
 }
 
 void breadth_first_search(mmcif& self, const FixedText<6>& start_name, const FixedText<6>& end_name) {
@@ -119,11 +119,14 @@ void breadth_first_search(mmcif& self, const FixedText<6>& start_name, const Fix
     Table<int> pairs;
     pairs.allocate(0);
     int cycle_counter = 0;
+    const Matrix<int>& heavy_bonds = self.adjacency_matrix;
     std::vector<int> queue{start_index};
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const int u = queue[head];
-        for (int v = 1; v <= matrix_size; ++v) {
-            if (self.adjacency_matrix(u, v) <= 0) continue;
+        // In ascending heavy index, as a scan of the whole row meets them.
+        for (const auto& cell : heavy_bonds.row(u)) {
+            if (cell.value <= 0) continue;
+            const int v = cell.column;
             graph_node& next = self.bfs_atoms(v);
             if (next.color == 1) {
                 pairs.push_back(u);

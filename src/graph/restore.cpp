@@ -45,12 +45,15 @@ void warn_not_restored(const vorlaresidue& residue, int first, int second, bool 
 
 void restore_cut_cycle_bonds(mmcif& self) {
     vorlaresidue& residue = self.vorla_residue;
-    auto name_at = [&residue](int k) -> const FixedText<5>& { return residue.cr_atom_ptr(k).ca_atom_name; };
+    // Restoring changes bonded-atom lists only, never a name.
+    NameRows names;
+    names.build(residue.cr_atom_counter,
+                [&residue](int k) -> const FixedText<5>& { return residue.cr_atom_ptr(k).ca_atom_name; });
     for (int i = 1; i <= self.cut_bond_counter_non_aro; ++i) {
         const int b = self.cut_bond_indexes_non_aro(i);
         // An entry that is no row of the bond table names no bond to put back.
         if (b < 1 || b > self.chemical_component_bond_counter) continue;
-        const auto ends = find_bond_ends(residue.cr_atom_counter, name_at, self.chemical_component_bond_ptr(b));
+        const auto ends = find_bond_ends(names, self.chemical_component_bond_ptr(b));
         if (ends.first == 0 || ends.second == 0) continue;
         const bool first_added = add_bonded_atom(residue, ends.first, ends.second);
         const bool second_added = add_bonded_atom(residue, ends.second, ends.first);

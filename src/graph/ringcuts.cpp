@@ -38,52 +38,136 @@ const FixedText<6>& node_name(const mmcif& self, int heavy) { return self.bfs_at
 
 int atom_count(const mmcif& self) { return self.chemical_component_atom_counter; }
 
-bool comp_named_like(const mmcif& self, int comp, int heavy) {
-    return self.chemical_component_atom_ptr(comp).cca_atom_id == node_name(self, heavy);
+// The names the cuts look up, indexed once: the component atoms' names do
+// not change while the rings are cut.
+struct Names {
+    NameRows comps;     // component atom rows by name
+    NameRows backbone;  // backbone positions by node name
+};
+
+Names index_names(const mmcif& self) {
+    Names names;
+    names.comps = component_atom_names(self);
+    names.backbone.build(self.backbone_atoms.size(),
+                         [&self](int i) -> const FixedText<6>& { return node_name(self, self.backbone_atoms(i)); });
+    return names;
 }
 
 // The first component atom named like a node, 0 when none is.
-int first_comp_of(const mmcif& self, int heavy) { return first_atom_named(self, node_name(self, heavy)); }
+int first_comp_of(const mmcif& self, const Names& names, int heavy) {
+    return names.comps.first(node_name(self, heavy));
+}
 
 // The last component atoms named like two nodes.
-void last_comps_of(const mmcif& self, int heavy_a, int heavy_b, int& comp_a, int& comp_b) {
-    comp_a = last_atom_named(self, node_name(self, heavy_a));
-    comp_b = last_atom_named(self, node_name(self, heavy_b));
+void last_comps_of(const mmcif& self, const Names& names, int heavy_a, int heavy_b, int& comp_a, int& comp_b) {
+    comp_a = names.comps.last(node_name(self, heavy_a));
+    comp_b = names.comps.last(node_name(self, heavy_b));
 }
 
-// The component atoms of two nodes in one pass that stops at the second
-// match (with distinct names each is the first match).
-void paired_comps_of(const mmcif& self, int heavy_a, int heavy_b, int& comp_a, int& comp_b) {
-    comp_a = comp_b = 0;
-    int matches = 0;
-    for (int comp = 1; comp <= atom_count(self) && matches < 2; ++comp) {
-        if (comp_named_like(self, comp, heavy_a)) { comp_a = comp; ++matches; }
-        if (comp_named_like(self, comp, heavy_b)) { comp_b = comp; ++matches; }
-    }
+// The component atoms of two nodes as one pass over the rows finds them
+// that stops at the second match: with distinct names each is the first
+// match, unless a name comes twice before the other comes at all (the
+// second row of it is taken then, and the other stays 0); one name for
+// both gives its first row twice.
+void paired_comps_of(const mmcif& self, const Names& names, int heavy_a, int heavy_b, int& comp_a, int& comp_b) {
+    const FixedText<6>& name_a = node_name(self, heavy_a);
+    const FixedText<6>& name_b = node_name(self, heavy_b);
+    const int rows_a[2] = {names.comps.first(name_a), names.comps.second(name_a)};
+    const int rows_b[2] = {names.comps.first(name_b), names.comps.second(name_b)};
+    first_two_matches(rows_a, rows_b, name_a == name_b, comp_a, comp_b);
 }
 
-matrix_entry& cell(mmcif& self, int comp_a, int comp_b) {
-    return self.vorla_residue.cr_adjacency_matrix(comp_a, comp_b);
+const matrix_entry& cell(const mmcif& self, int comp_a, int comp_b) {
+    const Matrix<matrix_entry>& bonds = self.vorla_residue.cr_adjacency_matrix;
+    return bonds(comp_a, comp_b);
 }
 
 // The bond between two component atoms in the all-atom matrix as it stands;
 // 0 when there is none or an atom was not found.
-int bond_between(mmcif& self, int comp_a, int comp_b) {
+int bond_between(const mmcif& self, int comp_a, int comp_b) {
     if (comp_a == 0 || comp_b == 0) return 0;
     return cell(self, comp_a, comp_b).bond_index;
 }
 
 void set_bond(mmcif& self, int comp_a, int comp_b, int bond) {
-    cell(self, comp_a, comp_b).bond_index = bond;
-    cell(self, comp_b, comp_a).bond_index = bond;
+    Matrix<matrix_entry>& bonds = self.vorla_residue.cr_adjacency_matrix;
+    bonds(comp_a, comp_b).bond_index = bond;
+    bonds(comp_b, comp_a).bond_index = bond;
 }
 
-bool all_atoms_connected(const mmcif& self) {
-    return graph_is_connected(self.vorla_residue.cr_adjacency_matrix, atom_count(self));
-}
+// Whether the all-atom graph is in one piece, kept up to date across the
+// cuts. The graph only loses bonds here (a bond put back is the one just
+// cut), so it is in one piece after a cut exactly when it was before and
+// the two atoms of the cut bond still reach each other; that is found by
+// searching from both atoms at once, which stops as soon as the searches
+// meet or one of them runs out, and so mostly looks at a few atoms near the
+// cut. The whole graph is searched once, before the first cut. The bonds
+// are symmetric, as the all-atom matrix holds them.
+class Pieces {
+public:
+    // Opens the bond between two atoms; returns whether the graph is still
+    // in one piece.
+    bool cut(mmcif& self, int comp_a, int comp_b) {
+        if (!known_) {
+            one_piece_ = graph_is_connected(self.vorla_residue.cr_adjacency_matrix, atom_count(self));
+            known_ = true;
+        }
+        before_cut_ = one_piece_;
+        set_bond(self, comp_a, comp_b, 0);
+        one_piece_ = one_piece_ && still_joined(self, comp_a, comp_b);
+        return one_piece_;
+    }
+    // Puts back the bond that the last cut opened.
+    void undo_cut(mmcif& self, int comp_a, int comp_b, int bond) {
+        set_bond(self, comp_a, comp_b, bond);
+        one_piece_ = before_cut_;
+    }
 
-void require_connected(const mmcif& self) {
-    if (!all_atoms_connected(self)) fail({"Error! The molecule is not connected anymore after cutting cycle bond."});
+private:
+    bool still_joined(const mmcif& self, int a, int b) {
+        if (a == b) return true;
+        const Matrix<matrix_entry>& bonds = self.vorla_residue.cr_adjacency_matrix;
+        const int n = atom_count(self);
+        if (a > n || b > n) return false;  // outside the graph the test covers
+        if (mark_.size() != static_cast<std::size_t>(n) + 1) mark_.assign(static_cast<std::size_t>(n) + 1, 0);
+        // Marks of this search: 2 * round for a's side, 2 * round + 1 for b's.
+        ++round_;
+        const unsigned side_a = 2 * round_, side_b = 2 * round_ + 1;
+        std::vector<int> queues[2] = {{a}, {b}};
+        std::size_t heads[2] = {0, 0};
+        mark_[static_cast<std::size_t>(a)] = side_a;
+        mark_[static_cast<std::size_t>(b)] = side_b;
+        for (;;) {
+            for (int side = 0; side < 2; ++side) {
+                std::vector<int>& queue = queues[side];
+                if (heads[side] == queue.size()) return false;  // this side's piece holds no atom of the other
+                const unsigned own = side == 0 ? side_a : side_b;
+                const unsigned other = side == 0 ? side_b : side_a;
+                const int u = queue[heads[side]++];
+                for (const auto& cell : bonds.row(u)) {
+                    const int v = cell.column;
+                    if (v > n) break;
+                    if (cell.value.bond_index <= 0) continue;
+                    unsigned& m = mark_[static_cast<std::size_t>(v)];
+                    if (m == other) return true;
+                    if (m != own) {
+                        m = own;
+                        queue.push_back(v);
+                    }
+                }
+            }
+        }
+    }
+
+    bool known_ = false;
+    bool one_piece_ = false;
+    bool before_cut_ = false;
+    std::vector<unsigned> mark_;
+    unsigned round_ = 0;
+};
+
+void require_connected(bool one_piece) {
+    if (!one_piece) fail({"Error! The molecule is not connected anymore after cutting cycle bond."});
 }
 
 // The component bond of the ring bond between positions pos and pos + 1.
@@ -99,12 +183,13 @@ int wrap_position(int pos, int size) {
 
 // Marks the backbone positions and the aromatic flag of a ring, and finds
 // the ring's backbone atom farthest from the start atom.
-ring_class classify_ring(mmcif& self, vorla_cycle& ring) {
+ring_class classify_ring(mmcif& self, const Names& names, vorla_cycle& ring) {
     ring.aromatic_flag = false;
     const int size = ring.cycle_atoms.size();
+    // A position is on the backbone when its node bears the name of a
+    // backbone node.
     for (int pos = 1; pos <= size; ++pos)
-        for (int heavy : self.backbone_atoms)
-            if (node_name(self, ring.cycle_atoms(pos)) == node_name(self, heavy)) ring.is_backbone_atom(pos) = true;
+        if (names.backbone.contains(node_name(self, ring.cycle_atoms(pos)))) ring.is_backbone_atom(pos) = true;
 
     for (int pos = 1; pos <= size - 1; ++pos) {
         const int bond = ring_bond(self, ring, pos);
@@ -141,19 +226,18 @@ int off_backbone_neighbour(const vorla_cycle& ring, int m) {
 // An aromatic cut that failed its tries: the ring's bonds in ring order, the
 // first whose cut keeps the molecule in one piece. Ends the run when there is
 // none.
-void cut_any_ring_bond(mmcif& self, const vorla_cycle& ring, int slot) {
+void cut_any_ring_bond(mmcif& self, const Names& names, Pieces& pieces, const vorla_cycle& ring, int slot) {
     const int size = ring.cycle_atoms.size();
     for (int pos = 1; pos <= size - 1; ++pos) {
-        const int comp_a = first_comp_of(self, ring.cycle_atoms(pos));
-        const int comp_b = first_comp_of(self, ring.cycle_atoms(pos + 1));
+        const int comp_a = first_comp_of(self, names, ring.cycle_atoms(pos));
+        const int comp_b = first_comp_of(self, names, ring.cycle_atoms(pos + 1));
         const int bond = bond_between(self, comp_a, comp_b);
         if (bond == 0) continue;
-        set_bond(self, comp_a, comp_b, 0);
-        if (all_atoms_connected(self)) {
+        if (pieces.cut(self, comp_a, comp_b)) {
             self.cut_bond_indexes(slot) = bond;
             return;
         }
-        set_bond(self, comp_a, comp_b, bond);
+        pieces.undo_cut(self, comp_a, comp_b, bond);
     }
     std::vector<Item> message{"Error! No bond of the aromatic cycle can be cut. Cycle atoms:"};
     for (int pos = 1; pos <= size - 1; ++pos)
@@ -163,7 +247,7 @@ void cut_any_ring_bond(mmcif& self, const vorla_cycle& ring, int slot) {
 }
 
 // One ring whose classification found it aromatic.
-void cut_aromatic_ring(mmcif& self, vorla_cycle& ring, const ring_class& c) {
+void cut_aromatic_ring(mmcif& self, const Names& names, Pieces& pieces, vorla_cycle& ring, const ring_class& c) {
     const int size = ring.cycle_atoms.size();
     for (int pos = 1; pos <= size - 1; ++pos) {
         const int bond = ring_bond(self, ring, pos);
@@ -183,7 +267,7 @@ void cut_aromatic_ring(mmcif& self, vorla_cycle& ring, const ring_class& c) {
             const int m_atom_id = ring.cycle_atoms(m);
             const int n_atom_id = ring.cycle_atoms(n);
             int m_index_vorla = 0, n_index_vorla = 0;
-            last_comps_of(self, m_atom_id, n_atom_id, m_index_vorla, n_index_vorla);
+            last_comps_of(self, names, m_atom_id, n_atom_id, m_index_vorla, n_index_vorla);
             if (self.debug) {
                 say({"cut the bond between ", node_name(self, m_atom_id), " and ", node_name(self, n_atom_id), " !"});
                 const matrix_entry shown = m_index_vorla != 0 && n_index_vorla != 0
@@ -201,16 +285,16 @@ void cut_aromatic_ring(mmcif& self, vorla_cycle& ring, const ring_class& c) {
                 continue;
             }
             self.cut_bond_indexes(slot) = bond;
-            set_bond(self, m_index_vorla, n_index_vorla, 0);
+            const bool one_piece = pieces.cut(self, m_index_vorla, n_index_vorla);
             if (self.debug) say({"cut --> (", node_name(self, m_atom_id), " - ", node_name(self, n_atom_id)});
-            require_connected(self);
+            require_connected(one_piece);
             cut = true;
         } else {
             const int middle_index = wrap_position(size / 2 + attempt, size);
             const int middle_next = wrap_position(size / 2 + attempt + 1, size);
             int middle_vorla_index = 0, middle_next_vorla_index = 0;
-            paired_comps_of(self, ring.cycle_atoms(middle_index), ring.cycle_atoms(middle_next), middle_vorla_index,
-                            middle_next_vorla_index);
+            paired_comps_of(self, names, ring.cycle_atoms(middle_index), ring.cycle_atoms(middle_next),
+                            middle_vorla_index, middle_next_vorla_index);
             if (self.debug) {
                 say({"vorla indexes = (", middle_vorla_index, " - ", middle_next_vorla_index, ")"});
                 say({"cut bond counter = ", self.cut_bond_counter});
@@ -223,32 +307,31 @@ void cut_aromatic_ring(mmcif& self, vorla_cycle& ring, const ring_class& c) {
                 continue;
             }
             self.cut_bond_indexes(slot) = bond;
-            set_bond(self, middle_vorla_index, middle_next_vorla_index, 0);
-            require_connected(self);
+            require_connected(pieces.cut(self, middle_vorla_index, middle_next_vorla_index));
             if (self.debug)
                 say({"this bond is set to zero = ", self.chemical_component_atom_ptr(middle_vorla_index).cca_atom_id,
                      " - ", self.chemical_component_atom_ptr(middle_next_vorla_index).cca_atom_id});
             cut = true;
         }
     }
-    if (!cut) cut_any_ring_bond(self, ring, slot);
+    if (!cut) cut_any_ring_bond(self, names, pieces, ring, slot);
 
     for (int pos = 1; pos <= size - 1; ++pos) {
-        const int comp = first_comp_of(self, ring.cycle_atoms(pos));
+        const int comp = first_comp_of(self, names, ring.cycle_atoms(pos));
         if (comp != 0) self.chemical_component_atom_ptr(comp).cca_in_aromatic_cycle = true;
     }
 }
 
 // Records a non-aromatic cut in its slot, opens it and checks the molecule.
-void cut_non_aromatic_bond(mmcif& self, int slot, int comp_a, int comp_b, int bond) {
+void cut_non_aromatic_bond(mmcif& self, Pieces& pieces, int slot, int comp_a, int comp_b, int bond) {
     self.cut_bond_indexes_non_aro(slot) = bond;
-    set_bond(self, comp_a, comp_b, 0);
-    require_connected(self);
+    require_connected(pieces.cut(self, comp_a, comp_b));
 }
 
 // One ring whose classification found it not aromatic: exactly one cut, and
 // every failure ends the run.
-void cut_non_aromatic_ring(mmcif& self, const vorla_cycle& ring, const ring_class& c) {
+void cut_non_aromatic_ring(mmcif& self, const Names& names, Pieces& pieces, const vorla_cycle& ring,
+                           const ring_class& c) {
     const int slot = ++self.cut_bond_counter_non_aro;
     const int size = ring.cycle_atoms.size();
 
@@ -263,26 +346,30 @@ void cut_non_aromatic_ring(mmcif& self, const vorla_cycle& ring, const ring_clas
 
         // An atom n with at most two bonds left (a ring oxygen, say) loses
         // its bond to the highest-numbered neighbour other than m instead.
-        const int cc_atom_index = first_comp_of(self, n_atom_id);
-        const int vorla_m_atom_index = first_comp_of(self, m_atom_id);
+        const int cc_atom_index = first_comp_of(self, names, n_atom_id);
+        const int vorla_m_atom_index = first_comp_of(self, names, m_atom_id);
         int cb = 0, other_bond = 0;
-        for (int comp = 1; comp <= atom_count(self) && cc_atom_index != 0; ++comp) {
-            if (cell(self, cc_atom_index, comp).bond_index > 0) {
-                ++cb;
-                if (comp != vorla_m_atom_index) other_bond = comp;
+        if (cc_atom_index != 0) {
+            const Matrix<matrix_entry>& bonds = self.vorla_residue.cr_adjacency_matrix;
+            for (const auto& c : bonds.row(cc_atom_index)) {
+                if (c.column > atom_count(self)) break;
+                if (c.value.bond_index > 0) {
+                    ++cb;
+                    if (c.column != vorla_m_atom_index) other_bond = c.column;
+                }
             }
         }
         if (cb <= 2) {
             const int bond = bond_between(self, other_bond, cc_atom_index);
             if (bond == 0) fail({"Error! There is not any bond available to cut."});
-            cut_non_aromatic_bond(self, slot, other_bond, cc_atom_index, bond);
+            cut_non_aromatic_bond(self, pieces, slot, other_bond, cc_atom_index, bond);
             return;
         }
         int m_index_vorla = 0, n_index_vorla = 0;
-        last_comps_of(self, m_atom_id, n_atom_id, m_index_vorla, n_index_vorla);
+        last_comps_of(self, names, m_atom_id, n_atom_id, m_index_vorla, n_index_vorla);
         const int bond = bond_between(self, m_index_vorla, n_index_vorla);
         if (bond == 0) fail({"Error! There is not any bond between m_index_vorla and n_index_vorla."});
-        cut_non_aromatic_bond(self, slot, m_index_vorla, n_index_vorla, bond);
+        cut_non_aromatic_bond(self, pieces, slot, m_index_vorla, n_index_vorla, bond);
         return;
     }
 
@@ -291,10 +378,11 @@ void cut_non_aromatic_ring(mmcif& self, const vorla_cycle& ring, const ring_clas
     const int middle_next_bfs_index = ring.cycle_atoms(middle_index + 1);
     if (self.debug) say({"cut -->  (", middle_bfs_index, " - ", middle_next_bfs_index, ")"});
     int middle_vorla_index = 0, middle_next_vorla_index = 0;
-    paired_comps_of(self, middle_bfs_index, middle_next_bfs_index, middle_vorla_index, middle_next_vorla_index);
+    paired_comps_of(self, names, middle_bfs_index, middle_next_bfs_index, middle_vorla_index,
+                    middle_next_vorla_index);
     const int bond = bond_between(self, middle_vorla_index, middle_next_vorla_index);
     if (bond == 0) fail({"There is not any bond between middle next vorla index and middle vorla index"});
-    cut_non_aromatic_bond(self, slot, middle_vorla_index, middle_next_vorla_index, bond);
+    cut_non_aromatic_bond(self, pieces, slot, middle_vorla_index, middle_next_vorla_index, bond);
 }
 
 }  // namespace
@@ -310,13 +398,15 @@ void check_aromatic_cycles(mmcif& self) {
     for (int comp = 1; comp <= atom_count(self); ++comp)
         self.chemical_component_atom_ptr(comp).cca_in_aromatic_cycle = false;
 
+    const Names names = index_names(self);
+    Pieces pieces;
     for (int r = 1; r <= rings; ++r) {
         vorla_cycle& ring = self.vorla_cycles(r);
-        const ring_class c = classify_ring(self, ring);
+        const ring_class c = classify_ring(self, names, ring);
         if (ring.aromatic_flag)
-            cut_aromatic_ring(self, ring, c);
+            cut_aromatic_ring(self, names, pieces, ring, c);
         else
-            cut_non_aromatic_ring(self, ring, c);
+            cut_non_aromatic_ring(self, names, pieces, ring, c);
     }
 
     if (self.print_info) say({"The non-aromatic molecular rings are studied successfully."});

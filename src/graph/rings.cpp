@@ -17,10 +17,12 @@ void find_all_cycles(mmcif& self, int cycle_counter, const Table<int>& cycle_ato
     if (self.print_info) say({"The molecular rings are found successfully."});
 }
 
-void find_cycle(mmcif& self, int cycle_counter, const Table<int>& cycle_atoms) {
-    const int u = cycle_atoms(2 * cycle_counter - 1);
-    const int v = cycle_atoms(2 * cycle_counter);
+namespace {
 
+// The ring of the bond (u, v) as the closed list w ... v, u ... w through
+// the lowest common ancestor w: the path from u up the search tree to the
+// start node, then from v up to the first node on that path.
+std::vector<int> ring_by_paths(const mmcif& self, int u, int v) {
     // Heavy indexes from u up the search tree to the start node, which is the
     // one node without an ancestor. Each step up lowers the distance by one,
     // so the path has distance(u) + 1 entries.
@@ -53,9 +55,52 @@ void find_cycle(mmcif& self, int cycle_counter, const Table<int>& cycle_atoms) {
     for (int i = 1; i <= k; ++i) result_cycle.push_back(path_to_root[static_cast<std::size_t>(i - 1)]);
     if (j == 0 || k == 0 || result_cycle.back() != result_cycle.front())
         fail({"Error! The first atom and last atom of the result cycle are different!"});
+    return result_cycle;
+}
+
+// The same ring found from both ends at once: in the tree the search leaves,
+// every step up lowers the distance by one, so the deeper end climbs to the
+// other's distance and then both climb until they meet at w. This looks at
+// the ring's atoms only. Empty when a step does not lower the distance by
+// one (a tree the search did not leave), for the paths above to handle.
+std::vector<int> ring_by_distances(const mmcif& self, int u, int v) {
+    auto distance = [&self](int node) { return self.bfs_atoms(node).distance; };
+    auto up = [&self, &distance](int& node) {
+        const int parent = self.bfs_atoms(node).ancestor;
+        if (parent == 0 || distance(parent) != distance(node) - 1) return false;
+        node = parent;
+        return true;
+    };
+    std::vector<int> from_u{u}, from_v{v};
+    int a = u, b = v;
+    while (distance(a) > distance(b)) {
+        if (!up(a)) return {};
+        from_u.push_back(a);
+    }
+    while (distance(b) > distance(a)) {
+        if (!up(b)) return {};
+        from_v.push_back(b);
+    }
+    while (a != b) {
+        if (!up(a) || !up(b)) return {};
+        from_u.push_back(a);
+        from_v.push_back(b);
+    }
+    std::vector<int> result_cycle(from_v.rbegin(), from_v.rend());
+    result_cycle.insert(result_cycle.end(), from_u.begin(), from_u.end());
+    return result_cycle;
+}
+
+}  // namespace
+
+void find_cycle(mmcif& self, int cycle_counter, const Table<int>& cycle_atoms) {
+    const int u = cycle_atoms(2 * cycle_counter - 1);
+    const int v = cycle_atoms(2 * cycle_counter);
+    std::vector<int> result_cycle = ring_by_distances(self, u, v);
+    if (result_cycle.empty()) result_cycle = ring_by_paths(self, u, v);
 
     vorla_cycle& ring = self.vorla_cycles(cycle_counter);
-    const int size = j + k;
+    const int size = static_cast<int>(result_cycle.size());
     ring.cycle_atoms.allocate(size, 0);
     ring.is_backbone_atom.allocate(size, false);
     for (int p = 1; p <= size; ++p) ring.cycle_atoms(p) = result_cycle[static_cast<std::size_t>(p - 1)];

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "driver/complookup.h"
 #include "driver/freeformat.h"
 #include "driver/runend.h"
 #include "graph/graph.h"
@@ -16,13 +17,12 @@ namespace {
 
 void restore_aromatic_cuts(mmcif& self) {
     Matrix<matrix_entry>& bonds = self.vorla_residue.cr_adjacency_matrix;
-    auto name_at = [&self](int k) -> const FixedText<5>& { return self.chemical_component_atom_ptr(k).cca_atom_id; };
+    const NameRows names = component_atom_names(self);
     for (int i = 1; i <= self.cut_bond_counter; ++i) {
         const int b = self.cut_bond_indexes(i);
         // A ring whose every try found no bond to cut leaves an empty slot.
         if (b < 1 || b > self.chemical_component_bond_counter) continue;
-        const auto ends = find_bond_ends(self.chemical_component_atom_counter, name_at,
-                                         self.chemical_component_bond_ptr(b));
+        const auto ends = find_bond_ends(names, self.chemical_component_bond_ptr(b));
         if (ends.first == 0 || ends.second == 0) continue;
         bonds(ends.first, ends.second).bond_index = b;
         bonds(ends.second, ends.first).bond_index = b;
@@ -43,12 +43,12 @@ void analyze_vorla_connected_atoms(mmcif& self) {
         int bond_counter = 0;
         vorlaatom& atom = atoms(source.cca_vorla_atom_order);
         atom.ca_connected_atoms = connected;
-        for (int j = 1; j <= n; ++j) {
-            if (bonds(i, j).bond_index == 0) continue;
+        for (const auto& cell : bonds.row(i)) {
+            if (cell.value.bond_index == 0) continue;
             ++bond_counter;
             if (bond_counter > 4) fail({"Error: the atom ", source.cca_atom_id, " has more than 4 bonds!"});
             connected[static_cast<std::size_t>(bond_counter - 1)] =
-                self.chemical_component_atom_ptr(j).cca_vorla_atom_order;
+                self.chemical_component_atom_ptr(cell.column).cca_vorla_atom_order;
         }
         bubblesort(connected, bond_counter);
         atom.ca_connected_atoms = connected;

@@ -15,8 +15,8 @@ namespace varnex {
 namespace {
 
 // The component row of a heavy atom: the first atom bearing its node's name.
-int component_atom_of_heavy(const mmcif& self, int heavy_index) {
-    return first_atom_named(self, self.bfs_atoms(heavy_index).atom_id);
+int component_atom_of_heavy(const mmcif& self, const NameRows& names, int heavy_index) {
+    return names.first(self.bfs_atoms(heavy_index).atom_id);
 }
 
 class Ordering {
@@ -27,20 +27,22 @@ public:
           bonds_(self.vorla_residue.cr_adjacency_matrix),
           n_(self.chemical_component_atom_counter),
           placed_(static_cast<std::size_t>(n_) + 1, false),
-          on_backbone_(static_cast<std::size_t>(n_) + 1, false) {}
+          on_backbone_(static_cast<std::size_t>(n_) + 1, false),
+          resume_(static_cast<std::size_t>(n_) + 1) {}
 
     void run();
 
 private:
-    bool bonded(int a, int k) const { return bonds_(a, k).bond_index != 0; }
     void mark_taken(int a, int k) {
         bonds_(a, k).is_taken = true;
         bonds_(k, a).is_taken = true;
     }
     // The lowest row bonded to a that bears the name; 0 when none.
     int neighbour_named(int a, const char* name) const {
-        for (int k = 1; k <= n_; ++k)
-            if (bonded(a, k) && self_.chemical_component_atom_ptr(k).cca_atom_id == name) return k;
+        const Matrix<matrix_entry>& bonds = bonds_;
+        for (const auto& cell : bonds.row(a))
+            if (cell.value.bond_index != 0 && self_.chemical_component_atom_ptr(cell.column).cca_atom_id == name)
+                return cell.column;
         return 0;
     }
     // Puts component atom c at the next residue position. An atom is placed
@@ -48,6 +50,12 @@ private:
     bool place(int c, bool backbone, bool overlap);
     void place_start_overlap(int first_backbone_atom);
     void walk_branch(int backbone_atom, int next_backbone_atom);
+    // Where the look for the next atom from atom a goes on in this walk.
+    std::size_t& resume_at(int a) {
+        Resume& r = resume_[static_cast<std::size_t>(a)];
+        if (r.walk != walk_) r = Resume{walk_, 0};
+        return r.cell;
+    }
 
     mmcif& self_;
     vorlaresidue& residue_;
@@ -55,6 +63,12 @@ private:
     const int n_;
     std::vector<bool> placed_;
     std::vector<bool> on_backbone_;
+    struct Resume {
+        int walk = 0;
+        std::size_t cell = 0;
+    };
+    std::vector<Resume> resume_;
+    int walk_ = 0;
     int vorla_index_ = 1;
 };
 
@@ -94,12 +108,23 @@ void Ordering::place_start_overlap(int first_backbone_atom) {
 void Ordering::walk_branch(int backbone_atom, int next_backbone_atom) {
     std::vector<int> stack;
     int arrow = backbone_atom;
+    ++walk_;
+    const Matrix<matrix_entry>& bonds = bonds_;
     for (;;) {
+        // The lowest row that qualifies. A bond that did not qualify, or was
+        // taken, never qualifies again in this walk (marks and placed atoms
+        // stay), so a return to an atom goes on where its last look ended.
+        std::size_t& from = resume_at(arrow);
+        const auto& row = bonds.row(arrow);
         int next = 0;
-        for (int k = 1; k <= n_ && next == 0; ++k) {
-            if (bonded(arrow, k) && !bonds_(arrow, k).is_taken && k != next_backbone_atom &&
-                !placed_[static_cast<std::size_t>(k)] && !on_backbone_[static_cast<std::size_t>(k)])
+        for (; from < row.size(); ++from) {
+            const auto& cell = row[from];
+            const int k = cell.column;
+            if (cell.value.bond_index != 0 && !cell.value.is_taken && k != next_backbone_atom &&
+                !placed_[static_cast<std::size_t>(k)] && !on_backbone_[static_cast<std::size_t>(k)]) {
                 next = k;
+                break;
+            }
         }
         if (next == 0) {
             if (stack.empty()) return;
@@ -128,9 +153,10 @@ void Ordering::run() {
     const bool start_overlap = self_.chemical_component_is_aa || residue_.cr_overlap_option == 1;
     const bool end_overlap = self_.chemical_component_is_aa || residue_.cr_overlap_option == 2;
 
+    const NameRows names = component_atom_names(self_);
     std::vector<int> backbone(static_cast<std::size_t>(backbone_size) + 1, 0);
     for (int i = 1; i <= backbone_size; ++i) {
-        backbone[static_cast<std::size_t>(i)] = component_atom_of_heavy(self_, self_.backbone_atoms(i));
+        backbone[static_cast<std::size_t>(i)] = component_atom_of_heavy(self_, names, self_.backbone_atoms(i));
         on_backbone_[static_cast<std::size_t>(backbone[static_cast<std::size_t>(i)])] = true;
     }
 

@@ -4,6 +4,7 @@
 // ortho hydrogens, one for the meta hydrogens and a "QR" atom over both.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,11 @@ struct RingRoles {
 // Ring atoms as component indexes, positions 1 to size + 1 (the last entry
 // repeats the first; entry 0 is unused). Empty when a node has no
 // component atom of its name.
-std::vector<int> ring_components(const mmcif& self, const vorla_cycle& ring) {
+std::vector<int> ring_components(const mmcif& self, const NameRows& names, const vorla_cycle& ring) {
     std::vector<int> atoms(1, 0);
     for (int j = 1; j <= ring.cycle_atoms.size(); ++j) {
         const int node = ring.cycle_atoms(j);
-        const int found = node >= 1 && node <= self.bfs_atoms.size() ? first_atom_named(self, self.bfs_atoms(node).atom_id) : 0;
+        const int found = node >= 1 && node <= self.bfs_atoms.size() ? names.first(self.bfs_atoms(node).atom_id) : 0;
         if (found == 0) return {};
         atoms.push_back(found);
     }
@@ -45,10 +46,8 @@ std::vector<int> ring_components(const mmcif& self, const vorla_cycle& ring) {
 // A ring atom bonded to exactly two carbons and one hydrogen, or to one
 // carbon and one hydrogen (the cut ring bond is missing at this point).
 bool plain_ch(const mmcif& self, int a) {
-    const int matrix_size = self.vorla_residue.cr_adjacency_matrix.order();
     int bond_counter = 0, c_counter = 0, h_counter = 0;
-    for (int k = 1; k <= matrix_size; ++k) {
-        if (!bonded(self, a, k)) continue;
+    for_each_bonded(self, a, [&](int k) {
         if (++bond_counter > 4)
             fail({"Error! Atoms with more than 4 bonds (probably complexes) are not supported yet.",
                   "Please remove the bonds from the input file manually."});
@@ -58,7 +57,7 @@ bool plain_ch(const mmcif& self, int a) {
         } else if (symbol == "C") {
             ++c_counter;
         }
-    }
+    });
     return (bond_counter == 3 && c_counter == 2 && h_counter == 1) ||
            (bond_counter == 2 && c_counter == 1 && h_counter == 1);
 }
@@ -124,50 +123,42 @@ RingRoles ring_roles(const mmcif& self, const std::vector<int>& atoms, int cycle
     return roles;
 }
 
-// The working list of the ring layer and the rings already given their
-// pseudo atoms.
+// The working list of the ring layer, whose atoms are known by their
+// residue numbers at the start (see GrowingList), and the names its atoms
+// carry.
 class RingWorkingList {
 public:
-    RingWorkingList(const vorlaresidue& r, int rings) : pre_atom_counter_(r.cr_atom_counter) {
-        atoms_.allocate(pre_atom_counter_ + 3 * rings);
-        for (int i = 1; i <= pre_atom_counter_; ++i) atoms_(i) = r.cr_atom_ptr(i);
-    }
+    explicit RingWorkingList(const vorlaresidue& r)
+        : pre_atom_counter_(r.cr_atom_counter),
+          atoms_(r.cr_atom_ptr, r.cr_atom_counter),
+          names_(r.cr_atom_ptr, r.cr_atom_counter) {}
 
-    Table<vorlaatom>& atoms() { return atoms_; }
+    GrowingList& atoms() { return atoms_; }
+    NameSet& names() { return names_; }
     int pre_atom_counter() const { return pre_atom_counter_; }
-    int filled() const { return pre_atom_counter_ + 3 * static_cast<int>(insertions_.size()); }
-
-    // Where an atom of the list at the start now stands: three places
-    // further on for every ring inserted behind an atom in front of it.
-    int position(int residue_number) const {
-        int before = 0;
-        for (int q : insertions_)
-            if (q < residue_number) ++before;
-        return residue_number + 3 * before;
-    }
 
     // Makes room for three atoms right behind the atom with residue number q
-    // (at the start) and returns the first of the three slots. Every link
-    // to an atom that moved follows it.
+    // at the start, in front of the atoms put there for earlier rings, and
+    // returns the first of the three. Each new atom starts as a copy of the
+    // atom that stood at its place before (a fresh atom past the end of the
+    // list); its name takes no part in the name choice.
     int open_three_slots(int q) {
-        const int first = position(q) + 1;
-        const int old_filled = filled();
-        shift_block(atoms_, first, old_filled, 3);
-        insertions_.push_back(q);
-        for (int i = 1; i <= filled(); ++i) {
-            if (i >= first && i <= first + 2) continue;
-            if (atoms_(i).ca_pseudo_atom >= first) atoms_(i).ca_pseudo_atom += 3;
+        int behind = q;
+        int moved = atoms_.next(q);
+        int first = 0;
+        for (int k = 0; k < 3; ++k) {
+            const vorlaatom copy = moved != 0 ? atoms_.atom(moved) : vorlaatom();
+            behind = atoms_.insert_behind(behind, copy);
+            if (k == 0) first = behind;
+            if (moved != 0) moved = atoms_.next(moved);
         }
-        // The new slots' names are copies of atoms that moved on; they
-        // take no part in the name choice.
-        for (int i = first; i <= first + 2; ++i) atoms_(i).ca_atom_name = FixedText<5>();
         return first;
     }
 
 private:
-    Table<vorlaatom> atoms_;
     int pre_atom_counter_;
-    std::vector<int> insertions_;  // residue number at the start of the atom each ring's atoms follow
+    GrowingList atoms_;
+    NameSet names_;
 };
 
 // The name of an ortho or meta pseudo atom, from the ring atom's name
@@ -183,8 +174,8 @@ FixedText<5> ring_pair_name(mmcif& self, RingWorkingList& work, int ring_atom) {
         FixedText<5>("Q" + number_stem(self.first_pseudo)),
     };
     for (const FixedText<5>& candidate : candidates)
-        if (!name_taken(work.atoms(), work.filled(), candidate)) return candidate;
-    return free_numbered_name(work.atoms(), work.filled());
+        if (!work.names().contains(candidate)) return candidate;
+    return work.names().free_numbered();
 }
 
 // The hydrogens of the ring atoms in the ortho and meta roles (residue
@@ -200,16 +191,15 @@ RingHydrogens ring_hydrogens(const mmcif& self, const std::vector<int>& atoms, i
     auto order = [&](int component) { return self.chemical_component_atom_ptr(component).cca_vorla_atom_order; };
     RingHydrogens found;
     found.q_vorla_index = order(roles.cycle_top);
-    const int matrix_size = self.vorla_residue.cr_adjacency_matrix.order();
     for (int position = 1; position <= cycle_size; ++position) {
         const int a = atoms[static_cast<std::size_t>(position)];
         found.q_vorla_index = std::max(found.q_vorla_index, order(a));
         int h = 0;
-        for (int k = 1; k <= matrix_size; ++k) {
-            if (!bonded(self, a, k) || !is_hydrogen(self, k)) continue;
+        for_each_bonded(self, a, [&](int k) {
+            if (!is_hydrogen(self, k)) return;
             found.q_vorla_index = std::max(found.q_vorla_index, order(k));
             h = order(k);
-        }
+        });
         if (h == 0) continue;
         if (order(a) == roles.next[0]) {
             found.next_h[0] = h;
@@ -231,33 +221,44 @@ void add_ring_atoms(mmcif& self, RingWorkingList& work, const RingRoles& roles, 
     if (q < 1 || q > work.pre_atom_counter())
         fail({"Error! q_vorla_index_temp is not found in add_second_layer_pseudo_atom function! "});
     const int first = work.open_three_slots(q);
-    Table<vorlaatom>& atoms = work.atoms();
+    const int second = work.atoms().next(first);
+    const int qr_atom = work.atoms().next(second);
+    GrowingList& atoms = work.atoms();
 
-    const int next_h1 = work.position(hydrogens.next_h[0]);
-    const int next_h2 = work.position(hydrogens.next_h[1]);
-    const int pre_h1 = work.position(hydrogens.pre_h[0]);
-    const int pre_h2 = work.position(hydrogens.pre_h[1]);
+    // The hydrogens are atoms of the list at the start, known by their
+    // residue numbers then.
+    const int next_h1 = hydrogens.next_h[0];
+    const int next_h2 = hydrogens.next_h[1];
+    const int pre_h1 = hydrogens.pre_h[0];
+    const int pre_h2 = hydrogens.pre_h[1];
     if (self.debug) {
-        // In working-list order, as a scan of the list finds them.
+        // In working-list order, as a scan of the list finds them; atoms of
+        // the list at the start keep their order.
         std::vector<std::pair<int, const char*>> found{
             {pre_h2, "pre_H(2) is set "}, {next_h1, "next_H(1) is set "}, {next_h2, "next_H(2) is set "}};
         std::stable_sort(found.begin(), found.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [slot, label] : found) say({label, atoms(slot).ca_atom_name});
+        for (const auto& [atom, label] : found) say({label, atoms.atom(atom).ca_atom_name});
     }
 
-    atoms(next_h1).ca_pseudo_atom = first;
-    atoms(pre_h1).ca_pseudo_atom = first;
-    atoms(next_h2).ca_pseudo_atom = first + 1;
-    atoms(pre_h2).ca_pseudo_atom = first + 1;
+    atoms.set_link(next_h1, first);
+    atoms.set_link(pre_h1, first);
+    atoms.set_link(next_h2, second);
+    atoms.set_link(pre_h2, second);
+    const int pair_atoms[2] = {first, second};
     for (int m = 0; m < 2; ++m) {
-        make_pseudo(atoms(first + m), ring_pair_name(self, work, roles.next_c[m]), first + 2);
+        const FixedText<5> name = ring_pair_name(self, work, roles.next_c[m]);
+        make_pseudo(atoms.atom(pair_atoms[m]), name, 0);
+        atoms.set_link(pair_atoms[m], qr_atom);
+        work.names().add(name);
         ++self.first_pseudo;
     }
     FixedText<5> qr = lettered_name("QR", self.second_pseudo, self.alphabet);
-    if (name_taken(atoms, work.filled(), qr)) qr = free_numbered_name(atoms, work.filled());
+    if (work.names().contains(qr)) qr = work.names().free_numbered();
     ++self.second_pseudo;
-    make_pseudo(atoms(first + 2), qr, 0);
+    make_pseudo(atoms.atom(qr_atom), qr, 0);
+    atoms.set_link(qr_atom, 0);
+    work.names().add(qr);
 }
 
 }  // namespace
@@ -266,9 +267,14 @@ void add_aromatic_ring_pseudo_atoms(mmcif& self) {
     vorlaresidue& r = self.vorla_residue;
     const int cycle_counter = self.vorla_cycles.size();
     std::vector<std::vector<int>> vorla_cycles_temp;
-    for (int i = 1; i <= cycle_counter; ++i) vorla_cycles_temp.push_back(ring_components(self, self.vorla_cycles(i)));
+    if (cycle_counter > 0) {
+        const NameRows names = component_atom_names(self);
+        for (int i = 1; i <= cycle_counter; ++i)
+            vorla_cycles_temp.push_back(ring_components(self, names, self.vorla_cycles(i)));
+    }
 
-    RingWorkingList work(r, cycle_counter);
+    // The working list is made for the first ring that gets pseudo atoms.
+    std::optional<RingWorkingList> work;
     for (int i = 1; i <= cycle_counter; ++i) {
         if (!self.vorla_cycles(i).aromatic_flag) {
             if (self.debug) say({i, " th cycle is NOT aromatic so do not do anything"});
@@ -284,13 +290,18 @@ void add_aromatic_ring_pseudo_atoms(mmcif& self) {
         if (hydrogens.next_h[0] == 0 || hydrogens.next_h[1] == 0 || hydrogens.pre_h[0] == 0 ||
             hydrogens.pre_h[1] == 0)
             continue;
-        add_ring_atoms(self, work, roles, hydrogens);
+        if (!work) work.emplace(r);
+        add_ring_atoms(self, *work, roles, hydrogens);
     }
 
-    r.cr_atom_counter = work.filled();
-    renumber(work.atoms(), r.cr_atom_counter);
-    work.atoms().resize(r.cr_atom_counter);
-    r.cr_atom_ptr = work.atoms();
+    // Without a new atom the list stays as it came.
+    if (work) {
+        r.cr_atom_ptr = work->atoms().written();
+        r.cr_atom_counter = r.cr_atom_ptr.size();
+    } else {
+        r.cr_atom_ptr.resize(r.cr_atom_counter);
+    }
+    renumber(r.cr_atom_ptr, r.cr_atom_counter);
     recompute_vorla_atom_order(self);
     if (self.print_info) say({"The aromatic ring pseudo atoms are added successfully."});
 }

@@ -1,10 +1,13 @@
 // Pseudo atoms over groups of equivalent protons, and the self-restart.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "driver/cifcore.h"
+#include "driver/complookup.h"
 
 namespace varnex {
 
@@ -58,6 +61,16 @@ namespace pseudo_list {
 
 // Whether component atoms i and j are bonded in the all-atom bond matrix.
 bool bonded(const mmcif& self, int i, int j);
+// Calls visit(j) for every component atom j bonded to atom i, in ascending
+// j: the atoms, and their order, that a scan of j = 1..n with bonded(self,
+// i, j) finds.
+template <class Visit>
+void for_each_bonded(const mmcif& self, int i, Visit&& visit) {
+    const Matrix<matrix_entry>& m = self.vorla_residue.cr_adjacency_matrix;
+    if (i < 1 || i > m.order()) return;
+    for (const auto& cell : m.row(i))
+        if (cell.value.bond_index > 0) visit(cell.column);
+}
 // Whether a component atom is a hydrogen (element symbol exactly "H").
 bool is_hydrogen(const mmcif& self, int i);
 // Moves slots from..to of the list `by` places toward the end, as one block.
@@ -69,11 +82,68 @@ void make_pseudo(vorlaatom& slot, const FixedText<5>& name, int pseudo_link);
 bool name_taken(const Table<vorlaatom>& list, int count, const FixedText<5>& name);
 // "Q" followed by the smallest number from 1 up that no atom carries.
 FixedText<5> free_numbered_name(const Table<vorlaatom>& list, int count);
+
+// The names that the atoms of a growing list carry, for a layer that asks
+// many times whether a name is taken. A layer only ever adds names: an atom
+// it inserts starts without a name (or with one no candidate can have) and
+// then gets its own, and no atom loses its name.
+class NameSet {
+public:
+    // The names of the first `count` atoms of the list.
+    NameSet(const Table<vorlaatom>& list, int count);
+    void add(const FixedText<5>& name) { keys_.insert(name_key(name)); }
+    bool contains(const FixedText<5>& name) const { return keys_.count(name_key(name)) != 0; }
+    // What free_numbered_name gives for the list whose names these are.
+    FixedText<5> free_numbered() const;
+
+private:
+    std::unordered_set<std::uint64_t> keys_;
+    // No number below it is free; names are only added, so it never falls.
+    mutable int lowest_free_ = 1;
+};
 // A two-letter prefix and letter number MOD(counter, 26) of the alphabet,
 // 0 standing for the last letter.
 FixedText<5> lettered_name(const char* prefix, int counter, const FixedText<26>& alphabet);
 // MOD(counter, 100) as the fallback name stem, left-adjusted ("7", "42").
 std::string number_stem(int counter);
+// A residue atom list that grows by insertions behind its atoms. Every atom
+// keeps one identity while the list grows: its number in the list at the
+// start (1..count), or count + 1, count + 2, ... for the atoms inserted, in
+// order. The links between atoms (ca_pseudo_atom) are held by identity as
+// well, so an insertion moves and renumbers nothing, and the list gets its
+// positions once, when it is written back. This gives what inserting into
+// the list and raising every link to a moved atom gives. A link that names
+// no atom of the list at the start (0, a number past its end) is kept as a
+// number; one past the end moves on with every atom inserted.
+class GrowingList {
+public:
+    GrowingList(const Table<vorlaatom>& list, int count);
+    int size() const { return static_cast<int>(atoms_.size()) - 1; }
+    vorlaatom& atom(int id) { return atoms_[checked(id)]; }
+    const vorlaatom& atom(int id) const { return atoms_[checked(id)]; }
+    // The atom right behind atom id, 0 at the end of the list.
+    int next(int id) const { return next_[checked(id)]; }
+    // Inserts an atom, as given, right behind atom id; returns its identity.
+    int insert_behind(int id, const vorlaatom& atom);
+    // The atom that atom id links to, 0 when its link names none.
+    int link(int id) const { return link_[checked(id)]; }
+    // Links atom id to atom target, or sets its link to 0 for target 0.
+    void set_link(int id, int target);
+    // The list in its order, each atom's link as a position.
+    Table<vorlaatom> written() const;
+
+private:
+    std::size_t checked(int id) const {
+        if (id < 1 || id > size()) index_defect("growing list", id, size());
+        return static_cast<std::size_t>(id);
+    }
+    std::vector<vorlaatom> atoms_;  // by identity; entry 0 unused
+    std::vector<int> next_;
+    std::vector<int> link_;
+    int start_count_;
+    int first_ = 0;
+};
+
 // Sets every ca_atom_order of the first `count` atoms to its position.
 void renumber(Table<vorlaatom>& list, int count);
 // Points every component atom at the first residue atom of the same name

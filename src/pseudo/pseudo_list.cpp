@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "driver/complookup.h"
 #include "pseudo/pseudo.h"
 
 namespace varnex {
@@ -45,6 +46,66 @@ FixedText<5> free_numbered_name(const Table<vorlaatom>& list, int count) {
     }
 }
 
+NameSet::NameSet(const Table<vorlaatom>& list, int count) {
+    for (int i = 1; i <= count; ++i) add(list(i).ca_atom_name);
+}
+
+FixedText<5> NameSet::free_numbered() const {
+    for (;; ++lowest_free_) {
+        FixedText<5> name("Q" + std::to_string(lowest_free_));
+        if (!contains(name)) return name;
+    }
+}
+
+GrowingList::GrowingList(const Table<vorlaatom>& list, int count) : start_count_(count > 0 ? count : 0) {
+    atoms_.resize(static_cast<std::size_t>(start_count_) + 1);
+    next_.assign(static_cast<std::size_t>(start_count_) + 1, 0);
+    link_.assign(static_cast<std::size_t>(start_count_) + 1, 0);
+    for (int i = 1; i <= start_count_; ++i) {
+        atoms_[static_cast<std::size_t>(i)] = list(i);
+        next_[static_cast<std::size_t>(i)] = i < start_count_ ? i + 1 : 0;
+        const int target = list(i).ca_pseudo_atom;
+        if (target >= 1 && target <= start_count_) link_[static_cast<std::size_t>(i)] = target;
+    }
+    first_ = start_count_ >= 1 ? 1 : 0;
+}
+
+int GrowingList::insert_behind(int id, const vorlaatom& atom) {
+    const std::size_t behind = checked(id);
+    atoms_.push_back(atom);
+    next_.push_back(next_[behind]);
+    link_.push_back(0);
+    const int inserted = size();
+    next_[behind] = inserted;
+    return inserted;
+}
+
+void GrowingList::set_link(int id, int target) {
+    const std::size_t at = checked(id);
+    if (target != 0) checked(target);
+    link_[at] = target;
+    if (target == 0) atoms_[at].ca_pseudo_atom = 0;
+}
+
+Table<vorlaatom> GrowingList::written() const {
+    std::vector<int> position(atoms_.size(), 0);
+    int count = 0;
+    for (int id = first_; id != 0; id = next_[static_cast<std::size_t>(id)]) position[static_cast<std::size_t>(id)] = ++count;
+    const int inserted = size() - start_count_;
+    Table<vorlaatom> out;
+    out.allocate(count);
+    for (int id = first_; id != 0; id = next_[static_cast<std::size_t>(id)]) {
+        vorlaatom& a = out(position[static_cast<std::size_t>(id)]);
+        a = atoms_[static_cast<std::size_t>(id)];
+        const int target = link_[static_cast<std::size_t>(id)];
+        if (target != 0)
+            a.ca_pseudo_atom = position[static_cast<std::size_t>(target)];
+        else if (a.ca_pseudo_atom > start_count_)
+            a.ca_pseudo_atom += inserted;
+    }
+    return out;
+}
+
 FixedText<5> lettered_name(const char* prefix, int counter, const FixedText<26>& alphabet) {
     int letter = counter % 26;
     if (letter <= 0) letter += 26;
@@ -63,15 +124,14 @@ void renumber(Table<vorlaatom>& list, int count) {
 
 void recompute_vorla_atom_order(mmcif& self) {
     const vorlaresidue& r = self.vorla_residue;
+    NameRows real_atoms;
+    real_atoms.build(
+        r.cr_atom_counter, [&r](int k) -> const FixedText<5>& { return r.cr_atom_ptr(k).ca_atom_name; },
+        [&r](int k) { return !is_pseudo(r.cr_atom_ptr(k)); });
     for (int i = 1; i <= self.chemical_component_atom_counter; ++i) {
         chemicalcomponentatom& atom = self.chemical_component_atom_ptr(i);
-        for (int k = 1; k <= r.cr_atom_counter; ++k) {
-            const vorlaatom& a = r.cr_atom_ptr(k);
-            if (!is_pseudo(a) && a.ca_atom_name == atom.cca_atom_id) {
-                atom.cca_vorla_atom_order = k;
-                break;
-            }
-        }
+        const int k = real_atoms.first(atom.cca_atom_id);
+        if (k != 0) atom.cca_vorla_atom_order = k;
     }
 }
 

@@ -2,10 +2,14 @@
 // atom that carries two or more hydrogens, inserted right behind the group's
 // last hydrogen.
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "driver/complookup.h"
 #include "driver/freeformat.h"
 #include "pseudo/pseudo.h"
 
@@ -40,12 +44,12 @@ void collect_groups(const mmcif& self, FirstLayerGroups& g, Table<int>& c_indexe
         if (is_hydrogen(self, i)) continue;
         int h_counter = 0;
         int last_h_index = 0;
-        for (int j = 1; j <= n; ++j) {
-            if (bonded(self, i, j) && is_hydrogen(self, j)) {
+        for_each_bonded(self, i, [&](int j) {
+            if (is_hydrogen(self, j)) {
                 ++h_counter;
                 last_h_index = j;
             }
-        }
+        });
         if (h_counter < 2) continue;
         ++g.counter;
         g.pseudo_atom_indexes(g.counter) = self.chemical_component_atom_ptr(i).cca_vorla_atom_order;
@@ -61,9 +65,9 @@ void collect_groups(const mmcif& self, FirstLayerGroups& g, Table<int>& c_indexe
 // and compared in full with the names this layer gave before; a candidate
 // that an atom of the list already carries (as stored, five characters) is
 // taken too, so a pseudo atom never shares a name with another atom.
-FixedText<6> first_layer_name(const mmcif& self, const Table<vorlaatom>& list, int filled, int heavy_residue_number,
-                              const std::vector<FixedText<6>>& given) {
-    const std::string postfix(list(heavy_residue_number).ca_atom_name.sub(2, 5));
+FixedText<6> first_layer_name(const mmcif& self, const FixedText<5>& heavy_name, const NameSet& taken,
+                              const std::unordered_set<std::uint64_t>& given) {
+    const std::string postfix(heavy_name.sub(2, 5));
     const FixedText<5> stem(postfix);
     const std::string stem4(stem.view().substr(0, 4));
     const FixedText<6> candidates[4] = {
@@ -72,33 +76,67 @@ FixedText<6> first_layer_name(const mmcif& self, const Table<vorlaatom>& list, i
         FixedText<6>("QY" + stem4),
         FixedText<6>("Q" + number_stem(self.first_pseudo)),
     };
-    for (const FixedText<6>& candidate : candidates) {
-        bool free = !name_taken(list, filled, FixedText<5>(candidate.view()));
-        for (const FixedText<6>& name : given)
-            if (name == candidate) free = false;
-        if (free) return candidate;
-    }
-    return FixedText<6>(free_numbered_name(list, filled).view());
+    for (const FixedText<6>& candidate : candidates)
+        if (!taken.contains(FixedText<5>(candidate.view())) && given.count(name_key(candidate)) == 0)
+            return candidate;
+    return FixedText<6>(taken.free_numbered().view());
 }
 
-// Inserts the sorted groups' pseudo atoms into the grown list.
+// Inserts the sorted groups' pseudo atoms into the grown list. Each goes
+// right in front of the atom that followed the group's last hydrogen at the
+// start, behind the pseudo atoms put there before it, and starts as a copy
+// of the atom it goes in front of (at the end of the list: of the slot it
+// takes).
+// The names are chosen in group order against the names of the list as it
+// stands at each insertion: the atoms at the start and the pseudo atoms
+// named before. The list is then rebuilt in one pass.
 void insert_first_layer(mmcif& self, FirstLayerGroups& g, int pre_atom_counter) {
     Table<vorlaatom>& list = self.vorla_residue.cr_atom_ptr;
-    std::vector<FixedText<6>> pseudo_atom_names;
     for (int i = 1; i <= g.counter; ++i) {
-        const int s = g.last_h_vorla_atom_ids(i) + i;
-        const int interval_end = pre_atom_counter + i - 1;
-        shift_block(list, s, interval_end, 1);
-        for (int j = 1; j <= g.counter; ++j)
-            if (g.pseudo_atom_indexes(j) >= s) ++g.pseudo_atom_indexes(j);
-        // The slot's old name is a copy of the atom that moved on; it is
-        // not part of the list while the new name is chosen.
-        list(s).ca_atom_name = FixedText<5>();
-        FixedText<6> name = first_layer_name(self, list, interval_end + 1, g.pseudo_atom_indexes(i), pseudo_atom_names);
-        ++self.first_pseudo;
-        pseudo_atom_names.push_back(name);
-        make_pseudo(list(s), FixedText<5>(name.view()), 0);
+        const int last_h = g.last_h_vorla_atom_ids(i);
+        if (last_h < 0 || last_h > pre_atom_counter) index_defect("last hydrogen of a group", last_h, pre_atom_counter);
     }
+
+    NameSet taken(list, pre_atom_counter);
+    std::unordered_set<std::uint64_t> given;
+    std::vector<FixedText<5>> names(static_cast<std::size_t>(g.counter) + 1);
+    for (int i = 1; i <= g.counter; ++i) {
+        // The heavy atom is an atom of the list at the start and keeps its name.
+        const FixedText<6> name =
+            first_layer_name(self, list(g.pseudo_atom_indexes(i)).ca_atom_name, taken, given);
+        ++self.first_pseudo;
+        given.insert(name_key(name));
+        names[static_cast<std::size_t>(i)] = FixedText<5>(name.view());
+        taken.add(names[static_cast<std::size_t>(i)]);
+    }
+
+    Table<vorlaatom> grown;
+    grown.allocate(pre_atom_counter + g.counter);
+    int filled = 0;
+    int next_group = 1;
+    // The groups whose last hydrogen is atom k of the list at the start.
+    auto put_pseudo_atoms_behind = [&](int k) {
+        for (; next_group <= g.counter && g.last_h_vorla_atom_ids(next_group) == k; ++next_group) {
+            vorlaatom slot = k < pre_atom_counter ? list(k + 1) : list(pre_atom_counter + next_group);
+            make_pseudo(slot, names[static_cast<std::size_t>(next_group)], 0);
+            grown(++filled) = slot;
+        }
+    };
+    put_pseudo_atoms_behind(0);
+    for (int k = 1; k <= pre_atom_counter; ++k) {
+        grown(++filled) = list(k);
+        put_pseudo_atoms_behind(k);
+    }
+
+    // Each heavy atom moves behind the pseudo atoms of the groups whose last
+    // hydrogen stands in front of it.
+    std::vector<int> last_hs;
+    for (int i = 1; i <= g.counter; ++i) last_hs.push_back(g.last_h_vorla_atom_ids(i));
+    for (int j = 1; j <= g.counter; ++j) {
+        const int heavy = g.pseudo_atom_indexes(j);
+        g.pseudo_atom_indexes(j) += static_cast<int>(std::lower_bound(last_hs.begin(), last_hs.end(), heavy) - last_hs.begin());
+    }
+    list = std::move(grown);
 }
 
 // Every hydrogen of a group points at the group's pseudo atom.
@@ -106,10 +144,10 @@ void link_first_layer(mmcif& self, const FirstLayerGroups& g) {
     vorlaresidue& r = self.vorla_residue;
     for (int i = 1; i <= g.counter; ++i) {
         const int pseudo = g.last_h_vorla_atom_ids(i) + 1;
-        for (int j = 1; j <= self.chemical_component_atom_counter; ++j) {
-            if (!is_hydrogen(self, j) || !bonded(self, g.pseudo_atom_indexes_cc(i), j)) continue;
-            r.cr_atom_ptr(self.chemical_component_atom_ptr(j).cca_vorla_atom_order).ca_pseudo_atom = pseudo;
-        }
+        for_each_bonded(self, g.pseudo_atom_indexes_cc(i), [&](int j) {
+            if (is_hydrogen(self, j))
+                r.cr_atom_ptr(self.chemical_component_atom_ptr(j).cca_vorla_atom_order).ca_pseudo_atom = pseudo;
+        });
     }
 }
 
@@ -145,21 +183,21 @@ void set_first_last_atoms(mmcif& self, int count_after_links, bool last_was_pseu
 void order_pseudo_atom_indexes(Table<int>& last_h_vorla_atom_ids, Table<int>& pseudo_atom_indexes,
                                Table<int>& last_h_atom_ids_cc, Table<int>& pseudo_atom_indexes_cc,
                                int pseudo_atom_counter) {
-    bool swapped = true;
-    int n = pseudo_atom_counter;
-    while (swapped) {
-        swapped = false;
-        --n;
-        for (int i = 1; i <= n; ++i) {
-            if (last_h_vorla_atom_ids(i) > last_h_vorla_atom_ids(i + 1)) {
-                std::swap(last_h_vorla_atom_ids(i), last_h_vorla_atom_ids(i + 1));
-                std::swap(pseudo_atom_indexes(i), pseudo_atom_indexes(i + 1));
-                std::swap(last_h_atom_ids_cc(i), last_h_atom_ids_cc(i + 1));
-                std::swap(pseudo_atom_indexes_cc(i), pseudo_atom_indexes_cc(i + 1));
-                swapped = true;
-            }
-        }
-    }
+    // Stable: groups with the same last hydrogen keep their order.
+    std::vector<int> order;
+    for (int i = 1; i <= pseudo_atom_counter; ++i) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&last_h_vorla_atom_ids](int a, int b) {
+        return last_h_vorla_atom_ids(a) < last_h_vorla_atom_ids(b);
+    });
+    auto permute = [&order](Table<int>& table) {
+        std::vector<int> values;
+        for (int i : order) values.push_back(table(i));
+        for (std::size_t k = 0; k < values.size(); ++k) table(static_cast<int>(k) + 1) = values[k];
+    };
+    permute(last_h_vorla_atom_ids);
+    permute(pseudo_atom_indexes);
+    permute(last_h_atom_ids_cc);
+    permute(pseudo_atom_indexes_cc);
 }
 
 void add_pseudo_atoms(mmcif& self) {

@@ -1,6 +1,8 @@
 // Second-layer pseudo atoms: one "QQ" atom over the methyl pseudo atoms of two
 // or more methyl groups that hang on one attachment atom.
 
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "driver/freeformat.h"
@@ -19,27 +21,13 @@ struct MethylEntry {
     int last_h = 0;      // component index of its hydrogen with the highest residue number
 };
 
-// The working copy of the residue atom list, with room for one more atom per
-// methyl carbon, and where each atom of the list at entry now stands.
+// The working copy of the residue atom list, whose atoms are known by their
+// residue numbers at entry (see GrowingList), and the names its atoms carry.
 struct WorkingList {
-    Table<vorlaatom> atoms;
-    int filled = 0;
-    std::vector<int> position;  // by residue number at entry
-
-    // Inserts a copy of the atom at `in_front` right behind it and returns
-    // the new atom's position. Every link to an atom at or behind the new
-    // position follows its atom, wherever the atom holding it stands.
-    int insert_copy_after(int in_front) {
-        const int w = in_front + 1;
-        shift_block(atoms, w, filled, 1);
-        ++filled;
-        atoms(w) = atoms(in_front);
-        for (int i = 1; i <= filled; ++i)
-            if (i != w && atoms(i).ca_pseudo_atom >= w) ++atoms(i).ca_pseudo_atom;
-        for (std::size_t e = 1; e < position.size(); ++e)
-            if (position[e] >= w) ++position[e];
-        return w;
-    }
+    GrowingList atoms;
+    NameSet names;
+    explicit WorkingList(const vorlaresidue& r)
+        : atoms(r.cr_atom_ptr, r.cr_atom_counter), names(r.cr_atom_ptr, r.cr_atom_counter) {}
 };
 
 int residue_number(const mmcif& self, int component) {
@@ -59,8 +47,7 @@ MethylEntry examine_methyl(const mmcif& self, int carbon) {
     MethylEntry m;
     m.carbon = carbon;
     int other = 0;
-    for (int j = 1; j <= self.chemical_component_atom_counter; ++j) {
-        if (!bonded(self, carbon, j)) continue;
+    for_each_bonded(self, carbon, [&](int j) {
         const FixedText<3>& symbol = self.chemical_component_atom_ptr(j).cca_type_symbol;
         if (symbol == "C") {
             m.attachment = j;
@@ -69,7 +56,7 @@ MethylEntry examine_methyl(const mmcif& self, int carbon) {
         } else {
             other = j;
         }
-    }
+    });
     if (m.attachment == 0) {
         m.attachment = other;
         if (other == 0) say({"Error! Cc and Nc indexes are not found in add_Second_layer_atom function."});
@@ -77,18 +64,18 @@ MethylEntry examine_methyl(const mmcif& self, int carbon) {
     return m;
 }
 
-// The methyl pseudo atom of a member: what its last hydrogen points to, in
-// the working list; 0 when there is none.
-int member_q(const mmcif& self, const WorkingList& work, const MethylEntry& member) {
+// The methyl pseudo atom of a member: what its last hydrogen (an atom of
+// the list at entry) points to in the working list; 0 when there is none.
+int member_q(const mmcif& self, const WorkingList& work, int entry_count, const MethylEntry& member) {
     const int e = residue_number(self, member.last_h);
-    if (member.last_h == 0 || e < 1 || e >= static_cast<int>(work.position.size())) return 0;
-    const int q = work.atoms(work.position[static_cast<std::size_t>(e)]).ca_pseudo_atom;
-    return q >= 1 && q <= work.filled ? q : 0;
+    if (member.last_h == 0 || e < 1 || e > entry_count) return 0;
+    return work.atoms.link(e);
 }
 
 // The "QQ" atom of one group of two or more members; returns whether one was
 // inserted.
-bool add_group_atom(mmcif& self, WorkingList& work, const std::vector<MethylEntry>& group) {
+bool add_group_atom(mmcif& self, std::optional<WorkingList>& working, int entry_count,
+                    const std::vector<MethylEntry>& group) {
     const int attachment = group.front().attachment;
     const vorlaatom* attachment_atom = entry_atom(self, attachment);
     if (attachment_atom != nullptr && restart_allowed(self.recursive_counter)) {
@@ -103,19 +90,24 @@ bool add_group_atom(mmcif& self, WorkingList& work, const std::vector<MethylEntr
     const MethylEntry* latest = &group.front();
     for (const MethylEntry& member : group)
         if (residue_number(self, member.last_h) > residue_number(self, latest->last_h)) latest = &member;
-    const int q = member_q(self, work, *latest);
+    // The working list is made for the first group that gets this far.
+    if (!working) working.emplace(self.vorla_residue);
+    WorkingList& work = *working;
+    const int q = member_q(self, work, entry_count, *latest);
     if (q == 0) return false;
 
-    const int w = work.insert_copy_after(q);
+    // The new atom goes right behind the pseudo atom, as a copy of it.
+    const int w = work.atoms.insert_behind(q, work.atoms.atom(q));
     for (const MethylEntry& member : group) {
-        const int member_pseudo = member_q(self, work, member);
-        if (member_pseudo != 0) work.atoms(member_pseudo).ca_pseudo_atom = w;
+        const int member_pseudo = member_q(self, work, entry_count, member);
+        if (member_pseudo != 0) work.atoms.set_link(member_pseudo, w);
     }
-    work.atoms(w).ca_atom_name = FixedText<5>();
     FixedText<5> name = lettered_name("QQ", self.second_pseudo, self.alphabet);
-    if (name_taken(work.atoms, work.filled, name)) name = free_numbered_name(work.atoms, work.filled);
+    if (work.names.contains(name)) name = work.names.free_numbered();
     ++self.second_pseudo;
-    make_pseudo(work.atoms(w), name, 0);
+    make_pseudo(work.atoms.atom(w), name, 0);
+    work.atoms.set_link(w, 0);
+    work.names.add(name);
     return true;
 }
 
@@ -126,18 +118,18 @@ void add_second_layer_pseudo_atoms(mmcif& self, const Table<int>& c_indexes, int
     const int n = sec_layer_pseudo_counter;
     const int entry_count = r.cr_atom_counter;
 
-    WorkingList work;
-    work.atoms.allocate(entry_count + n);
-    for (int i = 1; i <= entry_count; ++i) work.atoms(i) = r.cr_atom_ptr(i);
-    work.filled = entry_count;
-    work.position.resize(static_cast<std::size_t>(entry_count) + 1);
-    for (int e = 0; e <= entry_count; ++e) work.position[static_cast<std::size_t>(e)] = e;
+    std::optional<WorkingList> work;
 
     std::vector<MethylEntry> entries;
     for (int k = 1; k <= n; ++k) entries.push_back(examine_methyl(self, c_indexes(k)));
 
     // Groups in the list order of their opening entries; an entry without
     // an attachment atom stays on its own.
+    // A group takes every entry of its attachment atom at once, so the
+    // entry that opens it is the first of them.
+    std::map<int, std::vector<std::size_t>> by_attachment;
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (entries[k].attachment != 0) by_attachment[entries[k].attachment].push_back(k);
     std::vector<bool> examined(entries.size(), false);
     int qq_counter = 0;
     for (std::size_t k = 0; k < entries.size(); ++k) {
@@ -145,19 +137,23 @@ void add_second_layer_pseudo_atoms(mmcif& self, const Table<int>& c_indexes, int
         examined[k] = true;
         std::vector<MethylEntry> group{entries[k]};
         if (entries[k].attachment != 0) {
-            for (std::size_t j = 0; j < entries.size(); ++j) {
-                if (examined[j] || entries[j].attachment != entries[k].attachment) continue;
+            for (std::size_t j : by_attachment[entries[k].attachment]) {
+                if (examined[j]) continue;
                 examined[j] = true;
                 group.push_back(entries[j]);
             }
         }
-        if (group.size() >= 2 && add_group_atom(self, work, group)) ++qq_counter;
+        if (group.size() >= 2 && add_group_atom(self, work, entry_count, group)) ++qq_counter;
     }
 
-    r.cr_atom_counter = entry_count + qq_counter;
-    renumber(work.atoms, r.cr_atom_counter);
-    work.atoms.resize(r.cr_atom_counter);
-    r.cr_atom_ptr = work.atoms;
+    // Without a new atom the list stays as it came.
+    if (qq_counter > 0) {
+        r.cr_atom_counter = entry_count + qq_counter;
+        r.cr_atom_ptr = work->atoms.written();
+    } else {
+        r.cr_atom_ptr.resize(r.cr_atom_counter);
+    }
+    renumber(r.cr_atom_ptr, r.cr_atom_counter);
     recompute_vorla_atom_order(self);
     if (self.print_info) say({"The second layer pseudo atoms are added successfully."});
 }

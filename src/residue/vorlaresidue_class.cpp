@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "driver/freeformat.h"
@@ -154,12 +155,12 @@ FixedRecord type_line(int k, const FixedText<5>& type) {
 // halogen or default type.
 std::vector<int> new_atom_types(const vorlaresidue& self) {
     std::vector<int> listed;
+    std::unordered_set<std::string> seen;
     for (int i = 1; i <= self.cr_atom_counter; ++i) {
         const FixedText<5>& type = self.cr_atom_ptr(i).ca_atom_type;
         if (!is_listed_type(type)) continue;
-        bool seen = false;
-        for (int j = 1; j < i && !seen; ++j) seen = self.cr_atom_ptr(j).ca_atom_type == type;
-        if (!seen) listed.push_back(i);
+        // Types of one width compare as their whole fields.
+        if (seen.insert(type.str()).second) listed.push_back(i);
     }
     return listed;
 }
