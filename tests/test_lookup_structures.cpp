@@ -8,6 +8,7 @@
 
 #include "driver/complookup.h"
 #include "pseudo/pseudo.h"
+#include "support.h"
 
 using namespace varnex;
 
@@ -153,7 +154,7 @@ TEST(FirstTwoMatches, AnswersAsAPassThatStopsAtItsSecondMatch) {
 
 namespace {
 
-vorlaatom named(const char* name, int link) {
+vorlaatom named(const std::string& name, int link) {
     vorlaatom a;
     a.ca_atom_name = name;
     a.ca_pseudo_atom = link;
@@ -211,4 +212,20 @@ TEST(NameSet, FreeNumberedNameIsTheSmallestNumberNotCarried) {
     EXPECT_TRUE(names.contains("Q6"));
     EXPECT_FALSE(names.contains("Q7"));
     EXPECT_EQ(pseudo_list::free_numbered_name(start, 3).trimmed(), "Q4");  // the scan agrees
+}
+
+// Past "Q9999" a numbered name no longer fits an atom name: when every one
+// is taken the run ends instead of trying cut names forever.
+TEST(NameSet, NoFreeNumberedNameEndsTheRun) {
+    Table<vorlaatom> full;
+    full.allocate(9999);
+    for (int n = 1; n <= 9999; ++n) full(n) = named("Q" + std::to_string(n), 0);
+    pseudo_list::NameSet names(full, 9999);
+    const std::string message = " Error! There is no free name for a pseudo atom: the names Q1 to Q9999 are all taken.\n";
+    testing_support::Captured set = testing_support::capture([&] { names.free_numbered(); });
+    EXPECT_EQ(set.status, 1);
+    EXPECT_EQ(set.out, message);
+    testing_support::Captured scan = testing_support::capture([&] { pseudo_list::free_numbered_name(full, 9999); });
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(scan.out, message);
 }

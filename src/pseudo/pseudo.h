@@ -80,7 +80,8 @@ void shift_block(Table<vorlaatom>& list, int from, int to, int by);
 void make_pseudo(vorlaatom& slot, const FixedText<5>& name, int pseudo_link);
 // Whether any of the first `count` atoms of the list carries the name.
 bool name_taken(const Table<vorlaatom>& list, int count, const FixedText<5>& name);
-// "Q" followed by the smallest number from 1 up that no atom carries.
+// "Q" followed by the smallest number from 1 up that no atom carries; ends
+// the run when every name up to "Q9999" is taken.
 FixedText<5> free_numbered_name(const Table<vorlaatom>& list, int count);
 
 // The names that the atoms of a growing list carry, for a layer that asks

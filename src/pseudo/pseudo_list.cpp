@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/complookup.h"
+#include "driver/runend.h"
 #include "pseudo/pseudo.h"
 
 namespace varnex {
@@ -37,11 +38,24 @@ bool name_taken(const Table<vorlaatom>& list, int count, const FixedText<5>& nam
     return false;
 }
 
+namespace {
+
+// The numbered names go up to "Q9999", the last that fits the five
+// characters of an atom name; a longer one would be cut to a name already
+// tried, so the search would never end.
+constexpr int kLastNumberedName = 9999;
+
+FixedText<5> numbered_name(int n) {
+    if (n > kLastNumberedName)
+        fail({"Error! There is no free name for a pseudo atom: the names Q1 to Q9999 are all taken."});
+    return FixedText<5>("Q" + std::to_string(n));
+}
+
+}  // namespace
+
 FixedText<5> free_numbered_name(const Table<vorlaatom>& list, int count) {
-    // At most `count` names are in use, so one of the first count + 1
-    // numbers is free.
     for (int n = 1;; ++n) {
-        FixedText<5> name("Q" + std::to_string(n));
+        const FixedText<5> name = numbered_name(n);
         if (!name_taken(list, count, name)) return name;
     }
 }
@@ -52,7 +66,7 @@ NameSet::NameSet(const Table<vorlaatom>& list, int count) {
 
 FixedText<5> NameSet::free_numbered() const {
     for (;; ++lowest_free_) {
-        FixedText<5> name("Q" + std::to_string(lowest_free_));
+        const FixedText<5> name = numbered_name(lowest_free_);
         if (!contains(name)) return name;
     }
 }
