@@ -3,7 +3,9 @@
 #include "driver/runend.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -19,9 +21,171 @@ std::string right_align(const std::string& s, int w) {
     return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
 }
 
+// ---------------------------------------------------------------------------
+// Exact fast number formatting.
+//
+// Every real is written from the exact decimal value of its single-precision
+// number. printf gets that right but pays for it with multi-precision
+// arithmetic on every call; the fast path below gets the same digits with one
+// multiplication in double precision wherever that multiplication is exact,
+// and hands everything else to printf (the *_reference functions).
+// ---------------------------------------------------------------------------
+
+// The largest number of decimals for which |v| * 10^d is exact in double
+// precision: a float's 24-bit significand times 5^12 (28 bits) needs 52 of
+// the 53 bits, and the factor 2^12 only moves the exponent.
+constexpr int kMaxExactDecimals = 12;
+// Powers of ten from 10^0: exact in double precision up to 10^22, in 64 bits
+// up to 10^19.
+template <typename T, std::size_t N>
+constexpr std::array<T, N> powers_of_ten() {
+    std::array<T, N> p{};
+    T x = 1;
+    for (std::size_t i = 0; i < N; ++i, x *= 10) p[i] = x;
+    return p;
+}
+constexpr std::array<double, kMaxExactDecimals + 1> kPow10 = powers_of_ten<double, kMaxExactDecimals + 1>();
+constexpr std::array<std::uint64_t, 20> kPow10Int = powers_of_ten<std::uint64_t, 20>();
+// 2^63: every scaled value below it converts to an unsigned 64-bit integer.
+constexpr double kTwoTo63 = 9223372036854775808.0;
+
+enum class Ties { AwayFromZero, ToEven };
+
+// |v| x 10^d rounded to an integer, computed exactly; false where the fast
+// path does not apply (the caller then goes through printf). For d >= 0 the
+// product is exact in double precision, so the fraction and the tie between
+// two integers are decided on the exact value. For d < 0 the value must be a
+// whole number below 2^64 (every float from 2^23 on is), and the division is
+// done in integers.
+bool round_scaled(float v, int d, Ties ties, std::uint64_t& n) {
+    const double a = std::fabs(static_cast<double>(v));
+    if (d >= 0) {
+        if (d > kMaxExactDecimals) return false;
+        const double p = a * kPow10[static_cast<std::size_t>(d)];
+        if (!(p < kTwoTo63)) return false;
+        const double whole = std::floor(p);
+        const double frac = p - whole;  // exact: the low bits of p
+        n = static_cast<std::uint64_t>(whole);
+        const bool odd = (n & 1U) != 0;
+        if (frac > 0.5 || (frac == 0.5 && (ties == Ties::AwayFromZero || odd))) ++n;
+        return true;
+    }
+    if (d < -19 || !(a < 2.0 * kTwoTo63) || std::floor(a) != a) return false;
+    const std::uint64_t x = static_cast<std::uint64_t>(a);
+    const std::uint64_t div = kPow10Int[static_cast<std::size_t>(-d)];
+    const std::uint64_t half = div / 2;  // div is even: a power of ten from 10 on
+    const std::uint64_t rem = x % div;
+    n = x / div;
+    if (rem > half || (rem == half && (ties == Ties::AwayFromZero || (n & 1U) != 0))) ++n;
+    return true;
+}
+
+// Writes n in decimal, at least `min_digits` digits (leading zeros), so that
+// the text ends just before `end`; returns where it begins.
+char* write_digits(char* end, std::uint64_t n, int min_digits) {
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+        --min_digits;
+    } while (n != 0 || min_digits > 0);
+    return p;
+}
+
+// Writes v in decimal with its minus sign, ending just before `end`; returns
+// where it begins. The buffer must hold 11 characters.
+char* write_int(char* end, int v) {
+    const std::uint64_t magnitude =
+        v < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(v)) : static_cast<std::uint64_t>(v);
+    char* p = write_digits(end, magnitude, 1);
+    if (v < 0) *--p = '-';
+    return p;
+}
+
+// A number right-aligned in w columns, or w asterisks when it needs more.
+// The field is built on the stack and appended in one piece.
+void append_field(std::string& out, std::string_view text, int w) {
+    char field[64];
+    if (w >= 0 && w <= static_cast<int>(sizeof field)) {
+        const std::size_t n = static_cast<std::size_t>(w);
+        if (text.size() > n) {
+            std::fill(field, field + n, '*');
+        } else {
+            std::fill(field, field + n - text.size(), ' ');
+            std::copy(text.begin(), text.end(), field + n - text.size());
+        }
+        out.append(field, n);
+    } else if (static_cast<int>(text.size()) > w) {
+        out.append(static_cast<std::size_t>(w), '*');
+    } else {
+        out.append(static_cast<std::size_t>(w) - text.size(), ' ');
+        out.append(text);
+    }
+}
+
+// The text of the printf path before it is fitted to a width: the exact
+// decimal expansion of the value, rounded half away from zero at d decimals
+// (printf would round an exact tie to even).
+std::string fixed_text_reference(float v, int d) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.80f", std::fabs(static_cast<double>(v)));
+    std::string exact(buf);
+    std::size_t point = exact.find('.');
+    std::string intpart = exact.substr(0, point);
+    std::string frac = exact.substr(point + 1);
+    std::string digits = intpart + frac.substr(0, static_cast<std::size_t>(d));
+    bool round_up = frac.size() > static_cast<std::size_t>(d) && frac[static_cast<std::size_t>(d)] >= '5';
+    if (round_up) {
+        int i = static_cast<int>(digits.size()) - 1;
+        while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+        if (i < 0) digits.insert(digits.begin(), '1');
+        else ++digits[static_cast<std::size_t>(i)];
+    }
+    std::string ip = digits.substr(0, digits.size() - static_cast<std::size_t>(d));
+    std::string fp = digits.substr(digits.size() - static_cast<std::size_t>(d));
+    std::size_t nz = ip.find_first_not_of('0');
+    ip = nz == std::string::npos ? "0" : ip.substr(nz);
+    std::string s = ip + "." + fp;
+    if (std::signbit(v)) s = "-" + s;
+    return s;
+}
+
+// A finite real at d decimals, without padding: "-0.0500", "12.30", "0.5".
+// Built in place by the exact fast path; the printf path only for what that
+// cannot take (more than 12 decimals, or a value too large for 64 bits once
+// scaled).
+class FixedNumber {
+public:
+    FixedNumber(float v, int d) {
+        std::uint64_t n = 0;
+        if (d >= 0 && round_scaled(v, d, Ties::AwayFromZero, n)) {
+            char* const end = buf_ + sizeof buf_;
+            const std::uint64_t scale = kPow10Int[static_cast<std::size_t>(d)];
+            char* p = end;
+            if (d > 0) p = write_digits(p, n % scale, d);
+            *--p = '.';
+            p = write_digits(p, n / scale, 1);  // "0" before the point below 1
+            if (std::signbit(v)) *--p = '-';
+            text_ = std::string_view(p, static_cast<std::size_t>(end - p));
+        } else {
+            slow_ = fixed_text_reference(v, d);
+            text_ = slow_;
+        }
+    }
+    FixedNumber(const FixedNumber&) = delete;
+    FixedNumber& operator=(const FixedNumber&) = delete;
+    std::string_view view() const { return text_; }
+
+private:
+    // At most 19 digits (the scaled value is below 2^63), the point and the sign.
+    char buf_[24];
+    std::string slow_;
+    std::string_view text_;
+};
+
 }  // namespace
 
-std::string free_real(float v) {
+std::string free_real_reference(float v) {
     // Fortran's G15.7: fixed notation with 7 significant digits for
     // 0.1 <= |v| < 1e7 (and for zero), followed by four blanks; otherwise
     // E15.7, "0.1234567E+01".
@@ -49,6 +213,67 @@ std::string free_real(float v) {
     std::snprintf(buf, sizeof buf, "%s0.%sE%c%02d", v < 0 ? "-" : "", digits.c_str(),
                   exp10 < 0 ? '-' : '+', std::abs(exp10));
     return right_align(buf, 15);
+}
+
+namespace {
+
+// The seven significant digits of a nonzero finite v as printf rounds them
+// (to nearest, an exact tie to even), and the decimal exponent of the rounded
+// value: |v| ~ 0.ddddddd x 10^exp10. False where the fast path does not apply.
+bool seven_digits(float v, std::uint64_t& digits, int& exp10) {
+    int exp2 = 0;
+    std::frexp(std::fabs(static_cast<double>(v)), &exp2);  // |v| = f x 2^exp2, 0.5 <= f < 1
+    // log10(2) = 0.30103. The guess may be one short, and rounding may carry
+    // into one more digit; the loop mends both.
+    exp10 = static_cast<int>(std::floor((exp2 - 1) * 0.30103)) + 1;
+    for (int tries = 0; tries < 4; ++tries) {
+        if (!round_scaled(v, 7 - exp10, Ties::ToEven, digits)) return false;
+        if (digits >= 10000000U) {
+            ++exp10;
+        } else if (digits < 1000000U) {
+            --exp10;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string free_real(float v) {
+    if (!std::isfinite(v)) return free_real_reference(v);
+    if (v == 0.0f) return std::signbit(v) ? "  -0.000000    " : "   0.000000    ";
+    std::uint64_t digits = 0;
+    int exp10 = 0;
+    if (!seven_digits(v, digits, exp10)) return free_real_reference(v);
+    char buf[24];
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    if (exp10 >= 0 && exp10 <= 7) {
+        // F11.x and four blanks: "0.1234567", "12.34567", "1234567."
+        const std::uint64_t scale = kPow10Int[static_cast<std::size_t>(7 - exp10)];
+        if (exp10 < 7) p = write_digits(p, digits % scale, 7 - exp10);
+        *--p = '.';
+        p = write_digits(p, digits / scale, 1);
+        if (v < 0) *--p = '-';
+        std::string s(static_cast<std::size_t>(11 - (end - p)), ' ');
+        s.append(p, end);
+        s.append(4, ' ');
+        return s;
+    }
+    // E15.7: "0.1234567E-05"
+    const int e = exp10 < 0 ? -exp10 : exp10;
+    p = write_digits(p, static_cast<std::uint64_t>(e), 2);
+    *--p = exp10 < 0 ? '-' : '+';
+    *--p = 'E';
+    p = write_digits(p, digits, 7);
+    *--p = '.';
+    *--p = '0';
+    if (v < 0) *--p = '-';
+    std::string s(static_cast<std::size_t>(15 - (end - p)), ' ');
+    s.append(p, end);
+    return s;
 }
 
 std::string Item::render() const {
@@ -91,35 +316,25 @@ void say(std::initializer_list<Item> items) { say(std::vector<Item>(items)); }
 void say_fixed(const std::string& line) { std::cout << line << '\n'; }
 
 std::string format_int(int v, int w) {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return right_align(s, w);
+    char buf[12];
+    char* const end = buf + sizeof buf;
+    const char* const begin = write_int(end, v);
+    std::string s;
+    append_field(s, std::string_view(begin, static_cast<std::size_t>(end - begin)), w);
+    return s;
 }
 
 std::string format_fixed(float v, int w, int d) {
     if (!std::isfinite(v)) return std::string(static_cast<std::size_t>(w), '*');
-    // The exact decimal expansion of the value, rounded half away from zero
-    // at d decimals (printf would round an exact tie to even).
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.80f", std::fabs(static_cast<double>(v)));
-    std::string exact(buf);
-    std::size_t point = exact.find('.');
-    std::string intpart = exact.substr(0, point);
-    std::string frac = exact.substr(point + 1);
-    std::string digits = intpart + frac.substr(0, static_cast<std::size_t>(d));
-    bool round_up = frac.size() > static_cast<std::size_t>(d) && frac[static_cast<std::size_t>(d)] >= '5';
-    if (round_up) {
-        int i = static_cast<int>(digits.size()) - 1;
-        while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
-        if (i < 0) digits.insert(digits.begin(), '1');
-        else ++digits[static_cast<std::size_t>(i)];
-    }
-    std::string ip = digits.substr(0, digits.size() - static_cast<std::size_t>(d));
-    std::string fp = digits.substr(digits.size() - static_cast<std::size_t>(d));
-    std::size_t nz = ip.find_first_not_of('0');
-    ip = nz == std::string::npos ? "0" : ip.substr(nz);
-    std::string s = ip + "." + fp;
-    if (std::signbit(v)) s = "-" + s;
+    const FixedNumber text(v, d);
+    std::string s;
+    append_field(s, text.view(), w);
+    return s;
+}
+
+std::string format_fixed_reference(float v, int w, int d) {
+    if (!std::isfinite(v)) return std::string(static_cast<std::size_t>(w), '*');
+    const std::string s = fixed_text_reference(v, d);
     if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
     return right_align(s, w);
 }
@@ -152,18 +367,22 @@ void FixedRecord::note_misfit(std::string_view what, const std::string& value, c
 }
 
 FixedRecord& FixedRecord::I(int v, int w, std::string_view what) {
-    const std::string digits = std::to_string(v);
+    char buf[12];
+    char* const end = buf + sizeof buf;
+    const char* const begin = write_int(end, v);
+    const std::string_view digits(begin, static_cast<std::size_t>(end - begin));
     const int r = room(w);
     if (static_cast<int>(digits.size()) > r) {
         // The widest values that the field holds: r digits, or a minus sign
         // and r - 1 digits.
         const bool negative = v < 0;
         const std::string nines(static_cast<std::size_t>(negative ? std::max(r - 1, 0) : r), '9');
-        note_misfit(what, digits, negative ? "is too small for its field" : "is too large for its field",
+        note_misfit(what, std::string(digits),
+                    negative ? "is too small for its field" : "is too large for its field",
                     negative ? "(at least " + (nines.empty() ? std::string("0") : "-" + nines) + ")"
                              : "(at most " + (nines.empty() ? std::string("0") : nines) + ")");
     }
-    line_ += format_int(v, w);
+    append_field(line_, digits, w);
     return *this;
 }
 
@@ -171,20 +390,25 @@ FixedRecord& FixedRecord::F(float v, int w, int d, std::string_view what) {
     const int r = room(w);
     if (!std::isfinite(v)) {
         note_misfit(what, std::string(trim_left(free_real(v))), "is not a finite number", "");
-    } else {
-        const std::string value(trim_left(format_fixed(v, 64, d)));
-        if (static_cast<int>(value.size()) > r) {
-            // The widest values: r columns with the point and d decimals, one
-            // of them taken by the sign of a negative value.
-            const bool negative = value[0] == '-';
-            const int whole = r - d - 1 - (negative ? 1 : 0);
-            std::string widest = whole > 0 ? std::string(static_cast<std::size_t>(whole), '9') : "0";
-            widest += "." + std::string(static_cast<std::size_t>(d), '9');
-            note_misfit(what, value, negative ? "is too small for its field" : "is too large for its field",
-                        negative ? "(at least -" + widest + ")" : "(at most " + widest + ")");
-        }
+        line_.append(static_cast<std::size_t>(w), '*');
+        return *this;
     }
-    line_ += format_fixed(v, w, d);
+    const FixedNumber number(v, d);
+    const std::string_view text = number.view();
+    // The message names the value as a field of 64 columns shows it.
+    constexpr std::size_t kMessageColumns = 64;
+    if (static_cast<int>(std::min(text.size(), kMessageColumns)) > r) {
+        const std::string value = text.size() <= kMessageColumns ? std::string(text) : std::string(kMessageColumns, '*');
+        // The widest values: r columns with the point and d decimals, one
+        // of them taken by the sign of a negative value.
+        const bool negative = value[0] == '-';
+        const int whole = r - d - 1 - (negative ? 1 : 0);
+        std::string widest = whole > 0 ? std::string(static_cast<std::size_t>(whole), '9') : "0";
+        widest += "." + std::string(static_cast<std::size_t>(d), '9');
+        note_misfit(what, value, negative ? "is too small for its field" : "is too large for its field",
+                    negative ? "(at least -" + widest + ")" : "(at most " + widest + ")");
+    }
+    append_field(line_, text, w);
     return *this;
 }
 
@@ -193,9 +417,9 @@ FixedRecord& FixedRecord::A(std::string_view s, int w, std::string_view what) {
     if (static_cast<int>(text.size()) > w)
         note_misfit(what, std::string(text), "is too long for its field",
                     "(at most " + std::to_string(w) + " characters)");
-    std::string t(s.substr(0, std::min<std::size_t>(s.size(), static_cast<std::size_t>(w))));
-    t.resize(static_cast<std::size_t>(w), ' ');
-    line_ += t;
+    const std::size_t n = std::min<std::size_t>(s.size(), static_cast<std::size_t>(w));
+    line_.append(s.data(), n);
+    line_.append(static_cast<std::size_t>(w) - n, ' ');
     return *this;
 }
 

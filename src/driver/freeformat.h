@@ -76,10 +76,11 @@ std::string free_real(float v);
 // the cut text) in that field.
 class FixedRecord {
 public:
-    FixedRecord() = default;
+    // Room for a whole line up front: a record grows field by field.
+    FixedRecord() { line_.reserve(kTypicalLine); }
     // `subject` names what the record describes in the message about a field
     // that does not fit ("the atom C1").
-    explicit FixedRecord(std::string subject) : subject_(std::move(subject)) {}
+    explicit FixedRecord(std::string subject) : subject_(std::move(subject)) { line_.reserve(kTypicalLine); }
 
     // `what` names the field in that message ("atom number").
     FixedRecord& I(int v, int w, std::string_view what = "number");
@@ -100,6 +101,7 @@ public:
     const std::string& misfit_limit() const { return misfit_limit_; }
 
 private:
+    static constexpr std::size_t kTypicalLine = 128;
     // Columns that a number may fill: all of them at the start of the line or
     // after a blank, else one less.
     int room(int w) const;
@@ -137,5 +139,11 @@ private:
 // Format helpers behind FixedRecord, exposed for the tests.
 std::string format_int(int v, int w);
 std::string format_fixed(float v, int w, int d);
+
+// free_real and format_fixed build their digits with exact integer and
+// double-precision arithmetic where it is exact, and fall back to these plain
+// printf versions elsewhere; the tests hold the two to the same text.
+std::string free_real_reference(float v);
+std::string format_fixed_reference(float v, int w, int d);
 
 }  // namespace varnex
