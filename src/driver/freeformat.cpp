@@ -105,16 +105,19 @@ char* write_int(char* end, int v) {
 // A number right-aligned in w columns, or w asterisks when it needs more.
 // The field is built on the stack and appended in one piece.
 void append_field(std::string& out, std::string_view text, int w) {
-    char field[64];
-    if (w >= 0 && w <= static_cast<int>(sizeof field)) {
+    if (w >= 0 && w <= 64) {
+        // Blanks and the text go straight behind the line's end: one resize,
+        // no temporary (the fields of a record are many and short).
         const std::size_t n = static_cast<std::size_t>(w);
+        const std::size_t at = out.size();
+        out.resize(at + n, ' ');
+        char* field = &out[at];
         if (text.size() > n) {
-            std::fill(field, field + n, '*');
+            for (std::size_t i = 0; i < n; ++i) field[i] = '*';
         } else {
-            std::fill(field, field + n - text.size(), ' ');
-            std::copy(text.begin(), text.end(), field + n - text.size());
+            char* p = field + n - text.size();
+            for (char c : text) *p++ = c;
         }
-        out.append(field, n);
     } else if (static_cast<int>(text.size()) > w) {
         out.append(static_cast<std::size_t>(w), '*');
     } else {

@@ -117,6 +117,8 @@ public:
     T& operator()(int i, int j) {
         check(i, j);
         std::vector<Cell>& r = rows_[static_cast<std::size_t>(i - 1)];
+        // Room for the four bonds that most atoms have at most, at once.
+        if (r.capacity() == 0) r.reserve(4);
         // Cells are mostly written in ascending column order: append then.
         if (r.empty() || r.back().column < j) {
             r.push_back(Cell{j, fill_});
