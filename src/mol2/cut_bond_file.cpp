@@ -86,7 +86,8 @@ int restraint_atom(const mmcif& self, const FixedText<6>& name_1, const FixedTex
     if (i == 0)
         fail({"Error: The bond " + visible(name_1.trimmed()) + " - " + visible(name_2.trimmed()) +
               " cannot be restrained: no atom of the residue is named " + visible(name.trimmed()) + "."});
-    const int r = self.chemical_component_atom_ptr(i).cca_vorla_atom_order + (res.cr_overlap_option == 4 ? 3 : 0);
+    const int r = self.chemical_component_atom_ptr(i).cca_vorla_atom_order +
+                  (dummy_overlap_atoms(res.cr_overlap_option) ? kDummyAtomsAtEachEnd : 0);
     if (r < 1 || r > res.cr_atom_counter)
         fail({"Error: The atom " + visible(name.trimmed()) + " of the bond to be restrained has no residue atom."});
     return r;

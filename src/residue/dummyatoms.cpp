@@ -15,8 +15,6 @@ namespace {
 
 using vec3 = std::array<float, 3>;
 
-constexpr int kStartOverlapAtoms = 3;
-constexpr int kEndOverlapAtoms = 3;
 // Fixed distance of the dummy geometry, in Angstrom.
 constexpr float kDummyDistance = 0.7071f;
 constexpr const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -64,7 +62,7 @@ EndFrame end_frame(const Table<vorlaatom>& atoms, int end_atom, int old_atom_cou
     if (bonded_old < 1 || bonded_old > old_atom_count)
         fail({"Error! The dummy overlap atoms cannot be placed: the end atom " + name_of(end) +
               " has no bonded atom."});
-    const vorlaatom& bonded = atoms(bonded_old + kStartOverlapAtoms);
+    const vorlaatom& bonded = atoms(bonded_old + kDummyAtomsAtEachEnd);
     EndFrame frame;
     frame.u = direction == Direction::into_residue ? difference(bonded.ca_xyz_coords, end.ca_xyz_coords)
                                                    : difference(end.ca_xyz_coords, bonded.ca_xyz_coords);
@@ -85,15 +83,16 @@ vorlaatom dummy_atom(int position, int digit) {
     return d;
 }
 
-void raise_by_three(int& atom_number) {
-    if (atom_number >= 1) atom_number += kStartOverlapAtoms;
+// An atom number moved past the dummy atoms at the start; 0 stays "none".
+void move_past_start_dummies(int& atom_number) {
+    if (atom_number >= 1) atom_number += kDummyAtomsAtEachEnd;
 }
 
 }  // namespace
 
 void check_duplicate_dummy(vorlaresidue& self, int count) {
-    const char* dummies[] = {"Q1", "Q2", "Q3"};
-    for (int i = 1; i <= 3; ++i) {
+    const char* dummies[kDummyAtomsAtEachEnd] = {"Q1", "Q2", "Q3"};
+    for (int i = 1; i <= kDummyAtomsAtEachEnd; ++i) {
         int j = 0;
         for (int a = 1; a <= count && j == 0; ++a)
             if (self.cr_atom_ptr(a).ca_atom_name == dummies[i - 1]) j = a;
@@ -120,15 +119,15 @@ void add_dummy_overlap_atoms(vorlaresidue& self) {
     check_duplicate_dummy(self, n);
 
     // The old atoms 1 to n move to positions 4 to n + 3.
-    const int total = kStartOverlapAtoms + n + kEndOverlapAtoms;
+    const int total = kDummyAtomsAtEachEnd + n + kDummyAtomsAtEachEnd;
     Table<vorlaatom> atoms;
     atoms.allocate(total);
-    for (int i = 1; i <= n; ++i) atoms(i + kStartOverlapAtoms) = self.cr_atom_ptr(i);
+    for (int i = 1; i <= n; ++i) atoms(i + kDummyAtomsAtEachEnd) = self.cr_atom_ptr(i);
     int digit = 1;
     for (int i = 1; i <= total; ++i) {
-        if (i <= kStartOverlapAtoms || i > total - kEndOverlapAtoms) {
+        if (i <= kDummyAtomsAtEachEnd || i > total - kDummyAtomsAtEachEnd) {
             atoms(i) = dummy_atom(i, digit);
-            digit = digit % 3 + 1;
+            digit = digit % kDummyAtomsAtEachEnd + 1;
         } else {
             atoms(i).ca_atom_order = i;
         }
@@ -136,8 +135,8 @@ void add_dummy_overlap_atoms(vorlaresidue& self) {
 
     // The end atoms: the first real atom, and the last atom that is not a
     // pseudo atom (one atom may be both).
-    const int first_real = kStartOverlapAtoms + 1;
-    int last_real = total - kEndOverlapAtoms;
+    const int first_real = kDummyAtomsAtEachEnd + 1;
+    int last_real = total - kDummyAtomsAtEachEnd;
     while (last_real > first_real && is_pseudo(atoms(last_real))) --last_real;
 
     const EndFrame start = end_frame(atoms, first_real, n, Direction::into_residue);
@@ -169,13 +168,13 @@ void add_dummy_overlap_atoms(vorlaresidue& self) {
     // Every atom number of the entry moves by the three start dummies.
     for (int a = 1; a <= self.cr_dihedral_angle_counter; ++a) {
         vorladihedralangle& angle = self.cr_dihedral_angle_ptr(a);
-        for (int& number : angle.cda_atom_numbers) raise_by_three(number);
-        raise_by_three(angle.cda_last_affected_atom);
+        for (int& number : angle.cda_atom_numbers) move_past_start_dummies(number);
+        move_past_start_dummies(angle.cda_last_affected_atom);
     }
     for (int i = 1; i <= total; ++i) {
         vorlaatom& atom = atoms(i);
-        for (int& number : atom.ca_connected_atoms) raise_by_three(number);
-        raise_by_three(atom.ca_pseudo_atom);
+        for (int& number : atom.ca_connected_atoms) move_past_start_dummies(number);
+        move_past_start_dummies(atom.ca_pseudo_atom);
     }
 
     self.cr_atom_ptr = std::move(atoms);
