@@ -7,7 +7,6 @@
 // neighbour of its partner, each within 0.01 Angstrom of the distance
 // measured on the residue's coordinates.
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "driver/freeformat.h"
 #include "driver/outputfiles.h"
 #include "driver/runend.h"
+#include "geometry/vector.h"
 #include "mol2/readfrommol2_class.h"
 
 namespace varnex {
@@ -29,13 +29,7 @@ std::string escape_atom_name(std::string_view atom_name) {
 }
 
 float calculate_atom_distance(const std::array<float, 3>& a, const std::array<float, 3>& b) {
-    float dx = a[0] - b[0];
-    float dy = a[1] - b[1];
-    float dz = a[2] - b[2];
-    float sum = dx * dx;
-    sum = sum + dy * dy;
-    sum = sum + dz * dz;
-    return std::sqrt(sum);
+    return length(minus(a, b));
 }
 
 namespace {
