@@ -197,6 +197,28 @@ TEST(GrowingList, WritesWhatInsertingAndRaisingEveryMovedLinkGives) {
     EXPECT_EQ(links, (std::vector<int>{6, 0, 7, 2, 12, 1, 0}));
 }
 
+// The new atoms of the first and ring layers start as what stood at their
+// places (default atoms past the end); the second layer's starts as a copy of
+// the atom in front of it. Atom 0 stands for the front of the list.
+TEST(GrowingList, NewAtomsStartAsTheirLayerSays) {
+    Table<vorlaatom> start;
+    for (const char* name : {"A", "B", "C"}) start.push_back(named(name, 0));
+    pseudo_list::GrowingList list(start, 3);
+    using pseudo_list::NewAtomStart;
+
+    const int three = list.insert_behind(2, 3, NewAtomStart::what_stood_there);  // A B C' _ _ C
+    const int front = list.insert_behind(0, 1, NewAtomStart::what_stood_there);  // A' A B ...
+    const int copy = list.insert_behind(1, 1, NewAtomStart::copy_of_atom_in_front);  // ... A A'' B ...
+    EXPECT_EQ(list.next(2), three);
+    std::vector<std::string> names;
+    for (const vorlaatom& a : list.written()) names.emplace_back(a.ca_atom_name.view());
+    const std::string none(5, '\0');  // a default atom's name
+    EXPECT_EQ(names, (std::vector<std::string>{"A    ", "A    ", "A    ", "B    ", "C    ", none, none, "C    "}));
+    EXPECT_EQ(list.atom(front).ca_atom_name, "A");
+    EXPECT_EQ(list.atom(copy).ca_atom_name, "A");
+    EXPECT_EQ(list.next(copy), 2);
+}
+
 TEST(NameSet, FreeNumberedNameIsTheSmallestNumberNotCarried) {
     Table<vorlaatom> start;
     start.allocate(3);

@@ -135,4 +135,10 @@ inline NameRows component_atom_names(const mmcif& self) {
     return rows;
 }
 
+// The rows of the atoms that bear the two names of a bond: the first atom of
+// each name; 0 for a name that no atom bears.
+inline std::pair<int, int> find_bond_ends(const NameRows& names, const chemicalcomponentbond& bond) {
+    return {names.first(bond.ccb_atom_id_1), names.first(bond.ccb_atom_id_2)};
+}
+
 }  // namespace varnex

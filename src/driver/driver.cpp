@@ -65,15 +65,15 @@ void walk_options(mmcif& m, const Words& words) {
             m.use_alt_atom_id = true;
         } else if (word == "-aa") {
             m.chemical_component_is_aa = true;
-            m.vorla_residue.cr_overlap_option = 0;
+            m.vorla_residue.cr_overlap_option = kOverlapNoneOrBoth;
         } else if (word == "-n") {
-            m.vorla_residue.cr_overlap_option = 1;
+            m.vorla_residue.cr_overlap_option = kOverlapStartOnly;
             m.chemical_component_is_aa = false;
         } else if (word == "-c") {
-            m.vorla_residue.cr_overlap_option = 2;
+            m.vorla_residue.cr_overlap_option = kOverlapEndOnly;
             m.chemical_component_is_aa = false;
         } else if (word == "-nc") {
-            m.vorla_residue.cr_overlap_option = 4;
+            m.vorla_residue.cr_overlap_option = kOverlapDummyAtoms;
             m.chemical_component_is_aa = false;
         } else if (word == "-fba") {
             FixedText<200> v = option_value(
@@ -172,7 +172,7 @@ void convert(mmcif& m, const std::vector<std::string>& args) {
     m.filename = "";
     m.use_alt_atom_id = false;
     m.chemical_component_is_aa = false;
-    m.vorla_residue.cr_overlap_option = 0;
+    m.vorla_residue.cr_overlap_option = kOverlapNoneOrBoth;
     m.start_atom.atom_id = "";
     m.end_atom.atom_id = "";
     // The program's own path is kept whole: the self-restart runs it.

@@ -58,14 +58,14 @@ void converttovorlaformat(mmcif& self) {
         fail({"Error! Start and End atoms are not found in the chemical component atoms list!"});
 
     const int option = self.vorla_residue.cr_overlap_option;
-    if (option == 1) {
+    if (option == kOverlapStartOnly) {
         if (self.debug) say({"OVERLAP: add only to the start"});
         add_overlap_to_start(self);
-    } else if (option == 2) {
+    } else if (option == kOverlapEndOnly) {
         if (self.debug) say({"OVERLAP: add only to the end"});
         add_overlap_to_end(self);
     }
-    if (self.chemical_component_is_aa && option == 0) {
+    if (self.chemical_component_is_aa && option == kOverlapNoneOrBoth) {
         if (self.debug) say({"OVERLAP: add to the start and end"});
         add_overlap_atoms(self);
     }

@@ -114,8 +114,8 @@ void determine_atom_types(mmcif& self) {
 
     // The overlap atoms at the chain ends: Cover is a carbonyl carbon and
     // Nover a backbone nitrogen of the neighbouring residues.
-    const bool fix_start = r.cr_is_aa || r.cr_overlap_option == 1;
-    const bool fix_end = r.cr_is_aa || r.cr_overlap_option == 2;
+    const bool fix_start = overlap_at_start(r.cr_is_aa, r.cr_overlap_option);
+    const bool fix_end = overlap_at_end(r.cr_is_aa, r.cr_overlap_option);
     if (n >= 1 && fix_start && r.cr_atom_ptr(1).ca_atom_name.at(1) == 'C') r.cr_atom_ptr(1).ca_atom_type = "C_BYL";
     if (n >= 1 && fix_end && r.cr_atom_ptr(n).ca_atom_name.at(1) == 'N') r.cr_atom_ptr(n).ca_atom_type = "N_AMI";
 

@@ -63,31 +63,34 @@ void place_pseudo_atoms(vorlaresidue& r, const std::vector<std::vector<int>>& me
     }
 }
 
-enum class OverlapCase { None, AminoAcid, StartOnly, EndOnly };
-
 const FixedText<5>& name_of(const vorlaresidue& r, int i) { return r.cr_atom_ptr(i).ca_atom_name; }
 
 bool name_begins(const vorlaresidue& r, int i, char letter) {
     return i >= 1 && i <= r.cr_atom_counter && name_of(r, i).at(1) == letter;
 }
 
+// Which ends of the entry carry peptide overlap atoms.
+struct OverlapEnds {
+    bool at_start = false;
+    bool at_end = false;
+};
+
 // The order checks of the overlap atoms; clears first_is_h when atom 4 is
 // not a hydrogen (and is then kept where the input put it).
-void check_overlap_order(const mmcif& self, OverlapCase overlap, bool& first_is_h) {
+void check_overlap_order(const mmcif& self, OverlapEnds overlap, bool& first_is_h) {
     const vorlaresidue& r = self.vorla_residue;
     const int n = r.cr_atom_counter;
-    const bool at_start = overlap != OverlapCase::EndOnly;
-    const bool at_end = overlap != OverlapCase::StartOnly;
-    if (at_start) {
+    if (overlap.at_start) {
         if (n < 1 || name_of(r, 1) != "Cover") fail({"Error! The first atom of the residue is not C."});
         if (n < 2 || name_of(r, 2) != "Oover") fail({"Error! The second atom of the residue is not O."});
         if (!name_begins(r, 4, 'H')) {
             first_is_h = false;
-            if (overlap == OverlapCase::StartOnly && self.debug)
+            // Only the start-only mode says so.
+            if (!overlap.at_end && self.debug)
                 say({"Warning! The fourth atom of the residue is not H."});
         }
     }
-    if (at_end) {
+    if (overlap.at_end) {
         if (n < 1 || name_of(r, n) != "Nover") fail({"Error! The last atom of the residue is not Nover."});
         if (!name_begins(r, n - 1, 'O')) fail({"Error! The pre-last atom of the residue is not O."});
     }
@@ -120,13 +123,14 @@ void place(vorlaresidue& r, int placed, int a, int b, int c, float bond_length, 
 }
 
 // Rebuilds the peptide atoms next to the overlap atoms from fixed geometry.
-void rebuild_peptide_atoms(mmcif& self, OverlapCase overlap) {
+// The first backbone atom N is atom 3 behind Cover and Oover, else atom 1.
+void rebuild_peptide_atoms(mmcif& self, OverlapEnds overlap) {
     vorlaresidue& r = self.vorla_residue;
     const int n = r.cr_atom_counter;
     bool first_is_h = true;
     check_overlap_order(self, overlap, first_is_h);
 
-    const int n_index = overlap == OverlapCase::EndOnly ? 1 : 3;
+    const int n_index = overlap.at_start ? 3 : 1;
     const int second_index = bonded_atom_named(r, n_index, "CA");
     if (second_index == 0)
         fail({"Error! The first backbone atom " + std::string(name_of(r, n_index).trimmed()) +
@@ -134,7 +138,7 @@ void rebuild_peptide_atoms(mmcif& self, OverlapCase overlap) {
     const int third_index = bonded_atom_named(r, second_index, "C");
     if (third_index == 0) fail({"Error! The atom CA has no bonded atom named C."});
 
-    if (overlap != OverlapCase::EndOnly) {
+    if (overlap.at_start) {
         // Cover stands opposite the amide hydrogen, or opposite whatever atom
         // N carries first; where that torsion is undefined, trans to C.
         float cover_torsion = degrees_to_radians(180.0f);
@@ -150,7 +154,7 @@ void rebuild_peptide_atoms(mmcif& self, OverlapCase overlap) {
         place(r, 1, third_index, second_index, n_index, 1.329f, degrees_to_radians(121.6f), cover_torsion);
         place(r, 2, second_index, n_index, 1, 1.23f, degrees_to_radians(123.0f), degrees_to_radians(0.0f));
     }
-    if (overlap != OverlapCase::StartOnly) {
+    if (overlap.at_end) {
         place(r, n - 1, n_index, second_index, third_index, 1.23f, degrees_to_radians(120.8f),
               degrees_to_radians(0.0f));
         place(r, n, n_index, second_index, third_index, 1.329f, degrees_to_radians(116.2f),
@@ -177,14 +181,10 @@ void set_cart_coords(mmcif& self) {
     place_pseudo_atoms(r, members, false, placed);
     place_pseudo_atoms(r, members, true, placed);
 
-    OverlapCase overlap = OverlapCase::None;
-    if (self.chemical_component_is_aa)
-        overlap = OverlapCase::AminoAcid;
-    else if (r.cr_overlap_option == 1)
-        overlap = OverlapCase::StartOnly;
-    else if (r.cr_overlap_option == 2)
-        overlap = OverlapCase::EndOnly;
-    if (overlap != OverlapCase::None) rebuild_peptide_atoms(self, overlap);
+    OverlapEnds overlap;
+    overlap.at_start = overlap_at_start(self.chemical_component_is_aa, r.cr_overlap_option);
+    overlap.at_end = overlap_at_end(self.chemical_component_is_aa, r.cr_overlap_option);
+    if (overlap.at_start || overlap.at_end) rebuild_peptide_atoms(self, overlap);
 
     if (self.print_info) say({"The cartesian coordinates of the atoms are calculated successfully."});
 }

@@ -1,9 +1,8 @@
 // Coordinates, torsion angles and atom types of the residue atoms.
 #pragma once
 
-#include <array>
-
 #include "driver/cifcore.h"
+#include "geometry/vector.h"
 
 namespace varnex {
 
@@ -13,24 +12,5 @@ void create_cr_tmp_arrays(mmcif& self);
 void print_chemical_component_atom_ids(const mmcif& self);
 void create_vorla_dihedral_angles(mmcif& self);
 void determine_atom_types(mmcif& self);
-
-// Vector geometry on Cartesian points (x, y, z in Angstrom), all in single
-// precision.
-using point3 = std::array<float, 3>;
-
-constexpr float kPi = 3.1415927f;
-// Fixed geometry is given in degrees: (degrees * pi) / 180, the product
-// rounded to single precision before the division.
-float degrees_to_radians(float degrees);
-
-// Signed torsion angle a-b-c-d in radians, from -pi to pi.
-float tor(const point3& a, const point3& b, const point3& c, const point3& d);
-// c = a x b.
-void crossp(const point3& a, const point3& b, point3& c);
-point3 cross(const point3& a, const point3& b);
-// Places r bonded to c: distance bl from c, bond angle b-c-r tau, torsion
-// a-b-c-r phi - phi0.
-void attach_atom(point3& r, const point3& a, const point3& b, const point3& c, float phi0, float bl, float tau,
-                 float phi);
 
 }  // namespace varnex

@@ -4,27 +4,9 @@
 
 #include <cmath>
 
-#include "geometry/geometry.h"
+#include "geometry/vector.h"
 
 namespace varnex {
-
-namespace {
-
-point3 minus(const point3& a, const point3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-
-float dot(const point3& a, const point3& b) {
-    float s = 0.0f;
-    for (int i = 0; i < 3; ++i) s = s + a[i] * b[i];
-    return s;
-}
-
-// Scales v to unit length: the reciprocal of the length, multiplied in.
-void make_unit(point3& v) {
-    const float rn = 1.0f / std::sqrt(dot(v, v));
-    for (float& x : v) x = x * rn;
-}
-
-}  // namespace
 
 float degrees_to_radians(float degrees) {
     const float product = degrees * kPi;

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "driver/complookup.h"
 #include "driver/freeformat.h"
 #include "graph/graph.h"
-#include "ordering/ordering.h"
 
 namespace varnex {
 

@@ -7,7 +7,6 @@
 // neighbour of its partner, each within 0.01 Angstrom of the distance
 // measured on the residue's coordinates.
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "driver/freeformat.h"
 #include "driver/outputfiles.h"
 #include "driver/runend.h"
+#include "geometry/vector.h"
 #include "mol2/readfrommol2_class.h"
 
 namespace varnex {
@@ -29,13 +29,7 @@ std::string escape_atom_name(std::string_view atom_name) {
 }
 
 float calculate_atom_distance(const std::array<float, 3>& a, const std::array<float, 3>& b) {
-    float dx = a[0] - b[0];
-    float dy = a[1] - b[1];
-    float dz = a[2] - b[2];
-    float sum = dx * dx;
-    sum = sum + dy * dy;
-    sum = sum + dz * dz;
-    return std::sqrt(sum);
+    return length(minus(a, b));
 }
 
 namespace {
@@ -86,7 +80,8 @@ int restraint_atom(const mmcif& self, const FixedText<6>& name_1, const FixedTex
     if (i == 0)
         fail({"Error: The bond " + visible(name_1.trimmed()) + " - " + visible(name_2.trimmed()) +
               " cannot be restrained: no atom of the residue is named " + visible(name.trimmed()) + "."});
-    const int r = self.chemical_component_atom_ptr(i).cca_vorla_atom_order + (res.cr_overlap_option == 4 ? 3 : 0);
+    const int r = self.chemical_component_atom_ptr(i).cca_vorla_atom_order +
+                  (dummy_overlap_atoms(res.cr_overlap_option) ? kDummyAtomsAtEachEnd : 0);
     if (r < 1 || r > res.cr_atom_counter)
         fail({"Error: The atom " + visible(name.trimmed()) + " of the bond to be restrained has no residue atom."});
     return r;

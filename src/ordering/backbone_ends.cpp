@@ -91,17 +91,17 @@ void check_start_end_atoms(mmcif& self) {
         start_is_n = n_complete;
         end_is_c = c_complete;
         if (n_complete && c_complete) {
-            option = 0;
+            option = kOverlapNoneOrBoth;
         } else {
             self.chemical_component_is_aa = false;
-            option = n_complete ? 1 : c_complete ? 2 : 0;
+            option = n_complete ? kOverlapStartOnly : c_complete ? kOverlapEndOnly : kOverlapNoneOrBoth;
         }
-    } else if (option == 1) {
+    } else if (option == kOverlapStartOnly) {
         start_is_n = n_complete;
-        if (!n_complete) option = 0;
-    } else if (option == 2) {
+        if (!n_complete) option = kOverlapNoneOrBoth;
+    } else if (option == kOverlapEndOnly) {
         end_is_c = c_complete;
-        if (!c_complete) option = 0;
+        if (!c_complete) option = kOverlapNoneOrBoth;
     }
 
     if (start_is_n)

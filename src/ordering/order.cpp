@@ -150,8 +150,8 @@ void Ordering::run() {
     residue_.cr_is_aa = self_.chemical_component_is_aa;
     check_aromatic_cycles(self_);
 
-    const bool start_overlap = self_.chemical_component_is_aa || residue_.cr_overlap_option == 1;
-    const bool end_overlap = self_.chemical_component_is_aa || residue_.cr_overlap_option == 2;
+    const bool start_overlap = overlap_at_start(self_.chemical_component_is_aa, residue_.cr_overlap_option);
+    const bool end_overlap = overlap_at_end(self_.chemical_component_is_aa, residue_.cr_overlap_option);
 
     const NameRows names = component_atom_names(self_);
     std::vector<int> backbone(static_cast<std::size_t>(backbone_size) + 1, 0);

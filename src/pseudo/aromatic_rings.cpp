@@ -123,59 +123,18 @@ RingRoles ring_roles(const mmcif& self, const std::vector<int>& atoms, int cycle
     return roles;
 }
 
-// The working list of the ring layer, whose atoms are known by their
-// residue numbers at the start (see GrowingList), and the names its atoms
-// carry.
-class RingWorkingList {
-public:
-    explicit RingWorkingList(const vorlaresidue& r)
-        : pre_atom_counter_(r.cr_atom_counter),
-          atoms_(r.cr_atom_ptr, r.cr_atom_counter),
-          names_(r.cr_atom_ptr, r.cr_atom_counter) {}
-
-    GrowingList& atoms() { return atoms_; }
-    NameSet& names() { return names_; }
-    int pre_atom_counter() const { return pre_atom_counter_; }
-
-    // Makes room for three atoms right behind the atom with residue number q
-    // at the start, in front of the atoms put there for earlier rings, and
-    // returns the first of the three. Each new atom starts as a copy of the
-    // atom that stood at its place before (a fresh atom past the end of the
-    // list); its name takes no part in the name choice.
-    int open_three_slots(int q) {
-        int behind = q;
-        int moved = atoms_.next(q);
-        int first = 0;
-        for (int k = 0; k < 3; ++k) {
-            const vorlaatom copy = moved != 0 ? atoms_.atom(moved) : vorlaatom();
-            behind = atoms_.insert_behind(behind, copy);
-            if (k == 0) first = behind;
-            if (moved != 0) moved = atoms_.next(moved);
-        }
-        return first;
+// The name of an ortho or meta pseudo atom, from the ring atom's name: the
+// first candidate, cut to the five characters of an atom name, that no atom
+// of the working list carries (the atoms at the start, the pseudo atoms of
+// the earlier layers and rings, and the ortho atom's name for the meta
+// atom); else the first free numbered name.
+FixedText<5> ring_pair_name(const mmcif& self, const NameSet& taken, int ring_atom) {
+    for (const FixedText<6>& wide : name_candidates(self.chemical_component_atom_ptr(ring_atom).cca_atom_id,
+                                                    self.first_pseudo)) {
+        const FixedText<5> candidate(wide.view());
+        if (!taken.contains(candidate)) return candidate;
     }
-
-private:
-    int pre_atom_counter_;
-    GrowingList atoms_;
-    NameSet names_;
-};
-
-// The name of an ortho or meta pseudo atom, from the ring atom's name
-// without its first character. A candidate that any atom of the list
-// carries is taken.
-FixedText<5> ring_pair_name(mmcif& self, RingWorkingList& work, int ring_atom) {
-    const FixedText<4> postfix(self.chemical_component_atom_ptr(ring_atom).cca_atom_id.sub(2, 5));
-    const std::string stem3(postfix.view().substr(0, 3));
-    const FixedText<5> candidates[4] = {
-        FixedText<5>("Q" + std::string(postfix.view())),
-        FixedText<5>("QX" + stem3),
-        FixedText<5>("QY" + stem3),
-        FixedText<5>("Q" + number_stem(self.first_pseudo)),
-    };
-    for (const FixedText<5>& candidate : candidates)
-        if (!work.names().contains(candidate)) return candidate;
-    return work.names().free_numbered();
+    return taken.free_numbered();
 }
 
 // The hydrogens of the ring atoms in the ortho and meta roles (residue
@@ -215,15 +174,17 @@ RingHydrogens ring_hydrogens(const mmcif& self, const std::vector<int>& atoms, i
 }
 
 // Inserts the three pseudo atoms of one ring whose four pair hydrogens are
-// known.
-void add_ring_atoms(mmcif& self, RingWorkingList& work, const RingRoles& roles, const RingHydrogens& hydrogens) {
+// known into the working list, whose atoms are known by their residue
+// numbers at the start.
+void add_ring_atoms(mmcif& self, LayerList& work, const RingRoles& roles, const RingHydrogens& hydrogens) {
     const int q = hydrogens.q_vorla_index;
-    if (q < 1 || q > work.pre_atom_counter())
+    if (q < 1 || q > work.atoms.start_count())
         fail({"Error! q_vorla_index_temp is not found in add_second_layer_pseudo_atom function! "});
-    const int first = work.open_three_slots(q);
-    const int second = work.atoms().next(first);
-    const int qr_atom = work.atoms().next(second);
-    GrowingList& atoms = work.atoms();
+    GrowingList& atoms = work.atoms;
+    // Right behind atom q, in front of the atoms put there for earlier rings.
+    const int first = atoms.insert_behind(q, 3, NewAtomStart::what_stood_there);
+    const int second = atoms.next(first);
+    const int qr_atom = atoms.next(second);
 
     // The hydrogens are atoms of the list at the start, known by their
     // residue numbers then.
@@ -247,24 +208,16 @@ void add_ring_atoms(mmcif& self, RingWorkingList& work, const RingRoles& roles, 
     atoms.set_link(pre_h2, second);
     const int pair_atoms[2] = {first, second};
     for (int m = 0; m < 2; ++m) {
-        const FixedText<5> name = ring_pair_name(self, work, roles.next_c[m]);
-        make_pseudo(atoms.atom(pair_atoms[m]), name, 0);
-        atoms.set_link(pair_atoms[m], qr_atom);
-        work.names().add(name);
+        work.make_pseudo_atom(pair_atoms[m], ring_pair_name(self, work.names, roles.next_c[m]), qr_atom);
         ++self.first_pseudo;
     }
-    FixedText<5> qr = lettered_name("QR", self.second_pseudo, self.alphabet);
-    if (work.names().contains(qr)) qr = work.names().free_numbered();
-    ++self.second_pseudo;
-    make_pseudo(atoms.atom(qr_atom), qr, 0);
-    atoms.set_link(qr_atom, 0);
-    work.names().add(qr);
+    work.make_pseudo_atom(qr_atom, next_lettered_name(self, "QR", work.names), 0);
 }
 
 }  // namespace
 
 void add_aromatic_ring_pseudo_atoms(mmcif& self) {
-    vorlaresidue& r = self.vorla_residue;
+    const vorlaresidue& r = self.vorla_residue;
     const int cycle_counter = self.vorla_cycles.size();
     std::vector<std::vector<int>> vorla_cycles_temp;
     if (cycle_counter > 0) {
@@ -274,7 +227,7 @@ void add_aromatic_ring_pseudo_atoms(mmcif& self) {
     }
 
     // The working list is made for the first ring that gets pseudo atoms.
-    std::optional<RingWorkingList> work;
+    std::optional<LayerList> work;
     for (int i = 1; i <= cycle_counter; ++i) {
         if (!self.vorla_cycles(i).aromatic_flag) {
             if (self.debug) say({i, " th cycle is NOT aromatic so do not do anything"});
@@ -290,20 +243,11 @@ void add_aromatic_ring_pseudo_atoms(mmcif& self) {
         if (hydrogens.next_h[0] == 0 || hydrogens.next_h[1] == 0 || hydrogens.pre_h[0] == 0 ||
             hydrogens.pre_h[1] == 0)
             continue;
-        if (!work) work.emplace(r);
+        if (!work) work.emplace(r.cr_atom_ptr, r.cr_atom_counter);
         add_ring_atoms(self, *work, roles, hydrogens);
     }
 
-    // Without a new atom the list stays as it came.
-    if (work) {
-        r.cr_atom_ptr = work->atoms().written();
-        r.cr_atom_counter = r.cr_atom_ptr.size();
-    } else {
-        r.cr_atom_ptr.resize(r.cr_atom_counter);
-    }
-    renumber(r.cr_atom_ptr, r.cr_atom_counter);
-    recompute_vorla_atom_order(self);
-    if (self.print_info) say({"The aromatic ring pseudo atoms are added successfully."});
+    finish_layer(self, work ? &*work : nullptr, "The aromatic ring pseudo atoms are added successfully.");
 }
 
 }  // namespace varnex

@@ -1,6 +1,7 @@
 // Pseudo atoms over groups of equivalent protons, and the self-restart.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -73,8 +74,6 @@ void for_each_bonded(const mmcif& self, int i, Visit&& visit) {
 }
 // Whether a component atom is a hydrogen (element symbol exactly "H").
 bool is_hydrogen(const mmcif& self, int i);
-// Moves slots from..to of the list `by` places toward the end, as one block.
-void shift_block(Table<vorlaatom>& list, int from, int to, int by);
 // Writes the named fields of a new pseudo atom into a slot; the slot's other
 // fields keep what they held.
 void make_pseudo(vorlaatom& slot, const FixedText<5>& name, int pseudo_link);
@@ -102,30 +101,72 @@ private:
     // No number below it is free; names are only added, so it never falls.
     mutable int lowest_free_ = 1;
 };
-// A two-letter prefix and letter number MOD(counter, 26) of the alphabet,
-// 0 standing for the last letter.
-FixedText<5> lettered_name(const char* prefix, int counter, const FixedText<26>& alphabet);
+
+// The names tried, in this order, for a pseudo atom named after atom
+// `atom_name` (a heavy atom of the first layer, a ring atom of the ring
+// layer): "Q", "QX" and "QY" followed by the name without its first
+// character, then "Q" followed by MOD(first_pseudo, 100). They are six
+// characters wide, the width at which the first layer compares the names it
+// gave; an atom keeps the first five.
+std::array<FixedText<6>, 4> name_candidates(const FixedText<5>& atom_name, int first_pseudo);
+// The name of the run's next lettered pseudo atom ("QQ" atoms of the second
+// layer, "QR" atoms of the ring layer, which share the letter counter
+// `second_pseudo`, raised here): the prefix and the next letter, or the first
+// free numbered name when an atom of the list carries that already.
+FixedText<5> next_lettered_name(mmcif& self, const char* prefix, const NameSet& taken);
 // MOD(counter, 100) as the fallback name stem, left-adjusted ("7", "42").
 std::string number_stem(int counter);
-// A residue atom list that grows by insertions behind its atoms. Every atom
-// keeps one identity while the list grows: its number in the list at the
-// start (1..count), or count + 1, count + 2, ... for the atoms inserted, in
-// order. The links between atoms (ca_pseudo_atom) are held by identity as
-// well, so an insertion moves and renumbers nothing, and the list gets its
-// positions once, when it is written back. This gives what inserting into
-// the list and raising every link to a moved atom gives. A link that names
-// no atom of the list at the start (0, a number past its end) is kept as a
-// number; one past the end moves on with every atom inserted.
+
+// What an inserted atom holds before its layer writes the fields of a pseudo
+// atom (make_pseudo). The fields the layer does not write (coordinates,
+// backbone flag, ca_cc_atom_order) keep these values until later stages set
+// them, so the choice shows in the written entry.
+enum class NewAtomStart {
+    // A copy of what stood at its place before the insertion: the atoms that
+    // followed the insertion point, in order, and default atoms where the
+    // list ended. The first and ring layers, which move the atoms behind the
+    // insertion point toward the end and write into the slots so freed.
+    what_stood_there,
+    // A copy of the atom it is inserted behind: the second layer's "QQ" atom
+    // starts as a copy of the methyl pseudo atom in front of it.
+    copy_of_atom_in_front,
+};
+
+// A residue atom list that grows by insertions behind its atoms: the one
+// insertion mechanism of the three pseudo-atom layers. Every atom keeps one
+// identity while the list grows: its number in the list at the start
+// (1..count), or count + 1, count + 2, ... for the atoms inserted, in order.
+// The links between atoms (ca_pseudo_atom) are held by identity as well, so
+// an insertion moves and renumbers nothing, and the list gets its positions
+// once, when it is written back. This gives what inserting into the list and
+// raising every link to a moved atom gives, whether the atom that holds the
+// link stands in front of the insertion point or behind it. A link that
+// names no atom of the list at the start (0, a number past its end) is kept
+// as a number; one past the end moves on with every atom inserted.
+// The layers differ in where they insert (the first layer behind a group's
+// last hydrogen and behind the pseudo atoms of earlier groups with that
+// hydrogen; the second layer right behind a methyl pseudo atom; the ring
+// layer three atoms right behind the last of a ring's atoms, in front of the
+// atoms of earlier rings), in what a new atom starts as (NewAtomStart), and
+// in when the links are made (the first layer after writing back, by residue
+// number; the others in the growing list, by identity).
 class GrowingList {
 public:
     GrowingList(const Table<vorlaatom>& list, int count);
     int size() const { return static_cast<int>(atoms_.size()) - 1; }
+    // The number of atoms at the start: identities up to it are those atoms.
+    int start_count() const { return start_count_; }
     vorlaatom& atom(int id) { return atoms_[checked(id)]; }
     const vorlaatom& atom(int id) const { return atoms_[checked(id)]; }
     // The atom right behind atom id, 0 at the end of the list.
     int next(int id) const { return next_[checked(id)]; }
-    // Inserts an atom, as given, right behind atom id; returns its identity.
+    // Inserts an atom, as given, right behind atom id (0: at the front of the
+    // list); returns its identity.
     int insert_behind(int id, const vorlaatom& atom);
+    // Inserts `count` atoms one behind the other right behind atom id (0: at
+    // the front), each starting as `start` says; returns the identity of the
+    // first, which next() leads on to the others.
+    int insert_behind(int id, int count, NewAtomStart start);
     // The atom that atom id links to, 0 when its link names none.
     int link(int id) const { return link_[checked(id)]; }
     // Links atom id to atom target, or sets its link to 0 for target 0.
@@ -138,12 +179,31 @@ private:
         if (id < 1 || id > size()) index_defect("growing list", id, size());
         return static_cast<std::size_t>(id);
     }
+    // The atom right behind atom id, or the first atom for id 0.
+    int following(int id) const { return id == 0 ? first_ : next(id); }
     std::vector<vorlaatom> atoms_;  // by identity; entry 0 unused
     std::vector<int> next_;
     std::vector<int> link_;
     int start_count_;
     int first_ = 0;
 };
+
+// The working list of a layer: the growing list and the names its atoms
+// carry, both made from the first `count` atoms of the residue atom list.
+struct LayerList {
+    GrowingList atoms;
+    NameSet names;
+    LayerList(const Table<vorlaatom>& list, int count) : atoms(list, count), names(list, count) {}
+    // Makes the inserted atom id the pseudo atom `name`, linked to atom
+    // `target` (0: to none), and counts its name as taken.
+    void make_pseudo_atom(int id, const FixedText<5>& name, int target);
+};
+
+// Ends a layer: the working list, when the layer made one, becomes the
+// residue atom list; every atom is renumbered and every component atom
+// points at its residue atom again. `done` is the layer's "-info" line, or
+// nullptr for none.
+void finish_layer(mmcif& self, const LayerList* work, const char* done);
 
 // Sets every ca_atom_order of the first `count` atoms to its position.
 void renumber(Table<vorlaatom>& list, int count);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/complookup.h"
+#include "driver/freeformat.h"
 #include "driver/runend.h"
 #include "pseudo/pseudo.h"
 
@@ -17,11 +18,6 @@ bool bonded(const mmcif& self, int i, int j) {
 
 bool is_hydrogen(const mmcif& self, int i) {
     return self.chemical_component_atom_ptr(i).cca_type_symbol == "H";
-}
-
-void shift_block(Table<vorlaatom>& list, int from, int to, int by) {
-    // From the end backwards, so that overlapping source and target are safe.
-    for (int t = to; t >= from; --t) list(t + by) = list(t);
 }
 
 void make_pseudo(vorlaatom& slot, const FixedText<5>& name, int pseudo_link) {
@@ -85,13 +81,35 @@ GrowingList::GrowingList(const Table<vorlaatom>& list, int count) : start_count_
 }
 
 int GrowingList::insert_behind(int id, const vorlaatom& atom) {
-    const std::size_t behind = checked(id);
+    const int behind = following(id);  // checks id
     atoms_.push_back(atom);
-    next_.push_back(next_[behind]);
+    next_.push_back(behind);
     link_.push_back(0);
     const int inserted = size();
-    next_[behind] = inserted;
+    if (id == 0)
+        first_ = inserted;
+    else
+        next_[static_cast<std::size_t>(id)] = inserted;
     return inserted;
+}
+
+int GrowingList::insert_behind(int id, int count, NewAtomStart start) {
+    // The atom whose place the next new atom takes, in the list as it stood.
+    int stood_there = following(id);
+    int behind = id;
+    int first = 0;
+    for (int k = 0; k < count; ++k) {
+        vorlaatom copy;
+        if (start == NewAtomStart::copy_of_atom_in_front) {
+            if (id != 0) copy = atom(id);
+        } else if (stood_there != 0) {
+            copy = atom(stood_there);
+            stood_there = next(stood_there);
+        }
+        behind = insert_behind(behind, copy);
+        if (k == 0) first = behind;
+    }
+    return first;
 }
 
 void GrowingList::set_link(int id, int target) {
@@ -120,16 +138,54 @@ Table<vorlaatom> GrowingList::written() const {
     return out;
 }
 
+void LayerList::make_pseudo_atom(int id, const FixedText<5>& name, int target) {
+    make_pseudo(atoms.atom(id), name, 0);
+    atoms.set_link(id, target);
+    names.add(name);
+}
+
+std::array<FixedText<6>, 4> name_candidates(const FixedText<5>& atom_name, int first_pseudo) {
+    const std::string postfix(atom_name.sub(2, 5));
+    return {{FixedText<6>("Q" + postfix), FixedText<6>("QX" + postfix), FixedText<6>("QY" + postfix),
+             FixedText<6>("Q" + number_stem(first_pseudo))}};
+}
+
+namespace {
+
+// A two-letter prefix and letter number MOD(counter, 26) of the alphabet,
+// 0 standing for the last letter.
 FixedText<5> lettered_name(const char* prefix, int counter, const FixedText<26>& alphabet) {
     int letter = counter % 26;
     if (letter <= 0) letter += 26;
     return FixedText<5>(std::string(prefix) + alphabet.at(static_cast<std::size_t>(letter)));
 }
 
+}  // namespace
+
+FixedText<5> next_lettered_name(mmcif& self, const char* prefix, const NameSet& taken) {
+    FixedText<5> name = lettered_name(prefix, self.second_pseudo, self.alphabet);
+    if (taken.contains(name)) name = taken.free_numbered();
+    ++self.second_pseudo;
+    return name;
+}
+
 std::string number_stem(int counter) {
     int n = counter % 100;
     if (n < 0) n += 100;
     return std::to_string(n);
+}
+
+void finish_layer(mmcif& self, const LayerList* work, const char* done) {
+    vorlaresidue& r = self.vorla_residue;
+    if (work != nullptr) {
+        r.cr_atom_ptr = work->atoms.written();
+        r.cr_atom_counter = r.cr_atom_ptr.size();
+    } else {
+        r.cr_atom_ptr.resize(r.cr_atom_counter);
+    }
+    renumber(r.cr_atom_ptr, r.cr_atom_counter);
+    recompute_vorla_atom_order(self);
+    if (self.print_info && done != nullptr) say({done});
 }
 
 void renumber(Table<vorlaatom>& list, int count) {

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "driver/complookup.h"
@@ -23,7 +21,7 @@ namespace {
 // that always move together.
 struct FirstLayerGroups {
     int counter = 0;
-    Table<int> pseudo_atom_indexes;     // residue number of the heavy atom (kept current)
+    Table<int> pseudo_atom_indexes;     // residue number of the heavy atom before the insertions
     Table<int> pseudo_atom_indexes_cc;  // component index of the heavy atom
     Table<int> last_h_vorla_atom_ids;   // residue number of the last hydrogen, then of the slot in front of the pseudo atom
     Table<int> last_h_atom_ids_cc;      // component index of the last hydrogen
@@ -61,82 +59,51 @@ void collect_groups(const mmcif& self, FirstLayerGroups& g, Table<int>& c_indexe
     }
 }
 
-// The name of a first-layer pseudo atom. Candidates are six characters wide
-// and compared in full with the names this layer gave before; a candidate
-// that an atom of the list already carries (as stored, five characters) is
-// taken too, so a pseudo atom never shares a name with another atom.
+// The name of a first-layer pseudo atom. Candidates are compared in full,
+// six characters, with the names this layer gave before; a candidate that an
+// atom of the list already carries (as stored, five characters) is taken
+// too, so a pseudo atom never shares a name with another atom.
 FixedText<6> first_layer_name(const mmcif& self, const FixedText<5>& heavy_name, const NameSet& taken,
                               const std::unordered_set<std::uint64_t>& given) {
-    const std::string postfix(heavy_name.sub(2, 5));
-    const FixedText<5> stem(postfix);
-    const std::string stem4(stem.view().substr(0, 4));
-    const FixedText<6> candidates[4] = {
-        FixedText<6>("Q" + std::string(stem.view())),
-        FixedText<6>("QX" + stem4),
-        FixedText<6>("QY" + stem4),
-        FixedText<6>("Q" + number_stem(self.first_pseudo)),
-    };
-    for (const FixedText<6>& candidate : candidates)
+    for (const FixedText<6>& candidate : name_candidates(heavy_name, self.first_pseudo))
         if (!taken.contains(FixedText<5>(candidate.view())) && given.count(name_key(candidate)) == 0)
             return candidate;
     return FixedText<6>(taken.free_numbered().view());
 }
 
-// Inserts the sorted groups' pseudo atoms into the grown list. Each goes
-// right in front of the atom that followed the group's last hydrogen at the
-// start, behind the pseudo atoms put there before it, and starts as a copy
-// of the atom it goes in front of (at the end of the list: of the slot it
-// takes).
-// The names are chosen in group order against the names of the list as it
-// stands at each insertion: the atoms at the start and the pseudo atoms
-// named before. The list is then rebuilt in one pass.
-void insert_first_layer(mmcif& self, FirstLayerGroups& g, int pre_atom_counter) {
+// Inserts the sorted groups' pseudo atoms into the list of `pre_atom_counter`
+// atoms. Each goes right behind the group's last hydrogen, behind the pseudo
+// atoms of earlier groups with the same last hydrogen, and starts as a copy
+// of the atom that followed that hydrogen (a default atom at the end of the
+// list). The names are chosen in group order against the names of the list
+// as it stands at each insertion: the atoms at the start and the pseudo atoms
+// named before. No atom links to another yet, so nothing else moves; the
+// links are made afterwards, by residue number (link_first_layer). The grown
+// list is then written back and renumbered.
+void insert_first_layer(mmcif& self, const FirstLayerGroups& g, int pre_atom_counter) {
     Table<vorlaatom>& list = self.vorla_residue.cr_atom_ptr;
     for (int i = 1; i <= g.counter; ++i) {
         const int last_h = g.last_h_vorla_atom_ids(i);
         if (last_h < 0 || last_h > pre_atom_counter) index_defect("last hydrogen of a group", last_h, pre_atom_counter);
     }
 
-    NameSet taken(list, pre_atom_counter);
+    LayerList work(list, pre_atom_counter);
     std::unordered_set<std::uint64_t> given;
-    std::vector<FixedText<5>> names(static_cast<std::size_t>(g.counter) + 1);
+    int inserted = 0;  // the pseudo atom of the group before
     for (int i = 1; i <= g.counter; ++i) {
         // The heavy atom is an atom of the list at the start and keeps its name.
         const FixedText<6> name =
-            first_layer_name(self, list(g.pseudo_atom_indexes(i)).ca_atom_name, taken, given);
+            first_layer_name(self, list(g.pseudo_atom_indexes(i)).ca_atom_name, work.names, given);
         ++self.first_pseudo;
         given.insert(name_key(name));
-        names[static_cast<std::size_t>(i)] = FixedText<5>(name.view());
-        taken.add(names[static_cast<std::size_t>(i)]);
-    }
 
-    Table<vorlaatom> grown;
-    grown.allocate(pre_atom_counter + g.counter);
-    int filled = 0;
-    int next_group = 1;
-    // The groups whose last hydrogen is atom k of the list at the start.
-    auto put_pseudo_atoms_behind = [&](int k) {
-        for (; next_group <= g.counter && g.last_h_vorla_atom_ids(next_group) == k; ++next_group) {
-            vorlaatom slot = k < pre_atom_counter ? list(k + 1) : list(pre_atom_counter + next_group);
-            make_pseudo(slot, names[static_cast<std::size_t>(next_group)], 0);
-            grown(++filled) = slot;
-        }
-    };
-    put_pseudo_atoms_behind(0);
-    for (int k = 1; k <= pre_atom_counter; ++k) {
-        grown(++filled) = list(k);
-        put_pseudo_atoms_behind(k);
+        const int last_h = g.last_h_vorla_atom_ids(i);
+        const bool shares_last_h = i > 1 && g.last_h_vorla_atom_ids(i - 1) == last_h;
+        inserted = work.atoms.insert_behind(shares_last_h ? inserted : last_h, 1, NewAtomStart::what_stood_there);
+        work.make_pseudo_atom(inserted, FixedText<5>(name.view()), 0);
     }
-
-    // Each heavy atom moves behind the pseudo atoms of the groups whose last
-    // hydrogen stands in front of it.
-    std::vector<int> last_hs;
-    for (int i = 1; i <= g.counter; ++i) last_hs.push_back(g.last_h_vorla_atom_ids(i));
-    for (int j = 1; j <= g.counter; ++j) {
-        const int heavy = g.pseudo_atom_indexes(j);
-        g.pseudo_atom_indexes(j) += static_cast<int>(std::lower_bound(last_hs.begin(), last_hs.end(), heavy) - last_hs.begin());
-    }
-    list = std::move(grown);
+    // The stage's own "-info" line comes at its end.
+    finish_layer(self, &work, nullptr);
 }
 
 // Every hydrogen of a group points at the group's pseudo atom.
@@ -211,20 +178,15 @@ void add_pseudo_atoms(mmcif& self) {
     collect_groups(self, g, c_indexes, sec_layer_pseudo_counter);
 
     const int pre_atom_counter = r.cr_atom_counter;
-    r.cr_atom_ptr.resize(pre_atom_counter + g.counter);
-    r.cr_atom_counter = pre_atom_counter + g.counter;
-
     order_pseudo_atom_indexes(g.last_h_vorla_atom_ids, g.pseudo_atom_indexes, g.last_h_atom_ids_cc,
                               g.pseudo_atom_indexes_cc, g.counter);
     insert_first_layer(self, g, pre_atom_counter);
     for (int j = 1; j <= g.counter; ++j) g.last_h_vorla_atom_ids(j) += j - 1;
 
-    renumber(r.cr_atom_ptr, r.cr_atom_counter);
     r.cr_pseudo_atom_indexes.allocate(g.counter);
     int listed = 0;
     for (int i = 1; i <= r.cr_atom_counter && listed < g.counter; ++i)
         if (is_pseudo(r.cr_atom_ptr(i))) r.cr_pseudo_atom_indexes(++listed) = i;
-    recompute_vorla_atom_order(self);
     link_first_layer(self, g);
 
     const int count_after_links = r.cr_atom_counter;

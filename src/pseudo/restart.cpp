@@ -35,8 +35,8 @@ std::vector<std::string> restart_arguments(const mmcif& self, const FixedText<5>
     words.emplace_back("-f");
     words.emplace_back(self.filename.trimmed());
     if (self.chemical_component_is_aa) words.emplace_back("-aa");
-    if (r.cr_overlap_option == 1) words.emplace_back("-n");
-    if (r.cr_overlap_option == 2) words.emplace_back("-c");
+    if (r.cr_overlap_option == kOverlapStartOnly) words.emplace_back("-n");
+    if (r.cr_overlap_option == kOverlapEndOnly) words.emplace_back("-c");
     // The attachment atom replaces the backbone end that lies on the methyl
     // carbon. The other end is passed on only as this run's command line
     // named it (the backbone-end choice may have replaced it), so that a
@@ -58,7 +58,7 @@ std::vector<std::string> restart_arguments(const mmcif& self, const FixedText<5>
         words.emplace_back("-o");
         words.emplace_back(self.output_file.trimmed());
     }
-    if (r.cr_overlap_option == 4) words.emplace_back("-nc");
+    if (dummy_overlap_atoms(r.cr_overlap_option)) words.emplace_back("-nc");
     if (self.filenameresidue) words.emplace_back("-fr");
     words.emplace_back("-recursive_counter");
     words.emplace_back(std::to_string(self.recursive_counter + 1));

@@ -21,15 +21,6 @@ struct MethylEntry {
     int last_h = 0;      // component index of its hydrogen with the highest residue number
 };
 
-// The working copy of the residue atom list, whose atoms are known by their
-// residue numbers at entry (see GrowingList), and the names its atoms carry.
-struct WorkingList {
-    GrowingList atoms;
-    NameSet names;
-    explicit WorkingList(const vorlaresidue& r)
-        : atoms(r.cr_atom_ptr, r.cr_atom_counter), names(r.cr_atom_ptr, r.cr_atom_counter) {}
-};
-
 int residue_number(const mmcif& self, int component) {
     return component >= 1 ? self.chemical_component_atom_ptr(component).cca_vorla_atom_order : 0;
 }
@@ -66,15 +57,16 @@ MethylEntry examine_methyl(const mmcif& self, int carbon) {
 
 // The methyl pseudo atom of a member: what its last hydrogen (an atom of
 // the list at entry) points to in the working list; 0 when there is none.
-int member_q(const mmcif& self, const WorkingList& work, int entry_count, const MethylEntry& member) {
+int member_q(const mmcif& self, const LayerList& work, int entry_count, const MethylEntry& member) {
     const int e = residue_number(self, member.last_h);
     if (member.last_h == 0 || e < 1 || e > entry_count) return 0;
     return work.atoms.link(e);
 }
 
-// The "QQ" atom of one group of two or more members; returns whether one was
-// inserted.
-bool add_group_atom(mmcif& self, std::optional<WorkingList>& working, int entry_count,
+// The "QQ" atom of one group of two or more members. The working list, whose
+// atoms are known by their residue numbers at entry, is made for the first
+// group that gets this far.
+void add_group_atom(mmcif& self, std::optional<LayerList>& working, int entry_count,
                     const std::vector<MethylEntry>& group) {
     const int attachment = group.front().attachment;
     const vorlaatom* attachment_atom = entry_atom(self, attachment);
@@ -90,35 +82,27 @@ bool add_group_atom(mmcif& self, std::optional<WorkingList>& working, int entry_
     const MethylEntry* latest = &group.front();
     for (const MethylEntry& member : group)
         if (residue_number(self, member.last_h) > residue_number(self, latest->last_h)) latest = &member;
-    // The working list is made for the first group that gets this far.
-    if (!working) working.emplace(self.vorla_residue);
-    WorkingList& work = *working;
+    if (!working) working.emplace(self.vorla_residue.cr_atom_ptr, self.vorla_residue.cr_atom_counter);
+    LayerList& work = *working;
     const int q = member_q(self, work, entry_count, *latest);
-    if (q == 0) return false;
+    if (q == 0) return;
 
     // The new atom goes right behind the pseudo atom, as a copy of it.
-    const int w = work.atoms.insert_behind(q, work.atoms.atom(q));
+    const int w = work.atoms.insert_behind(q, 1, NewAtomStart::copy_of_atom_in_front);
     for (const MethylEntry& member : group) {
         const int member_pseudo = member_q(self, work, entry_count, member);
         if (member_pseudo != 0) work.atoms.set_link(member_pseudo, w);
     }
-    FixedText<5> name = lettered_name("QQ", self.second_pseudo, self.alphabet);
-    if (work.names.contains(name)) name = work.names.free_numbered();
-    ++self.second_pseudo;
-    make_pseudo(work.atoms.atom(w), name, 0);
-    work.atoms.set_link(w, 0);
-    work.names.add(name);
-    return true;
+    work.make_pseudo_atom(w, next_lettered_name(self, "QQ", work.names), 0);
 }
 
 }  // namespace
 
 void add_second_layer_pseudo_atoms(mmcif& self, const Table<int>& c_indexes, int sec_layer_pseudo_counter) {
-    vorlaresidue& r = self.vorla_residue;
     const int n = sec_layer_pseudo_counter;
-    const int entry_count = r.cr_atom_counter;
+    const int entry_count = self.vorla_residue.cr_atom_counter;
 
-    std::optional<WorkingList> work;
+    std::optional<LayerList> work;
 
     std::vector<MethylEntry> entries;
     for (int k = 1; k <= n; ++k) entries.push_back(examine_methyl(self, c_indexes(k)));
@@ -131,7 +115,6 @@ void add_second_layer_pseudo_atoms(mmcif& self, const Table<int>& c_indexes, int
     for (std::size_t k = 0; k < entries.size(); ++k)
         if (entries[k].attachment != 0) by_attachment[entries[k].attachment].push_back(k);
     std::vector<bool> examined(entries.size(), false);
-    int qq_counter = 0;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         if (examined[k]) continue;
         examined[k] = true;
@@ -143,19 +126,12 @@ void add_second_layer_pseudo_atoms(mmcif& self, const Table<int>& c_indexes, int
                 group.push_back(entries[j]);
             }
         }
-        if (group.size() >= 2 && add_group_atom(self, work, entry_count, group)) ++qq_counter;
+        if (group.size() >= 2) add_group_atom(self, work, entry_count, group);
     }
 
-    // Without a new atom the list stays as it came.
-    if (qq_counter > 0) {
-        r.cr_atom_counter = entry_count + qq_counter;
-        r.cr_atom_ptr = work->atoms.written();
-    } else {
-        r.cr_atom_ptr.resize(r.cr_atom_counter);
-    }
-    renumber(r.cr_atom_ptr, r.cr_atom_counter);
-    recompute_vorla_atom_order(self);
-    if (self.print_info) say({"The second layer pseudo atoms are added successfully."});
+    // A working list made for a group that then got no atom writes back the
+    // list as it came.
+    finish_layer(self, work ? &*work : nullptr, "The second layer pseudo atoms are added successfully.");
 }
 
 }  // namespace varnex

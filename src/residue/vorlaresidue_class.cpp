@@ -109,13 +109,11 @@ void rename_overlap_atom(vorlaresidue& self, int atom, const char* overlap_name,
 }
 
 void rename_overlap_atoms(vorlaresidue& self) {
-    const bool start = self.cr_is_aa || self.cr_overlap_option == 1;
-    const bool end = self.cr_is_aa || self.cr_overlap_option == 2;
-    if (start) {
+    if (overlap_at_start(self.cr_is_aa, self.cr_overlap_option)) {
         rename_overlap_atom(self, 1, "Cover", "C", "Error! The first atom of the chemical component is not Cover!");
         rename_overlap_atom(self, 2, "Oover", "O", "Error! The second atom of the chemical component is not Oover!");
     }
-    if (end)
+    if (overlap_at_end(self.cr_is_aa, self.cr_overlap_option))
         rename_overlap_atom(self, self.cr_atom_counter, "Nover", "N",
                             "Error! The last atom of the chemical component is not Nover!");
 }
@@ -178,7 +176,7 @@ FixedRecord residue_line(const vorlaresidue& self) {
     int last = self.cr_atom_counter;
     if (self.cr_is_aa) {
         last = self.cr_last_atom;
-    } else if (self.cr_overlap_option == 4) {
+    } else if (dummy_overlap_atoms(self.cr_overlap_option)) {
         // Behind the start dummies and before the last end dummy.
         first = self.cr_first_atom + 2;
         last = self.cr_atom_counter - 1;
@@ -243,7 +241,7 @@ std::string library_file_name(std::string_view given, std::string_view outputfil
 
 RecordFile create_vorla_residue_records(vorlaresidue& self) {
     rename_overlap_atoms(self);
-    if (self.cr_overlap_option == 4) add_dummy_overlap_atoms(self);
+    if (dummy_overlap_atoms(self.cr_overlap_option)) add_dummy_overlap_atoms(self);
     check_finite_coordinates(self);
 
     // The field keeps the name actually written, for the success line.

@@ -13,6 +13,32 @@
 
 namespace varnex {
 
+// The overlap modes of `cr_overlap_option`, as the options set them. Mode 0
+// ("-aa", or no mode option) puts the peptide overlap atoms at both ends when
+// the amino-acid flag is set and none otherwise; no option gives 3. The
+// backbone-end choice may lower an amino acid or mode 1 or 2 to 0, 1 or 2.
+constexpr int kOverlapNoneOrBoth = 0;
+constexpr int kOverlapStartOnly = 1;   // "-n": Cover and Oover in front of the first backbone atom
+constexpr int kOverlapEndOnly = 2;     // "-c": Nover behind the last backbone atom
+constexpr int kOverlapDummyAtoms = 4;  // "-nc": dummy overlap atoms, added by the library writer
+
+// The questions every stage asks of the mode. `is_aa` is the amino-acid flag
+// as the caller holds it: the conversion object's, or the entry's copy
+// `cr_is_aa` that the atom ordering makes.
+// Whether the entry starts with the overlap atoms Cover and Oover: an amino
+// acid, or mode 1.
+inline bool overlap_at_start(bool is_aa, int overlap_option) {
+    return is_aa || overlap_option == kOverlapStartOnly;
+}
+// Whether the entry ends with the overlap atom Nover: an amino acid, or mode 2.
+inline bool overlap_at_end(bool is_aa, int overlap_option) { return is_aa || overlap_option == kOverlapEndOnly; }
+// Whether the library writer frames the entry with dummy overlap atoms.
+inline bool dummy_overlap_atoms(int overlap_option) { return overlap_option == kOverlapDummyAtoms; }
+
+// The dummy overlap atoms at each end, named "Q1" to "Q3"; the real atoms
+// move this many places when they are added.
+constexpr int kDummyAtomsAtEachEnd = 3;
+
 struct vorlaresidue {
     Table<vorladihedralangle> cr_dihedral_angle_ptr;
     Table<vorlaatom> cr_atom_ptr;
@@ -23,7 +49,7 @@ struct vorlaresidue {
     int cr_last_atom = 0;
     bool cr_is_aa = false;
     bool cr_use_ideal_xyz_coords = true;
-    int cr_overlap_option = 0;
+    int cr_overlap_option = kOverlapNoneOrBoth;
     Matrix<matrix_entry> cr_adjacency_matrix;
     Table<int> cr_atoms_tmp;
     Matrix<int> cr_bonds_tmp;
