@@ -22,9 +22,14 @@ std::string right_align(const std::string& s, int w) {
 }  // namespace
 
 std::string free_real(float v) {
-    // Fortran's G15.7: fixed notation with 7 significant digits for
-    // 0.1 <= |v| < 1e7 (and for zero), followed by four blanks; otherwise
-    // E15.7, "0.1234567E+01".
+    // 15 columns, 7 significant digits. Zero, and a value that rounds to a
+    // magnitude from 0.1 up to below 10,000,000, is written in fixed form:
+    // right-aligned in 11 columns with as many decimals as the 7 digits leave
+    // ("0.1000000", "26.21300", "1234567." with its point), then four blanks.
+    // Any other value is written in exponent form, right-aligned in all 15
+    // columns: "0." and the 7 digits, "E", the exponent's sign and its two
+    // digits ("0.1000000E+08", "-0.2500000E-04"). Not-a-number and the
+    // infinities are written as words.
     if (std::isnan(v)) return right_align("NaN", 15);
     if (std::isinf(v)) return right_align(v < 0 ? "-Infinity" : "Infinity", 15);
     char buf[64];

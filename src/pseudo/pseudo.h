@@ -102,10 +102,10 @@ private:
     // No number below it is free; names are only added, so it never falls.
     mutable int lowest_free_ = 1;
 };
-// A two-letter prefix and letter number MOD(counter, 26) of the alphabet,
+// A two-letter prefix and letter (counter mod 26) of the alphabet,
 // 0 standing for the last letter.
 FixedText<5> lettered_name(const char* prefix, int counter, const FixedText<26>& alphabet);
-// MOD(counter, 100) as the fallback name stem, left-adjusted ("7", "42").
+// counter mod 100 as the fallback name stem, left-adjusted ("7", "42").
 std::string number_stem(int counter);
 // A residue atom list that grows by insertions behind its atoms. Every atom
 // keeps one identity while the list grows: its number in the list at the
