@@ -33,7 +33,7 @@ std::vector<std::string> renamed(const std::vector<std::string>& names) {
     return renamed(names, *m);
 }
 
-TEST(Mol2Names, Examples) {
+TEST(Mol2Names, LaterRepeatsTakeTheNextNumberThatNoAtomCarries) {
     struct Case {
         std::vector<std::string> in, out;
     };

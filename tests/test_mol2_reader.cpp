@@ -25,8 +25,8 @@ std::string column_error(const std::string& line) {
            std::string(200 - line.size(), ' ') + "\n";
 }
 
-// The water molecule of the reader's description: the second H1 is renamed,
-// and the bonds, which name atoms by position, carry the new name.
+// A water molecule whose two hydrogens are both named H1: the second is
+// renamed, and the bonds, which name atoms by position, carry the new name.
 TEST(Mol2Reader, FillsAtomAndBondRows) {
     InputRead r = read_mol2_text(mol2_text("3 2 1 0 0",
                                           {"1 O1 0.000 0.000 0.000 O.3 1 HOH1 -0.834",

@@ -453,10 +453,12 @@ TEST(PseudoRingLayer, WhichRingsFlip) {
     }
 }
 
-TEST(PseudoRingLayer, WorkedExampleWithLinksOnBothSides) {
-    // Twenty atoms; the ring's atoms and hydrogens end at residue 15 (HD2).
-    // HN1 and HN2 (16, 17) link to QN (18); HA2 and HA3 (2, 3) link to QA
-    // (20), which stands behind the insertion point too.
+TEST(PseudoRingLayer, LinksOnBothSidesOfTheInsertedRingAtomsFollowTheirTargets) {
+    // Twenty atoms; the ring's atoms and hydrogens end at residue 15 (HD2),
+    // so the three ring pseudo atoms go in at 16 to 18. Links on both sides
+    // of that point follow the atoms they point at: HN1 and HN2 (16, 17,
+    // behind it) link to QN (18), and HA2 and HA3 (2, 3, in front of it)
+    // link to QA (20), which stands behind it too.
     State s;
     s.atoms({{"CA", "C"}, {"HA2", "H"}, {"HA3", "H"}, {"O", "O"}, {"CG", "C"}, {"CD1", "C"}, {"HD1", "H"},
              {"CE1", "C"}, {"HE1", "H"}, {"CZ", "C"}, {"HZ", "H"}, {"CE2", "C"}, {"HE2", "H"}, {"CD2", "C"},

@@ -20,7 +20,7 @@ namespace {
 const char* const kRemarkLine = "REMARK This residue is converted from PDB Protein Databank automatically.";
 
 // Five atoms whose names fit every overlap mode; rule types only.
-std::vector<AtomSpec> five_atoms() {
+std::vector<AtomRow> five_atoms() {
     return {
         {"Cover", "C_BYL", {0, 0, 0}, {2, 3, 0, 0}, 0},
         {"Oover", "O_BYL", {0, 1, 0}, {1, 0, 0, 0}, 0},
@@ -142,7 +142,7 @@ TEST(Writer, AtomTypeBlockListsDefaultAndHalogenTypesOnce) {
     };
     for (const Case& c : cases) {
         ScratchDir dir;
-        std::vector<AtomSpec> atoms;
+        std::vector<AtomRow> atoms;
         for (const char* t : c.types) atoms.push_back({"A", t, {0, 0, 0}, {0, 0, 0, 0}, 0});
         varnex::vorlaresidue r = make_entry(atoms);
         r.cr_output_file = dir.path() + "/t.lib";
@@ -210,13 +210,13 @@ TEST(Writer, RefusedEntriesEndTheRunBeforeTheFileIsTouched) {
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
         const char* what;
-        std::vector<AtomSpec> atoms;
+        std::vector<AtomRow> atoms;
         bool is_aa;
         int option;
         const char* message;
     };
     auto renamed = [](int pos, const char* name) {
-        std::vector<AtomSpec> atoms = five_atoms();
+        std::vector<AtomRow> atoms = five_atoms();
         atoms[static_cast<std::size_t>(pos - 1)].name = name;
         return atoms;
     };

@@ -22,7 +22,7 @@ const std::string kHeader =
     "       From PDB : 1TST\n"
     "\n";
 
-varnex::vorlaresidue dummy_entry(const std::vector<AtomSpec>& atoms, const std::vector<AngleSpec>& angles,
+varnex::vorlaresidue dummy_entry(const std::vector<AtomRow>& atoms, const std::vector<AngleRow>& angles,
                                  const ScratchDir& dir) {
     varnex::vorlaresidue r = make_entry(atoms, angles);
     r.cr_overlap_option = 4;
@@ -32,9 +32,10 @@ varnex::vorlaresidue dummy_entry(const std::vector<AtomSpec>& atoms, const std::
 
 }  // namespace
 
-// The start and end worked examples in one entry: the first real atom at the
-// origin with its bonded atom at (0, 0, 1.5), the last real atom at the
-// origin with its bonded atom at (-1.5, 0, 0).
+// The whole file of a four-atom chain whose end bonds lie along the axes, so
+// that every dummy position is easy to work out by hand: the first real atom
+// at the origin with its bonded atom at (0, 0, 1.5), the last real atom at
+// the origin with its bonded atom at (-1.5, 0, 0).
 //   start: u = (0, 0, 1.5), v = (1, 1, 0); atom 1 = -u - 0.7071 u^ =
 //          (0, 0, -2.2071), atom 2 = atom 1 + 0.7071 u^ = (0, 0, -1.5),
 //          atom 3 = atom 1 + 0.35355 (u^ + v^) = (0.25, 0.25, -1.8535)
@@ -46,7 +47,7 @@ varnex::vorlaresidue dummy_entry(const std::vector<AtomSpec>& atoms, const std::
 // their bonded atoms and the torsion raised by three, its last affected
 // atom (the last real atom) included. The residue line carries 10 atoms,
 // first atom 1 + 2 and last atom 10 - 1.
-TEST(WriterDummy, WorkedExampleWholeFile) {
+TEST(WriterDummy, WholeFileWithThreeDummiesAlongEachEndBond) {
     ScratchDir dir;
     varnex::vorlaresidue r = dummy_entry(
         {
@@ -181,7 +182,7 @@ TEST(WriterDummy, CheckDuplicateDummyFreesTheDummyNames) {
         {{"Q1", "QB"}, 1, {"QB", "QB"}},  // atoms past the count are not looked at
     };
     for (const Case& c : cases) {
-        std::vector<AtomSpec> atoms;
+        std::vector<AtomRow> atoms;
         for (const char* n : c.names) atoms.push_back({n, "C_ALI", {0, 0, 0}, {0, 0, 0, 0}, 0});
         varnex::vorlaresidue r = make_entry(atoms);
         varnex::check_duplicate_dummy(r, c.count);
@@ -193,14 +194,14 @@ TEST(WriterDummy, CheckDuplicateDummyFreesTheDummyNames) {
 
 TEST(WriterDummy, UnplaceableDummiesEndTheRunBeforeTheFileIsTouched) {
     // Q1 beside atoms named QB to QZ.
-    std::vector<AtomSpec> no_free_name{{"Q1", "C_ALI", {0, 0, 0}, {2, 0, 0, 0}, 0}};
+    std::vector<AtomRow> no_free_name{{"Q1", "C_ALI", {0, 0, 0}, {2, 0, 0, 0}, 0}};
     std::vector<std::string> taken;
     for (char letter = 'B'; letter <= 'Z'; ++letter) taken.push_back(std::string("Q") + letter);
     for (const std::string& n : taken) no_free_name.push_back({n.c_str(), "C_ALI", {0, 0, 1}, {1, 0, 0, 0}, 0});
 
     struct Case {
         const char* what;
-        std::vector<AtomSpec> atoms;
+        std::vector<AtomRow> atoms;
         const char* message;
     };
     const Case cases[] = {

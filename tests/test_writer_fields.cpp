@@ -34,8 +34,8 @@ varnex::vorlaresidue small_entry() {
 
 // A chain of n atoms, each bonded to the one before it (the first to the
 // second), laid out in rows of 100.
-std::vector<AtomSpec> chain(int n) {
-    std::vector<AtomSpec> atoms;
+std::vector<AtomRow> chain(int n) {
+    std::vector<AtomRow> atoms;
     for (int i = 1; i <= n; ++i)
         atoms.push_back({"C",
                          "C_ALI",

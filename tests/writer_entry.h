@@ -13,7 +13,8 @@ namespace writer_tests {
 
 using testing_support::Captured;
 
-struct AtomSpec {
+// One residue atom: name, type, coordinates, bonded atoms, pseudo atom.
+struct AtomRow {
     const char* name;
     const char* type;
     std::array<float, 3> xyz;
@@ -21,7 +22,8 @@ struct AtomSpec {
     int pseudo;
 };
 
-struct AngleSpec {
+// One torsion angle: name, four atoms, last affected atom.
+struct AngleRow {
     const char* name;
     std::array<int, 4> atoms;
     int last_affected;
@@ -29,7 +31,7 @@ struct AngleSpec {
 
 // An entry with the given atoms (numbered in order) and angles, named TST,
 // first atom 1, no overlap atoms; the test sets the mode.
-inline varnex::vorlaresidue make_entry(const std::vector<AtomSpec>& atoms, const std::vector<AngleSpec>& angles = {}) {
+inline varnex::vorlaresidue make_entry(const std::vector<AtomRow>& atoms, const std::vector<AngleRow>& angles = {}) {
     varnex::vorlaresidue r;
     r.cr_name = "TST";
     r.cr_remark = "TEST COMPOUND";
@@ -40,7 +42,7 @@ inline varnex::vorlaresidue make_entry(const std::vector<AtomSpec>& atoms, const
     r.cr_atom_counter = static_cast<int>(atoms.size());
     r.cr_atom_ptr.allocate(r.cr_atom_counter);
     for (int i = 1; i <= r.cr_atom_counter; ++i) {
-        const AtomSpec& s = atoms[static_cast<std::size_t>(i - 1)];
+        const AtomRow& s = atoms[static_cast<std::size_t>(i - 1)];
         varnex::vorlaatom& a = r.cr_atom_ptr(i);
         a.ca_atom_order = i;
         a.ca_atom_name = s.name;
@@ -53,7 +55,7 @@ inline varnex::vorlaresidue make_entry(const std::vector<AtomSpec>& atoms, const
     r.cr_dihedral_angle_counter = static_cast<int>(angles.size());
     r.cr_dihedral_angle_ptr.allocate(r.cr_dihedral_angle_counter);
     for (int i = 1; i <= r.cr_dihedral_angle_counter; ++i) {
-        const AngleSpec& s = angles[static_cast<std::size_t>(i - 1)];
+        const AngleRow& s = angles[static_cast<std::size_t>(i - 1)];
         varnex::vorladihedralangle& d = r.cr_dihedral_angle_ptr(i);
         d.cda_order = i;
         d.cda_name = s.name;

@@ -189,9 +189,15 @@ private:
 }  // namespace
 
 std::string free_real_reference(float v) {
-    // Fortran's G15.7: fixed notation with 7 significant digits for
-    // 0.1 <= |v| < 1e7 (and for zero), followed by four blanks; otherwise
-    // E15.7, "0.1234567E+01".
+    // 15 columns, 7 significant digits. Zero, and a value that rounds to a
+    // magnitude from 0.1 up to below 10,000,000, is written in fixed form:
+    // right-aligned in 11 columns with as many decimals as the 7 digits leave
+    // ("0.1000000", "26.21300", "1234567." with its point), then four blanks.
+    // Any other value is written in exponent form, right-aligned in all 15
+    // columns: "0." and the 7 digits, "E", the exponent's sign and its two
+    // digits ("0.1000000E+08", "-0.2500000E-04"). Not-a-number and the
+    // infinities are written as words. This is the reference for free_real,
+    // which gets the same text without printf wherever it can.
     if (std::isnan(v)) return right_align("NaN", 15);
     if (std::isinf(v)) return right_align(v < 0 ? "-Infinity" : "Infinity", 15);
     char buf[64];
@@ -254,7 +260,7 @@ std::string free_real(float v) {
     char* const end = buf + sizeof buf;
     char* p = end;
     if (exp10 >= 0 && exp10 <= 7) {
-        // F11.x and four blanks: "0.1234567", "12.34567", "1234567."
+        // Fixed form, 11 columns and four blanks: "0.1234567", "12.34567", "1234567."
         const std::uint64_t scale = kPow10Int[static_cast<std::size_t>(7 - exp10)];
         if (exp10 < 7) p = write_digits(p, digits % scale, 7 - exp10);
         *--p = '.';
@@ -265,7 +271,7 @@ std::string free_real(float v) {
         s.append(4, ' ');
         return s;
     }
-    // E15.7: "0.1234567E-05"
+    // Exponent form in 15 columns: "0.1234567E-05"
     const int e = exp10 < 0 ? -exp10 : exp10;
     p = write_digits(p, static_cast<std::uint64_t>(e), 2);
     *--p = exp10 < 0 ? '-' : '+';

@@ -82,19 +82,51 @@ void converttovorlaformat(mmcif& self) {
     if (self.filenameresidue) r.cr_output_file = residue_file_name(r.cr_name);
 }
 
+// The map of a run. The stages pass their results on only through the
+// conversion object, and some do part of another's work; each call below
+// says what it leaves for the later ones.
+//
+// After the head, the library writer changes the entry for good: it renames
+// the overlap atoms Cover, Oover and Nover to C, O and N and, under "-nc"
+// (overlap option 4), puts three dummy atoms in front of the list and three
+// behind it, moving every real atom number by three. The ring-closure macro,
+// built after that, has to see through both: it finds each atom by its
+// component atom's name, which the writer leaves alone, and adds the three.
 void analyzestructure(mmcif& self) {
+    // Heavy-atom bond matrix and its node table (no hydrogens).
     create_adjacency_matrix(self);
+    // Connectivity test, the backbone (shortest heavy-atom path from the start
+    // to the end atom) and the ring list.
     breadth_first_search(self, self.start_atom.atom_id, self.end_atom.atom_id);
+    // First the ring cuts (check_aromatic_cycles): one bond of every ring out
+    // of the all-atom matrix, into cut_bond_indexes (aromatic rings) or
+    // cut_bond_indexes_non_aro, and the aromatic rings and bonds marked for
+    // the ring pseudo atoms and the torsions. Then the residue atom list,
+    // walked over the tree that is left.
     order_vorla_atoms(self);
     if (!self.no_pseudo) {
+        // Pseudo atoms inserted, the list renumbered (cca_vorla_atom_order
+        // follows), first and last atom numbers. May restart the program.
         add_pseudo_atoms(self);
     } else {
+        // Under "-np" only the first and last atom numbers, by the same rule.
         set_first_last_atoms(self, self.vorla_residue.cr_atom_counter, false);
     }
+    // The aromatic cuts back into the all-atom matrix, then every bonded-atom
+    // list from it: aromatic rings are closed from here on, the others open.
     analyze_vorla_connected_atoms(self);
+    // Input coordinates, pseudo atoms at their atoms' centroid, overlap atoms
+    // and their peptide neighbours rebuilt (found via the bonded-atom lists).
     set_cart_coords(self);
+    // Torsion angles with the non-aromatic rings still open (each becomes a
+    // chain of free torsions), none about an aromatic bond. The only
+    // stage that sets ca_cc_atom_order, each residue atom's component row.
     create_vorla_dihedral_angles(self);
+    // The non-aromatic cuts back into the bonded-atom lists only: the matrix
+    // keeps lacking them, and their list stays for the ring-closure macro.
     restore_cut_cycle_bonds(self);
+    // Atom types, counting the restored ring bonds; they find each atom's
+    // component row through ca_cc_atom_order, so they follow the torsions.
     determine_atom_types(self);
 }
 

@@ -246,7 +246,12 @@ void cut_any_ring_bond(mmcif& self, const Names& names, Pieces& pieces, const vo
     end_run();
 }
 
-// One ring whose classification found it aromatic.
+// One ring whose classification found it aromatic. The ring's slot is taken
+// before the tries, and up to three tries look for a bond that the all-atom
+// matrix still holds (an earlier ring may have cut it); a try that finds
+// none warns and the next one moves on along the ring. When all three find
+// none, cut_any_ring_bond fills the slot or ends the run, so the slot never
+// stays empty.
 void cut_aromatic_ring(mmcif& self, const Names& names, Pieces& pieces, vorla_cycle& ring, const ring_class& c) {
     const int size = ring.cycle_atoms.size();
     for (int pos = 1; pos <= size - 1; ++pos) {
@@ -259,6 +264,11 @@ void cut_aromatic_ring(mmcif& self, const Names& names, Pieces& pieces, vorla_cy
     int m = c.m;
     for (int attempt = 0; attempt < max_attempt && !cut;) {
         if (c.backbone_case()) {
+            // m starts at c.m and is not reset between tries: each try adds
+            // the number of failed tries to where the last one looked, so
+            // the tries look at c.m, c.m + 1 and c.m + 3 (wrapped round the
+            // ring), never c.m + 2. The middle case below starts from L / 2
+            // every time and moves one place per try.
             m = wrap_position(m + attempt, size);
             const int n = off_backbone_neighbour(ring, m);
             if (n == 0)

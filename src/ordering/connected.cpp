@@ -15,12 +15,20 @@ namespace varnex {
 
 namespace {
 
+// Each cut goes back between the first atoms that bear the bond's two names,
+// which are the atoms it was cut between unless a name is repeated.
 void restore_aromatic_cuts(mmcif& self) {
     Matrix<matrix_entry>& bonds = self.vorla_residue.cr_adjacency_matrix;
     const NameRows names = component_atom_names(self);
     for (int i = 1; i <= self.cut_bond_counter; ++i) {
         const int b = self.cut_bond_indexes(i);
-        // A ring whose every try found no bond to cut leaves an empty slot.
+        // Neither check ever skips a slot: every slot up to cut_bond_counter
+        // holds a bond. An aromatic ring whose tries all find no bond gets
+        // the first ring bond whose cut keeps the molecule in one piece, or
+        // the run ends (cut_any_ring_bond); a cut bond comes from the
+        // all-atom matrix, which holds only bonds of the table whose two
+        // names some atom bears; and no stage since has changed the bond
+        // table or a name. The checks only keep the look-ups in range.
         if (b < 1 || b > self.chemical_component_bond_counter) continue;
         const auto ends = find_bond_ends(names, self.chemical_component_bond_ptr(b));
         if (ends.first == 0 || ends.second == 0) continue;

@@ -105,7 +105,7 @@ private:
 // The names tried, in this order, for a pseudo atom named after atom
 // `atom_name` (a heavy atom of the first layer, a ring atom of the ring
 // layer): "Q", "QX" and "QY" followed by the name without its first
-// character, then "Q" followed by MOD(first_pseudo, 100). They are six
+// character, then "Q" followed by first_pseudo mod 100. They are six
 // characters wide, the width at which the first layer compares the names it
 // gave; an atom keeps the first five.
 std::array<FixedText<6>, 4> name_candidates(const FixedText<5>& atom_name, int first_pseudo);
@@ -114,7 +114,7 @@ std::array<FixedText<6>, 4> name_candidates(const FixedText<5>& atom_name, int f
 // `second_pseudo`, raised here): the prefix and the next letter, or the first
 // free numbered name when an atom of the list carries that already.
 FixedText<5> next_lettered_name(mmcif& self, const char* prefix, const NameSet& taken);
-// MOD(counter, 100) as the fallback name stem, left-adjusted ("7", "42").
+// counter mod 100 as the fallback name stem, left-adjusted ("7", "42").
 std::string number_stem(int counter);
 
 // What an inserted atom holds before its layer writes the fields of a pseudo

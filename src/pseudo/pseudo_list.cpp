@@ -152,7 +152,7 @@ std::array<FixedText<6>, 4> name_candidates(const FixedText<5>& atom_name, int f
 
 namespace {
 
-// A two-letter prefix and letter number MOD(counter, 26) of the alphabet,
+// A two-letter prefix and letter number (counter mod 26) of the alphabet,
 // 0 standing for the last letter.
 FixedText<5> lettered_name(const char* prefix, int counter, const FixedText<26>& alphabet) {
     int letter = counter % 26;

@@ -181,6 +181,13 @@ void add_pseudo_atoms(mmcif& self) {
     order_pseudo_atom_indexes(g.last_h_vorla_atom_ids, g.pseudo_atom_indexes, g.last_h_atom_ids_cc,
                               g.pseudo_atom_indexes_cc, g.counter);
     insert_first_layer(self, g, pre_atom_counter);
+    // The groups are sorted by the position h of their last hydrogen, and a
+    // pseudo atom goes behind those of the groups before it. So in front of
+    // group j's pseudo atom stand atoms 1..h of the list as it was and the
+    // pseudo atoms of groups 1..j - 1: it is at h + j. Raising each entry
+    // by j - 1 makes it the slot right in front of the pseudo atom (the last
+    // hydrogen, or the pseudo atom of a group before with the same last
+    // hydrogen); the links below point at that slot + 1.
     for (int j = 1; j <= g.counter; ++j) g.last_h_vorla_atom_ids(j) += j - 1;
 
     r.cr_pseudo_atom_indexes.allocate(g.counter);

@@ -17,7 +17,7 @@ void expect_near(const point3& got, const point3& want, float tol) {
 
 }  // namespace
 
-TEST(WriterVector, TorsionSignAndRangeFollowTheIupacRule) {
+TEST(GeometryVectors, TorsionSignAndRangeFollowTheIupacRule) {
     const point3 a{1, 0, 0}, b{0, 0, 0}, c{0, 0, 1};
     struct Case {
         point3 d;
@@ -38,12 +38,12 @@ TEST(WriterVector, TorsionSignAndRangeFollowTheIupacRule) {
     }
 }
 
-TEST(WriterVector, TorsionIsTheSameWhenReadBackwards) {
+TEST(GeometryVectors, TorsionIsTheSameWhenReadBackwards) {
     const point3 a{1.2f, -0.4f, 0.3f}, b{0.1f, 0.2f, -0.1f}, c{-0.3f, 1.5f, 0.2f}, d{0.7f, 2.1f, 1.1f};
     EXPECT_NEAR(varnex::tor(d, c, b, a), varnex::tor(a, b, c, d), 1e-5f);
 }
 
-TEST(WriterVector, TorsionOfNearlyParallelPlanesIsClampedNotNan) {
+TEST(GeometryVectors, TorsionOfNearlyParallelPlanesIsClampedNotNan) {
     // For these points the computed cosine rounds to 1.0000001 (cis) and
     // -1.0000001 (trans); the arc cosine of either would not be a number.
     const point3 b{0, 0, 0};
@@ -56,18 +56,18 @@ TEST(WriterVector, TorsionOfNearlyParallelPlanesIsClampedNotNan) {
     EXPECT_EQ(std::fabs(trans), 3.1415927f);
 }
 
-TEST(WriterVector, TorsionOfCollinearPointsIsNotANumber) {
+TEST(GeometryVectors, TorsionOfCollinearPointsIsNotANumber) {
     EXPECT_TRUE(std::isnan(varnex::tor({0, 0, -1}, {0, 0, 0}, {0, 0, 1}, {0, 1, 1})));
 }
 
-TEST(WriterVector, CrossProduct) {
+TEST(GeometryVectors, CrossProduct) {
     point3 c{};
     varnex::crossp({1, 2, 3}, {4, 5, 6}, c);
     EXPECT_EQ(c, (point3{-3, 6, -3}));
     EXPECT_EQ(varnex::cross({0, 0, 1}, {1, 0, 0}), (point3{0, 1, 0}));
 }
 
-TEST(WriterVector, AttachAtomPlacesByBondLengthAngleAndTorsion) {
+TEST(GeometryVectors, AttachAtomPlacesByBondLengthAngleAndTorsion) {
     const point3 a{1, 0, 0}, b{0, 0, 0}, c{0, 0, 1};
     const float half_pi = 1.5707964f;
     struct Case {
@@ -88,7 +88,7 @@ TEST(WriterVector, AttachAtomPlacesByBondLengthAngleAndTorsion) {
     EXPECT_EQ(offset, plain);
 }
 
-TEST(WriterVector, AttachAtomRoundTripsThroughTheTorsion) {
+TEST(GeometryVectors, AttachAtomRoundTripsThroughTheTorsion) {
     // A general frame: the placed atom has the asked bond length, bond angle
     // and torsion.
     const point3 a{0.4f, 1.3f, -0.2f}, b{-0.5f, 0.6f, 0.3f}, c{0.2f, -0.4f, 0.9f};
@@ -102,13 +102,13 @@ TEST(WriterVector, AttachAtomRoundTripsThroughTheTorsion) {
     EXPECT_NEAR(varnex::tor(a, b, c, r), phi, 1e-4f);
 }
 
-TEST(WriterVector, AttachAtomOnCollinearReferencesIsNotANumber) {
+TEST(GeometryVectors, AttachAtomOnCollinearReferencesIsNotANumber) {
     point3 r{};
     varnex::attach_atom(r, {0, 0, -1}, {0, 0, 0}, {0, 0, 1}, 0.0f, 1.5f, 1.0f, 0.5f);
     for (float x : r) EXPECT_TRUE(std::isnan(x));
 }
 
-TEST(WriterVector, DegreesConvertWithTheProductRoundedFirst) {
+TEST(GeometryVectors, DegreesConvertWithTheProductRoundedFirst) {
     EXPECT_EQ(varnex::degrees_to_radians(180.0f), 3.1415927f);
     // 121.9 * pi rounded, then divided by 180; multiplying by pi / 180
     // instead would give 2.12755632.
