@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 namespace varnex {
 
@@ -316,13 +315,45 @@ std::vector<std::string> free_format_lines(const std::vector<Item>& items) {
     return lines;
 }
 
+namespace {
+
+// The streams of a MessageRoute; none: the standard streams.
+std::FILE* routed_out = nullptr;
+std::FILE* routed_err = nullptr;
+
+std::FILE* message_stream() { return routed_out ? routed_out : stdout; }
+std::FILE* error_stream() { return routed_err ? routed_err : stderr; }
+
+}  // namespace
+
+MessageRoute::MessageRoute(std::FILE* out, std::FILE* err) : old_out_(routed_out), old_err_(routed_err) {
+    flush_messages();
+    routed_out = out;
+    routed_err = err;
+}
+
+MessageRoute::~MessageRoute() {
+    flush_messages();
+    routed_out = old_out_;
+    routed_err = old_err_;
+}
+
+void write_message(std::string_view text) { std::fwrite(text.data(), 1, text.size(), message_stream()); }
+
+void write_error(std::string_view text) { std::fwrite(text.data(), 1, text.size(), error_stream()); }
+
+void flush_messages() { std::fflush(message_stream()); }
+
 void say(const std::vector<Item>& items) {
-    for (const std::string& l : free_format_lines(items)) std::cout << l << '\n';
+    for (const std::string& l : free_format_lines(items)) say_fixed(l);
 }
 
 void say(std::initializer_list<Item> items) { say(std::vector<Item>(items)); }
 
-void say_fixed(const std::string& line) { std::cout << line << '\n'; }
+void say_fixed(std::string_view line) {
+    write_message(line);
+    std::fputc('\n', message_stream());
+}
 
 std::string format_int(int v, int w) {
     char buf[12];

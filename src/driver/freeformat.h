@@ -7,6 +7,7 @@
 // one place.
 #pragma once
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -55,7 +56,33 @@ void say(std::initializer_list<Item> items);
 void say(const std::vector<Item>& items);
 
 // Write one fixed-layout line to standard output, starting in column 1.
-void say_fixed(const std::string& line);
+void say_fixed(std::string_view line);
+
+// The streams that the program's text goes to: standard output and standard
+// error, through C stdio (the buffers that the synchronised C++ streams would
+// write through, so the bytes and their order are the same). The program
+// does not link the C++ stream library at all: its start-up and the tables
+// it brings cost about as much as converting a small component. A caller
+// that runs conversions in-process (a test, a fuzz target) sends the text
+// to streams of its own while a MessageRoute lives.
+class MessageRoute {
+public:
+    MessageRoute(std::FILE* out, std::FILE* err);
+    ~MessageRoute();
+    MessageRoute(const MessageRoute&) = delete;
+    MessageRoute& operator=(const MessageRoute&) = delete;
+
+private:
+    std::FILE* old_out_;
+    std::FILE* old_err_;
+};
+
+// Text as it stands, to the message stream (standard output) or the error
+// stream (standard error).
+void write_message(std::string_view text);
+void write_error(std::string_view text);
+// Everything written to the message stream is passed on.
+void flush_messages();
 
 // A real as the free format writes it: 15 columns, 7 significant digits.
 std::string free_real(float v);
