@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -172,8 +173,28 @@ void Installation::write_temporaries() {
 }
 
 void Installation::place() {
+    // Without a device to write into afterwards, the last file that is moved
+    // into place (or removed) is the last step that can fail. It keeps no
+    // copy of its old file to go back to: a rename or removal that fails
+    // leaves the old file as it was, and once it has succeeded nothing is
+    // left to undo it for.
+    const bool device_writes =
+        std::any_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.direct && s.text; });
+    const Slot* last_step = nullptr;
+    if (!device_writes)
+        for (const Slot& s : slots_)
+            if (!s.direct) last_step = &s;
     for (Slot& s : slots_) {
         if (s.direct) continue;
+        if (&s == last_step) {
+            if (s.text) {
+                if (rename(s.temp.c_str(), s.path.c_str()) != 0) cannot(s, std::strerror(errno));
+                s.temp.clear();
+            } else if (s.had_old && unlink(s.path.c_str()) != 0) {
+                cannot(s, std::strerror(errno));
+            }
+            continue;
+        }
         if (s.had_old) {
             // The old file is moved aside under a fresh name (the empty file
             // made for the name is replaced by the move).
