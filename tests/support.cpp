@@ -100,12 +100,33 @@ RunResult run_inprocess(const std::vector<std::string>& words) {
     return r;
 }
 
-Capture::Capture() : old_out_(std::cout.rdbuf(out_.rdbuf())), old_err_(std::cerr.rdbuf(err_.rdbuf())) {}
+namespace {
+
+// The whole of what a scratch stream holds; it goes on writing at its end.
+std::string stream_text(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string s;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fseek(f, 0, SEEK_END);
+    return s;
+}
+
+}  // namespace
+
+Capture::Capture()
+    : out_(std::tmpfile()), err_(std::tmpfile()), route_(std::make_unique<varnex::MessageRoute>(out_, err_)) {}
 
 Capture::~Capture() {
-    std::cout.rdbuf(old_out_);
-    std::cerr.rdbuf(old_err_);
+    route_.reset();
+    std::fclose(out_);
+    std::fclose(err_);
 }
+
+std::string Capture::out() const { return stream_text(out_); }
+std::string Capture::err() const { return stream_text(err_); }
 
 Captured capture(const std::function<void()>& work) {
     Captured c;

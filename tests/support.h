@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -32,20 +33,21 @@ RunResult run_varnex(const std::vector<std::string>& words, const std::string& c
 // Runs the main program in-process with captured standard output.
 RunResult run_inprocess(const std::vector<std::string>& words);
 
-// Catches standard output and standard error while it lives.
+// Catches the program's standard output and standard error while it lives.
 class Capture {
 public:
     Capture();
     ~Capture();
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
-    std::string out() const { return out_.str(); }
-    std::string err() const { return err_.str(); }
+    // What was written so far.
+    std::string out() const;
+    std::string err() const;
 
 private:
-    std::ostringstream out_, err_;
-    std::streambuf* old_out_;
-    std::streambuf* old_err_;
+    std::FILE* out_;
+    std::FILE* err_;
+    std::unique_ptr<varnex::MessageRoute> route_;
 };
 
 // What a piece of in-process work printed, and whether a message ended the

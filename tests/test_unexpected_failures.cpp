@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -51,7 +50,7 @@ TEST(UnexpectedFailures, EndTheRunWithAMessageAndStatusTwo) {
         int status = -1;
         const Captured r = testing_support::capture([&] {
             status = varnex::run_to_end([&] {
-                std::cout << "before\n";
+                varnex::write_message("before\n");
                 c.failure();
             });
         });

@@ -1,6 +1,5 @@
 #include "driver/driver.h"
 
-#include <iostream>
 #include <memory>
 #include <optional>
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <cstring>
 
 namespace varnex {
 
@@ -63,9 +63,10 @@ bool round_scaled(float v, int d, Ties ties, std::uint64_t& n) {
         if (d > kMaxExactDecimals) return false;
         const double p = a * kPow10[static_cast<std::size_t>(d)];
         if (!(p < kTwoTo63)) return false;
-        const double whole = std::floor(p);
-        const double frac = p - whole;  // exact: the low bits of p
-        n = static_cast<std::uint64_t>(whole);
+        // The conversion cuts the fraction off (p is not negative), and the
+        // whole part converts back exactly: from 2^52 on, p has no fraction.
+        n = static_cast<std::uint64_t>(p);
+        const double frac = p - static_cast<double>(n);  // exact: the low bits of p
         const bool odd = (n & 1U) != 0;
         if (frac > 0.5 || (frac == 0.5 && (ties == Ties::AwayFromZero || odd))) ++n;
         return true;
@@ -80,50 +81,82 @@ bool round_scaled(float v, int d, Ties ties, std::uint64_t& n) {
     return true;
 }
 
+// "00", "01", ... "99": the digits are written two at a time.
+struct DigitPairs {
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+    char text[200];
+};
+constexpr DigitPairs kDigitPairs;
+
 // Writes n in decimal, at least `min_digits` digits (leading zeros), so that
-// the text ends just before `end`; returns where it begins.
-char* write_digits(char* end, std::uint64_t n, int min_digits) {
+// the text ends just before `end`; returns where it begins. Numbers that fit
+// in 32 bits are best written with Unsigned = std::uint32_t, whose division
+// by a constant takes fewer steps.
+template <typename Unsigned>
+char* write_digits(char* end, Unsigned n, int min_digits) {
     char* p = end;
-    do {
+    while (n >= 100) {
+        const Unsigned pair = n % 100;
+        n /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * pair, 2);
+    }
+    if (n >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * n, 2);
+    } else {
+        *--p = static_cast<char>('0' + n);
+    }
+    while (end - p < min_digits) *--p = '0';
+    return p;
+}
+
+// Writes n / 10^d with its point and d decimals ("0" before the point below
+// 1, the point last when d is 0), ending just before `end`; returns where it
+// begins.
+template <typename Unsigned>
+char* write_decimals(char* end, Unsigned n, int d) {
+    char* p = end;
+    for (int i = 0; i < d; ++i) {
         *--p = static_cast<char>('0' + n % 10);
         n /= 10;
-        --min_digits;
-    } while (n != 0 || min_digits > 0);
-    return p;
+    }
+    *--p = '.';
+    return write_digits(p, n, 1);
 }
 
 // Writes v in decimal with its minus sign, ending just before `end`; returns
 // where it begins. The buffer must hold 11 characters.
 char* write_int(char* end, int v) {
-    const std::uint64_t magnitude =
-        v < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(v)) : static_cast<std::uint64_t>(v);
+    const std::uint32_t magnitude =
+        v < 0 ? static_cast<std::uint32_t>(-static_cast<std::int64_t>(v)) : static_cast<std::uint32_t>(v);
     char* p = write_digits(end, magnitude, 1);
     if (v < 0) *--p = '-';
     return p;
 }
 
-// A number right-aligned in w columns, or w asterisks when it needs more.
-// The field is built on the stack and appended in one piece.
-void append_field(std::string& out, std::string_view text, int w) {
-    if (w >= 0 && w <= 64) {
-        // Blanks and the text go straight behind the line's end: one resize,
-        // no temporary (the fields of a record are many and short).
-        const std::size_t n = static_cast<std::size_t>(w);
-        const std::size_t at = out.size();
-        out.resize(at + n, ' ');
-        char* field = &out[at];
-        if (text.size() > n) {
-            for (std::size_t i = 0; i < n; ++i) field[i] = '*';
-        } else {
-            char* p = field + n - text.size();
-            for (char c : text) *p++ = c;
-        }
-    } else if (static_cast<int>(text.size()) > w) {
-        out.append(static_cast<std::size_t>(w), '*');
+// A number right-aligned in the n columns at `field`, or n asterisks when it
+// needs more.
+void write_number_field(char* field, std::string_view text, std::size_t n) {
+    if (text.size() > n) {
+        std::memset(field, '*', n);
     } else {
-        out.append(static_cast<std::size_t>(w) - text.size(), ' ');
-        out.append(text);
+        std::memset(field, ' ', n - text.size());
+        std::memcpy(field + n - text.size(), text.data(), text.size());
     }
+}
+
+// The same at the end of a string.
+void append_field(std::string& out, std::string_view text, int w) {
+    const std::size_t n = static_cast<std::size_t>(w);
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    write_number_field(&out[at], text, n);
 }
 
 // The text of the printf path before it is fitted to a width: the exact
@@ -163,11 +196,7 @@ public:
         std::uint64_t n = 0;
         if (d >= 0 && round_scaled(v, d, Ties::AwayFromZero, n)) {
             char* const end = buf_ + sizeof buf_;
-            const std::uint64_t scale = kPow10Int[static_cast<std::size_t>(d)];
-            char* p = end;
-            if (d > 0) p = write_digits(p, n % scale, d);
-            *--p = '.';
-            p = write_digits(p, n / scale, 1);  // "0" before the point below 1
+            char* p = n <= UINT32_MAX ? write_decimals(end, static_cast<std::uint32_t>(n), d) : write_decimals(end, n, d);
             if (std::signbit(v)) *--p = '-';
             text_ = std::string_view(p, static_cast<std::size_t>(end - p));
         } else {
@@ -316,13 +345,45 @@ std::vector<std::string> free_format_lines(const std::vector<Item>& items) {
     return lines;
 }
 
+namespace {
+
+// The streams of a MessageRoute; none: the standard streams.
+std::FILE* routed_out = nullptr;
+std::FILE* routed_err = nullptr;
+
+std::FILE* message_stream() { return routed_out ? routed_out : stdout; }
+std::FILE* error_stream() { return routed_err ? routed_err : stderr; }
+
+}  // namespace
+
+MessageRoute::MessageRoute(std::FILE* out, std::FILE* err) : old_out_(routed_out), old_err_(routed_err) {
+    flush_messages();
+    routed_out = out;
+    routed_err = err;
+}
+
+MessageRoute::~MessageRoute() {
+    flush_messages();
+    routed_out = old_out_;
+    routed_err = old_err_;
+}
+
+void write_message(std::string_view text) { std::fwrite(text.data(), 1, text.size(), message_stream()); }
+
+void write_error(std::string_view text) { std::fwrite(text.data(), 1, text.size(), error_stream()); }
+
+void flush_messages() { std::fflush(message_stream()); }
+
 void say(const std::vector<Item>& items) {
-    for (const std::string& l : free_format_lines(items)) std::cout << l << '\n';
+    for (const std::string& l : free_format_lines(items)) say_fixed(l);
 }
 
 void say(std::initializer_list<Item> items) { say(std::vector<Item>(items)); }
 
-void say_fixed(const std::string& line) { std::cout << line << '\n'; }
+void say_fixed(std::string_view line) {
+    write_message(line);
+    std::fputc('\n', message_stream());
+}
 
 std::string format_int(int v, int w) {
     char buf[12];
@@ -352,7 +413,7 @@ void RecordFile::add(const FixedRecord& record) {
     if (!record.fits())
         fail({"Error! The " + record.misfit() + " in the " + what_ +
               (record.misfit_limit().empty() ? "" : " " + record.misfit_limit()) + "."});
-    add(record.str());
+    add(record.view());
 }
 
 void RecordFile::add(std::string_view text) {
@@ -360,18 +421,54 @@ void RecordFile::add(std::string_view text) {
     text_ += '\n';
 }
 
+char* FixedRecord::extend(std::size_t n) {
+    const std::size_t at = size_;
+    if (long_line_.empty() && n <= kInPlace - at) {
+        size_ += n;
+        return in_place_ + at;
+    }
+    if (long_line_.empty()) long_line_.assign(in_place_, at);
+    long_line_.append(n, ' ');
+    size_ = long_line_.size();
+    return &long_line_[at];
+}
+
+void FixedRecord::number_field(std::string_view text, int w) {
+    const std::size_t n = static_cast<std::size_t>(w);
+    write_number_field(extend(n), text, n);
+}
+
+namespace {
+
+// The characters that a number written right behind would run into: digits,
+// letters and the point.
+class ValueCharacters {
+public:
+    constexpr ValueCharacters() : part_of_a_value_() {
+        for (char c = '0'; c <= '9'; ++c) part_of_a_value_[static_cast<unsigned char>(c)] = true;
+        for (char c = 'A'; c <= 'Z'; ++c) part_of_a_value_[static_cast<unsigned char>(c)] = true;
+        for (char c = 'a'; c <= 'z'; ++c) part_of_a_value_[static_cast<unsigned char>(c)] = true;
+        part_of_a_value_[static_cast<unsigned char>('.')] = true;
+    }
+    constexpr bool part_of_a_value(char c) const { return part_of_a_value_[static_cast<unsigned char>(c)]; }
+
+private:
+    bool part_of_a_value_[256];
+};
+constexpr ValueCharacters kValueCharacters;
+
+}  // namespace
+
 int FixedRecord::room(int w) const {
-    if (line_.empty()) return w;
-    const char last = line_.back();
-    const bool part_of_a_value = (last >= '0' && last <= '9') || (last >= 'A' && last <= 'Z') ||
-                                 (last >= 'a' && last <= 'z') || last == '.';
-    return part_of_a_value ? w - 1 : w;
+    if (size_ == 0) return w;
+    return kValueCharacters.part_of_a_value(data()[size_ - 1]) ? w - 1 : w;
 }
 
 void FixedRecord::note_misfit(std::string_view what, const std::string& value, const std::string& why,
                               const std::string& limit) {
     if (!misfit_.empty()) return;
-    misfit_ = std::string(what) + " " + value + (subject_.empty() ? "" : " of " + subject_) + " " + why;
+    const std::string subject = subject_kind_ + subject_name_;
+    misfit_ = std::string(what) + " " + value + (subject.empty() ? "" : " of " + subject) + " " + why;
     misfit_limit_ = limit;
 }
 
@@ -381,44 +478,47 @@ FixedRecord& FixedRecord::I(int v, int w, std::string_view what) {
     const char* const begin = write_int(end, v);
     const std::string_view digits(begin, static_cast<std::size_t>(end - begin));
     const int r = room(w);
-    if (static_cast<int>(digits.size()) > r) {
-        // The widest values that the field holds: r digits, or a minus sign
-        // and r - 1 digits.
-        const bool negative = v < 0;
-        const std::string nines(static_cast<std::size_t>(negative ? std::max(r - 1, 0) : r), '9');
-        note_misfit(what, std::string(digits),
-                    negative ? "is too small for its field" : "is too large for its field",
-                    negative ? "(at least " + (nines.empty() ? std::string("0") : "-" + nines) + ")"
-                             : "(at most " + (nines.empty() ? std::string("0") : nines) + ")");
-    }
-    append_field(line_, digits, w);
+    if (static_cast<int>(digits.size()) > r) note_integer_misfit(digits, v < 0, r, what);
+    number_field(digits, w);
     return *this;
 }
+
+void FixedRecord::note_integer_misfit(std::string_view digits, bool negative, int r, std::string_view what) {
+    // The widest values that the field holds: r digits, or a minus sign and
+    // r - 1 digits.
+    const std::string nines(static_cast<std::size_t>(negative ? std::max(r - 1, 0) : r), '9');
+    note_misfit(what, std::string(digits), negative ? "is too small for its field" : "is too large for its field",
+                negative ? "(at least " + (nines.empty() ? std::string("0") : "-" + nines) + ")"
+                         : "(at most " + (nines.empty() ? std::string("0") : nines) + ")");
+}
+
+// The message names the value as a field of 64 columns shows it.
+constexpr std::size_t kMessageColumns = 64;
 
 FixedRecord& FixedRecord::F(float v, int w, int d, std::string_view what) {
     const int r = room(w);
     if (!std::isfinite(v)) {
         note_misfit(what, std::string(trim_left(free_real(v))), "is not a finite number", "");
-        line_.append(static_cast<std::size_t>(w), '*');
+        std::memset(extend(static_cast<std::size_t>(w)), '*', static_cast<std::size_t>(w));
         return *this;
     }
     const FixedNumber number(v, d);
     const std::string_view text = number.view();
-    // The message names the value as a field of 64 columns shows it.
-    constexpr std::size_t kMessageColumns = 64;
-    if (static_cast<int>(std::min(text.size(), kMessageColumns)) > r) {
-        const std::string value = text.size() <= kMessageColumns ? std::string(text) : std::string(kMessageColumns, '*');
-        // The widest values: r columns with the point and d decimals, one
-        // of them taken by the sign of a negative value.
-        const bool negative = value[0] == '-';
-        const int whole = r - d - 1 - (negative ? 1 : 0);
-        std::string widest = whole > 0 ? std::string(static_cast<std::size_t>(whole), '9') : "0";
-        widest += "." + std::string(static_cast<std::size_t>(d), '9');
-        note_misfit(what, value, negative ? "is too small for its field" : "is too large for its field",
-                    negative ? "(at least -" + widest + ")" : "(at most " + widest + ")");
-    }
-    append_field(line_, text, w);
+    if (static_cast<int>(std::min(text.size(), kMessageColumns)) > r) note_real_misfit(text, r, d, what);
+    number_field(text, w);
     return *this;
+}
+
+void FixedRecord::note_real_misfit(std::string_view text, int r, int d, std::string_view what) {
+    const std::string value = text.size() <= kMessageColumns ? std::string(text) : std::string(kMessageColumns, '*');
+    // The widest values: r columns with the point and d decimals, one of
+    // them taken by the sign of a negative value.
+    const bool negative = value[0] == '-';
+    const int whole = r - d - 1 - (negative ? 1 : 0);
+    std::string widest = whole > 0 ? std::string(static_cast<std::size_t>(whole), '9') : "0";
+    widest += "." + std::string(static_cast<std::size_t>(d), '9');
+    note_misfit(what, value, negative ? "is too small for its field" : "is too large for its field",
+                negative ? "(at least -" + widest + ")" : "(at most " + widest + ")");
 }
 
 FixedRecord& FixedRecord::A(std::string_view s, int w, std::string_view what) {
@@ -427,12 +527,20 @@ FixedRecord& FixedRecord::A(std::string_view s, int w, std::string_view what) {
         note_misfit(what, std::string(text), "is too long for its field",
                     "(at most " + std::to_string(w) + " characters)");
     const std::size_t n = std::min<std::size_t>(s.size(), static_cast<std::size_t>(w));
-    line_.append(s.data(), n);
-    line_.append(static_cast<std::size_t>(w) - n, ' ');
+    char* field = extend(static_cast<std::size_t>(w));
+    std::memcpy(field, s.data(), n);
+    std::memset(field + n, ' ', static_cast<std::size_t>(w) - n);
     return *this;
 }
 
-FixedRecord& FixedRecord::A(std::string_view s) { line_ += s; return *this; }
-FixedRecord& FixedRecord::X(int n) { line_.append(static_cast<std::size_t>(n), ' '); return *this; }
+FixedRecord& FixedRecord::A(std::string_view s) {
+    if (!s.empty()) std::memcpy(extend(s.size()), s.data(), s.size());
+    return *this;
+}
+
+FixedRecord& FixedRecord::X(int n) {
+    std::memset(extend(static_cast<std::size_t>(n)), ' ', static_cast<std::size_t>(n));
+    return *this;
+}
 
 }  // namespace varnex

@@ -7,6 +7,7 @@
 // one place.
 #pragma once
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -55,7 +56,33 @@ void say(std::initializer_list<Item> items);
 void say(const std::vector<Item>& items);
 
 // Write one fixed-layout line to standard output, starting in column 1.
-void say_fixed(const std::string& line);
+void say_fixed(std::string_view line);
+
+// The streams that the program's text goes to: standard output and standard
+// error, through C stdio (the buffers that the synchronised C++ streams would
+// write through, so the bytes and their order are the same). The program
+// does not link the C++ stream library at all: its start-up and the tables
+// it brings cost about as much as converting a small component. A caller
+// that runs conversions in-process (a test, a fuzz target) sends the text
+// to streams of its own while a MessageRoute lives.
+class MessageRoute {
+public:
+    MessageRoute(std::FILE* out, std::FILE* err);
+    ~MessageRoute();
+    MessageRoute(const MessageRoute&) = delete;
+    MessageRoute& operator=(const MessageRoute&) = delete;
+
+private:
+    std::FILE* old_out_;
+    std::FILE* old_err_;
+};
+
+// Text as it stands, to the message stream (standard output) or the error
+// stream (standard error).
+void write_message(std::string_view text);
+void write_error(std::string_view text);
+// Everything written to the message stream is passed on.
+void flush_messages();
 
 // A real as the free format writes it: 15 columns, 7 significant digits.
 std::string free_real(float v);
@@ -76,11 +103,14 @@ std::string free_real(float v);
 // the cut text) in that field.
 class FixedRecord {
 public:
-    // Room for a whole line up front: a record grows field by field.
-    FixedRecord() { line_.reserve(kTypicalLine); }
+    FixedRecord() = default;
     // `subject` names what the record describes in the message about a field
     // that does not fit ("the atom C1").
-    explicit FixedRecord(std::string subject) : subject_(std::move(subject)) { line_.reserve(kTypicalLine); }
+    explicit FixedRecord(std::string subject) : subject_name_(std::move(subject)) {}
+    // The subject in two parts, put together only for a message: a fixed
+    // text ("the atom ") and a name (short enough to be kept in place).
+    FixedRecord(const char* subject_kind, std::string_view subject_name)
+        : subject_kind_(subject_kind), subject_name_(subject_name) {}
 
     // `what` names the field in that message ("atom number").
     FixedRecord& I(int v, int w, std::string_view what = "number");
@@ -90,7 +120,9 @@ public:
     template <std::size_t N>
     FixedRecord& A(const FixedText<N>& t) { return A(t.view()); }
     FixedRecord& X(int n);
-    const std::string& str() const { return line_; }
+
+    std::string_view view() const { return std::string_view(data(), size_); }
+    std::string str() const { return std::string(view()); }
 
     bool fits() const { return misfit_.empty(); }
     // The first field that does not fit, as the middle of a message: "atom
@@ -101,15 +133,31 @@ public:
     const std::string& misfit_limit() const { return misfit_limit_; }
 
 private:
-    static constexpr std::size_t kTypicalLine = 128;
+    // A record is built in the object itself: the lines of the output files
+    // are short (a library atom line has 85 columns), many, and each built
+    // once. Only a longer line moves to the heap.
+    static constexpr std::size_t kInPlace = 128;
+
+    const char* data() const { return long_line_.empty() ? in_place_ : long_line_.data(); }
+    // n more columns at the end of the line, for the caller to fill.
+    char* extend(std::size_t n);
+    // A number's text right-aligned in w columns, or w asterisks when it needs more.
+    void number_field(std::string_view text, int w);
     // Columns that a number may fill: all of them at the start of the line or
     // after a blank, else one less.
     int room(int w) const;
     void note_misfit(std::string_view what, const std::string& value, const std::string& why,
                      const std::string& limit);
+    // The messages of a number that does not fit, kept out of the way of
+    // the fields that do.
+    [[gnu::cold]] void note_integer_misfit(std::string_view digits, bool negative, int r, std::string_view what);
+    [[gnu::cold]] void note_real_misfit(std::string_view text, int r, int d, std::string_view what);
 
-    std::string line_;
-    std::string subject_;
+    char in_place_[kInPlace];
+    std::string long_line_;  // the whole line, once it no longer fits in place
+    std::size_t size_ = 0;
+    const char* subject_kind_ = "";
+    std::string subject_name_;
     std::string misfit_;
     std::string misfit_limit_;
 };

@@ -4,17 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include "driver/pathnames.h"
 #include "driver/runend.h"
 
 namespace varnex {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -46,28 +44,26 @@ struct Slot {
 }
 
 std::string folder_of(const std::string& path) {
-    const fs::path parent = fs::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
+    std::string parent = parent_path(path);
+    return parent.empty() ? std::string(".") : parent;
 }
 
 // A symbolic link is followed, so that the file it points to gets the new
 // content, as writing through the link would give it.
 std::string followed(const std::string& path) {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::error_code ec;
-        const fs::path target = fs::canonical(path, ec);
-        if (!ec) return target.string();
-    }
+    std::string target;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && canonical_path(path, target)) return target;
     return path;
 }
 
 // Names such as /dev/stdout or /proc/self/fd/1 lead to whatever the
 // program's streams are open on, even a regular file.
 bool in_device_folder(const std::string& name) {
-    std::error_code ec;
-    const std::string absolute = fs::absolute(name, ec).lexically_normal().string();
-    return !ec && (absolute.rfind("/dev/", 0) == 0 || absolute.rfind("/proc/", 0) == 0);
+    std::string absolute;
+    if (!absolute_path(name, absolute)) return false;
+    const std::string normal = lexically_normal(absolute);
+    return normal.rfind("/dev/", 0) == 0 || normal.rfind("/proc/", 0) == 0;
 }
 
 // A fresh empty file of a unique name in the folder; empty on failure, with
@@ -177,8 +173,28 @@ void Installation::write_temporaries() {
 }
 
 void Installation::place() {
+    // Without a device to write into afterwards, the last file that is moved
+    // into place (or removed) is the last step that can fail. It keeps no
+    // copy of its old file to go back to: a rename or removal that fails
+    // leaves the old file as it was, and once it has succeeded nothing is
+    // left to undo it for.
+    const bool device_writes =
+        std::any_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.direct && s.text; });
+    const Slot* last_step = nullptr;
+    if (!device_writes)
+        for (const Slot& s : slots_)
+            if (!s.direct) last_step = &s;
     for (Slot& s : slots_) {
         if (s.direct) continue;
+        if (&s == last_step) {
+            if (s.text) {
+                if (rename(s.temp.c_str(), s.path.c_str()) != 0) cannot(s, std::strerror(errno));
+                s.temp.clear();
+            } else if (s.had_old && unlink(s.path.c_str()) != 0) {
+                cannot(s, std::strerror(errno));
+            }
+            continue;
+        }
         if (s.had_old) {
             // The old file is moved aside under a fresh name (the empty file
             // made for the name is replaced by the move).
@@ -259,12 +275,18 @@ void install_files(const std::vector<const RecordFile*>& files, const std::vecto
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
     if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    // Two names without a separator (the common case: every name in the
+    // working folder) that do not both exist: the comparison below would
+    // find both in the same folder, where a name that exists never resolves
+    // to one that does not, so they are the same exactly when they are
+    // written the same. This spares the look-ups along the folder's path.
+    if (a.find('/') == std::string::npos && b.find('/') == std::string::npos) return a == b;
     // Symbolic links in the part of each name that exists are followed, and
-    // "." and ".." are taken away from the rest.
-    std::error_code ea, eb;
-    const fs::path pa = fs::weakly_canonical(fs::absolute(a, ea), ea);
-    const fs::path pb = fs::weakly_canonical(fs::absolute(b, eb), eb);
-    if (ea || eb) return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+    // "." and ".." are taken away from the rest; where that fails, the
+    // names are compared as they are written, made normal.
+    std::string pa, pb;
+    const bool resolved = weakly_canonical_path(a, pa) && weakly_canonical_path(b, pb);
+    if (!resolved) return lexically_normal(a) == lexically_normal(b);
     return pa == pb;
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -178,9 +177,8 @@ private:
 };
 
 [[noreturn]] void unreadable_row(const char* table, long file_line, const std::string& why) {
-    std::ostringstream m;
-    m << "cannot read the " << table << " row on line " << file_line << " of the input file: " << why;
-    input_layer_failure(m.str());
+    input_layer_failure(std::string("cannot read the ") + table + " row on line " + std::to_string(file_line) +
+                        " of the input file: " + why);
 }
 
 void CifReader::read_atom_table() {

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <new>
 
 #include "driver/table.h"
@@ -18,14 +17,13 @@ void fail(std::initializer_list<Item> message) {
 }
 
 void end_run_with(int status) {
-    std::cout.flush();
+    flush_messages();
     throw RunEnded{status};
 }
 
 void input_layer_failure(const std::string& message) {
-    std::cout.flush();
-    std::cerr << "varnex: " << message << '\n';
-    std::cerr.flush();
+    flush_messages();
+    write_error("varnex: " + message + "\n");
     throw RunEnded{kExitInputLayer};
 }
 
@@ -34,11 +32,14 @@ namespace {
 // The end of a run that an exception nobody expected has unwound: the
 // message is written without taking memory, since memory may be what ran out.
 int unexpected_end(const char* what, const char* detail) {
-    std::cout.flush();
-    std::cerr << "varnex: " << what;
-    if (detail) std::cerr << ": " << detail;
-    std::cerr << '\n';
-    std::cerr.flush();
+    flush_messages();
+    write_error("varnex: ");
+    write_error(what);
+    if (detail) {
+        write_error(": ");
+        write_error(detail);
+    }
+    write_error("\n");
     return kExitInputLayer;
 }
 
@@ -57,12 +58,12 @@ int run_to_end(const std::function<void()>& work) {
     } catch (...) {
         status = unexpected_end("unexpected failure of an unknown kind", nullptr);
     }
-    std::cout.flush();
+    flush_messages();
     return status;
 }
 
 void index_defect(const char* what, long index, long size) {
-    std::cout.flush();
+    flush_messages();
     std::fprintf(stderr, "varnex: internal error: %s index %ld outside 1..%ld\n", what, index, size);
     std::abort();
 }

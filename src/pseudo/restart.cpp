@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -76,8 +75,7 @@ void restart_program(mmcif& self, const FixedText<5>& attachment_name, const Fix
 
     // Both runs write to the same standard output: this run's lines must be
     // out before the new run writes its first.
-    std::cout.flush();
-    std::fflush(stdout);
+    flush_messages();
 
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());

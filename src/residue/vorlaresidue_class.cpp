@@ -144,7 +144,7 @@ FixedRecord type_line(int k, const FixedText<5>& type) {
             break;
         }
     // I4 k, 1X, A5 type, F10.2 1.0, I5, I5
-    FixedRecord r("the atom type " + std::string(type.trimmed()));
+    FixedRecord r("the atom type ", type.trimmed());
     r.I(k, 4, "type number").X(1).A(type).F(1.0f, 10, 2).I(first, 5).I(second, 5);
     return r;
 }
@@ -183,7 +183,7 @@ FixedRecord residue_line(const vorlaresidue& self) {
     }
     const FixedText<4> name = written_residue_name(self.cr_name);
     // A10 "RESIDUE", A4 name, 1X, I5 angles, I5 atoms, I5 first, I5 last
-    FixedRecord r("the residue " + std::string(name.trimmed()));
+    FixedRecord r("the residue ", name.trimmed());
     r.A("RESIDUE", 10).A(name).X(1);
     r.I(self.cr_dihedral_angle_counter, 5, "torsion angle count").I(self.cr_atom_counter, 5, "atom count");
     r.I(first, 5, "first atom number").I(last, 5, "last atom number");
@@ -198,9 +198,9 @@ constexpr int kTorsionNameColumns = 6;
 FixedRecord torsion_line(const vorladihedralangle& angle) {
     const std::string_view name = angle.cda_name.trimmed();
     // I4, 1X, A6 name, I4 0, I5 0, F10.4 0.0, 4 x I5 atoms, I5 last affected
-    FixedRecord r(static_cast<int>(name.size()) <= kTorsionNameColumns
-                      ? "the torsion angle " + std::string(name)
-                      : "the torsion angle " + std::to_string(angle.cda_order));
+    FixedRecord r("the torsion angle ", static_cast<int>(name.size()) <= kTorsionNameColumns
+                                            ? std::string(name)
+                                            : std::to_string(angle.cda_order));
     r.I(angle.cda_order, 4, "number").X(1).A(angle.cda_name.view(), kTorsionNameColumns, "name");
     r.I(0, 4).I(0, 5).F(0.0f, 10, 4);
     for (int number : angle.cda_atom_numbers) r.I(number, 5, "atom number");
@@ -211,7 +211,7 @@ FixedRecord torsion_line(const vorladihedralangle& angle) {
 FixedRecord atom_line(const vorlaatom& atom) {
     static const char* const kAxis[] = {"x coordinate", "y coordinate", "z coordinate"};
     // I4, 1X, A5 name, A5 type, I5 0, F10.4 0.0, 3 x F10.4, 4 x I5 bonded, I5 pseudo
-    FixedRecord r("the atom " + std::string(atom.ca_atom_name.trimmed()));
+    FixedRecord r("the atom ", atom.ca_atom_name.trimmed());
     r.I(atom.ca_atom_order, 4, "atom number").X(1).A(atom.ca_atom_name).A(atom.ca_atom_type).I(0, 5).F(0.0f, 10, 4);
     for (int c = 0; c < 3; ++c) r.F(atom.ca_xyz_coords[static_cast<std::size_t>(c)], 10, 4, kAxis[c]);
     for (int number : atom.ca_connected_atoms) r.I(number, 5, "bonded-atom number");

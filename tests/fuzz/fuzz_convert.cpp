@@ -86,17 +86,15 @@ const Workspace& workspace() {
 // Standard output and error are thrown away while an object lives.
 class Silence {
 public:
-    Silence() : out_(std::cout.rdbuf(nullptr)), err_(std::cerr.rdbuf(nullptr)) {}
-    ~Silence() {
-        std::cout.rdbuf(out_);
-        std::cerr.rdbuf(err_);
-    }
-    Silence(const Silence&) = delete;
-    Silence& operator=(const Silence&) = delete;
+    Silence() : route_(null_stream(), null_stream()) {}
 
 private:
-    std::streambuf* out_;
-    std::streambuf* err_;
+    static std::FILE* null_stream() {
+        static std::FILE* const null = std::fopen("/dev/null", "w");
+        if (null == nullptr) std::abort();
+        return null;
+    }
+    varnex::MessageRoute route_;
 };
 
 // The atom names of the file as its reader stores them (MOL2 duplicates

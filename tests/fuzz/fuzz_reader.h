@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -50,14 +50,16 @@ int read_input(const std::uint8_t* data, std::size_t size, const char* name, Rea
     // Inputs of odd length also run the debug dumps over what was read.
     m->debug = size % 2 == 1;
     m->filename = path;
-    std::streambuf* out = std::cout.rdbuf(nullptr);
-    std::streambuf* err = std::cerr.rdbuf(nullptr);
-    try {
-        reader(m->filename, *m);
-    } catch (const varnex::RunEnded&) {
+    {
+        // What the reader prints is thrown away.
+        static std::FILE* const null = std::fopen("/dev/null", "w");
+        if (null == nullptr) std::abort();
+        const varnex::MessageRoute quiet(null, null);
+        try {
+            reader(m->filename, *m);
+        } catch (const varnex::RunEnded&) {
+        }
     }
-    std::cout.rdbuf(out);
-    std::cerr.rdbuf(err);
     varnex::mmcif_destructor(*m);
     return 0;
 }

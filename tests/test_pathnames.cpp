@@ -1,0 +1,152 @@
+// The file-name operations of the output layer give what std::filesystem
+// gives: over names built from every kind of element (folders, files,
+// symbolic links to each, a dangling and a looping link, missing names, ".",
+// "..", doubled and trailing separators), relative and absolute.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "driver/outputfiles.h"
+#include "driver/pathnames.h"
+#include "support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder with one of each kind of entry, made the working folder
+// while the object lives.
+class NameWorld {
+public:
+    NameWorld() {
+        const fs::path root(dir_.path());
+        fs::create_directories(root / "dir" / "sub");
+        dir_.write("file", "x");
+        dir_.write("dir/file2", "x");
+        fs::create_symlink("file", root / "link_file");
+        fs::create_symlink("dir", root / "link_dir");
+        fs::create_symlink("missing", root / "dangling");
+        fs::create_symlink("loop", root / "loop");
+        fs::create_symlink("..", root / "dir" / "up");
+        fs::create_hard_link(root / "file", root / "dir" / "hard");
+        old_ = fs::current_path();
+        fs::current_path(root);
+    }
+    ~NameWorld() { fs::current_path(old_); }
+    const std::string& root() const { return dir_.path(); }
+
+private:
+    testing_support::ScratchDir dir_;
+    fs::path old_;
+};
+
+// Every name of up to `length` elements from `words`, joined by separators,
+// as it stands, behind a separator and behind the scratch folder, each also
+// with a separator at its end.
+std::vector<std::string> names_of(const std::vector<std::string>& words, std::size_t length, const std::string& root) {
+    std::vector<std::string> relative{""};
+    std::vector<std::string> last{""};
+    for (std::size_t n = 1; n <= length; ++n) {
+        std::vector<std::string> longer;
+        for (const std::string& head : last)
+            for (const std::string& w : words) longer.push_back(head.empty() ? w : head + "/" + w);
+        relative.insert(relative.end(), longer.begin(), longer.end());
+        last = longer;
+    }
+    std::vector<std::string> names;
+    for (const std::string& r : relative)
+        for (const std::string& n : {r, "/" + r, "//" + r, root + "/" + r}) {
+            names.push_back(n);
+            names.push_back(n + "/");
+        }
+    return names;
+}
+
+// The comparison of the old output layer, written with std::filesystem.
+bool reference_same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ea, eb;
+    const fs::path pa = fs::weakly_canonical(fs::absolute(a, ea), ea);
+    const fs::path pb = fs::weakly_canonical(fs::absolute(b, eb), eb);
+    if (ea || eb) return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+    return pa == pb;
+}
+
+TEST(PathNames, AgreeWithStdFilesystem) {
+    const NameWorld world;
+    const std::vector<std::string> words{"dir",  "sub",  "file",    "link_file", "link_dir", "dangling", "loop",
+                                         "up",   "hard", "missing", ".",         "..",       ""};
+    for (const std::string& name : names_of(words, 3, world.root())) {
+        SCOPED_TRACE("name |" + name + "|");
+        const fs::path p(name);
+        ASSERT_EQ(varnex::parent_path(name), p.parent_path().string());
+        ASSERT_EQ(varnex::lexically_normal(name), p.lexically_normal().string());
+
+        std::error_code ec;
+        std::string out;
+        const fs::path absolute = fs::absolute(p, ec);
+        ASSERT_EQ(varnex::absolute_path(name, out), !ec);
+        if (!ec) {
+            ASSERT_EQ(out, absolute.string());
+        }
+
+        const fs::path canonical = fs::canonical(p, ec);
+        ASSERT_EQ(varnex::canonical_path(name, out), !ec);
+        if (!ec) {
+            ASSERT_EQ(out, canonical.string());
+        }
+
+        const fs::path weakly = fs::weakly_canonical(fs::absolute(p, ec), ec);
+        ASSERT_EQ(varnex::weakly_canonical_path(name, out), !ec);
+        if (!ec) {
+            ASSERT_EQ(out, weakly.string());
+        }
+    }
+}
+
+// Whether two names stand for the same file, over pairs of names that exist,
+// are missing, lead through links or differ only in how they are written.
+TEST(PathNames, SameFileAsTheStdFilesystemComparison) {
+    const NameWorld world;
+    std::vector<std::string> names;
+    for (const char* n : {"file", "./file", "link_file", "dir/hard", "dir/../file", "missing",
+                                 "./missing", "dir/../missing", "dir/up/missing", "link_dir/missing",
+                                 "dir/missing", "missing/../file", "missing/../missing", "dangling", "loop",
+                                 "loop/x", "file/x", "x.lib", "x.vrl", ".", "..", "dir", "dir/", "link_dir"}) {
+        names.push_back(n);
+        names.push_back(world.root() + "/" + n);
+    }
+    for (const std::string& a : names)
+        for (const std::string& b : names)
+            ASSERT_EQ(varnex::same_file(a, b), reference_same_file(a, b)) << a << " and " << b;
+}
+
+// Where the working folder has been removed, a relative name cannot be made
+// absolute: std::filesystem then goes on with the name as it stands.
+TEST(PathNames, InARemovedWorkingFolder) {
+    const NameWorld world;
+    fs::create_directory("gone");
+    fs::current_path("gone");
+    fs::remove(fs::path(world.root()) / "gone");
+    const std::vector<std::string> names{"x.lib", "x.vrl", ".", "..", "../file", "a/..", "", world.root() + "/file"};
+    for (const std::string& a : names) {
+        SCOPED_TRACE("name |" + a + "|");
+        std::error_code ec;
+        std::string out;
+        const fs::path weakly = fs::weakly_canonical(fs::absolute(a, ec), ec);
+        ASSERT_EQ(varnex::weakly_canonical_path(a, out), !ec);
+        if (!ec) {
+            ASSERT_EQ(out, weakly.string());
+        }
+        for (const std::string& b : names) ASSERT_EQ(varnex::same_file(a, b), reference_same_file(a, b)) << b;
+    }
+}
+
+}  // namespace
