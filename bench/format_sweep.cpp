@@ -4,15 +4,15 @@
 //
 //   (from the top of the source tree, one command)
 //   c++ -std=c++17 -O2 -ffp-contract=off -pthread -Isrc bench/format_sweep.cpp
-//       src/driver/freeformat.cpp src/driver/fixedtext.cpp src/driver/runend.cpp -o format_sweep
+//       src/driver/free_format.cpp src/driver/fixed_text.cpp src/driver/run_end.cpp -o format_sweep
 //   ./format_sweep fixed D LOW HIGH [THREADS]   every float in [LOW, HIGH] at D decimals, in the
 //                                               fields 4, 10, 32 and 64 columns wide
 //   ./format_sweep free LOW HIGH [THREADS]      the free-format real of every float in [LOW, HIGH]
 //   ./format_sweep free all [THREADS]           the free-format real of all 2^32 bit patterns
 //
 // Prints the number of values compared and every difference (the first 20).
-#include "driver/fixedtext.h"
-#include "driver/freeformat.h"
+#include "driver/fixed_text.h"
+#include "driver/free_format.h"
 
 #include <atomic>
 #include <cinttypes>

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "driver/driver.h"
-#include "driver/runend.h"
+#include "driver/run_end.h"
 
 namespace testing_support {
 

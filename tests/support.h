@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "driver/cifcore.h"
-#include "driver/fixedtext.h"
-#include "driver/freeformat.h"
+#include "driver/fixed_text.h"
+#include "driver/free_format.h"
 
 namespace testing_support {
 

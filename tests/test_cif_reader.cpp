@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/cifcore.h"
-#include "driver/cifrow.h"
+#include "driver/cif_row.h"
 #include "support.h"
 
 using namespace varnex;

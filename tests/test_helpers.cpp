@@ -2,8 +2,8 @@
 // fixed-column record formatter.
 #include <gtest/gtest.h>
 
-#include "driver/fixedtext.h"
-#include "driver/freeformat.h"
+#include "driver/fixed_text.h"
+#include "driver/free_format.h"
 
 using namespace varnex;
 

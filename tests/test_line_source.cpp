@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/linesource.h"
+#include "driver/line_source.h"
 #include "support.h"
 
 using namespace testing_support;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/complookup.h"
+#include "driver/component_lookup.h"
 #include "pseudo/pseudo.h"
 #include "support.h"
 
@@ -171,7 +171,7 @@ TEST(GrowingList, WritesWhatInsertingAndRaisingEveryMovedLinkGives) {
     start(2) = named("B", 0);
     start(3) = named("C", 9);
     start(4) = named("D", 1);
-    pseudo_list::GrowingList list(start, 4);
+    layer_insertion::GrowingList list(start, 4);
 
     const int x = list.insert_behind(1, named("X", 0));  // A X B C D
     const int y = list.insert_behind(1, named("Y", 0));  // A Y X B C D: right behind, in front of X
@@ -203,8 +203,8 @@ TEST(GrowingList, WritesWhatInsertingAndRaisingEveryMovedLinkGives) {
 TEST(GrowingList, NewAtomsStartAsTheirLayerSays) {
     Table<vorlaatom> start;
     for (const char* name : {"A", "B", "C"}) start.push_back(named(name, 0));
-    pseudo_list::GrowingList list(start, 3);
-    using pseudo_list::NewAtomStart;
+    layer_insertion::GrowingList list(start, 3);
+    using layer_insertion::NewAtomStart;
 
     const int three = list.insert_behind(2, 3, NewAtomStart::what_stood_there);  // A B C' _ _ C
     const int front = list.insert_behind(0, 1, NewAtomStart::what_stood_there);  // A' A B ...
@@ -225,7 +225,7 @@ TEST(NameSet, FreeNumberedNameIsTheSmallestNumberNotCarried) {
     start(1) = named("Q1", 0);
     start(2) = named("Q3", 0);
     start(3) = named("Q2", 0);
-    pseudo_list::NameSet names(start, 3);
+    layer_insertion::NameSet names(start, 3);
     EXPECT_EQ(names.free_numbered().trimmed(), "Q4");
     EXPECT_EQ(names.free_numbered().trimmed(), "Q4");  // asking adds nothing
     names.add("Q4");
@@ -233,7 +233,7 @@ TEST(NameSet, FreeNumberedNameIsTheSmallestNumberNotCarried) {
     EXPECT_EQ(names.free_numbered().trimmed(), "Q5");
     EXPECT_TRUE(names.contains("Q6"));
     EXPECT_FALSE(names.contains("Q7"));
-    EXPECT_EQ(pseudo_list::free_numbered_name(start, 3).trimmed(), "Q4");  // the scan agrees
+    EXPECT_EQ(layer_insertion::free_numbered_name(start, 3).trimmed(), "Q4");  // the scan agrees
 }
 
 // Past "Q9999" a numbered name no longer fits an atom name: when every one
@@ -242,12 +242,12 @@ TEST(NameSet, NoFreeNumberedNameEndsTheRun) {
     Table<vorlaatom> full;
     full.allocate(9999);
     for (int n = 1; n <= 9999; ++n) full(n) = named("Q" + std::to_string(n), 0);
-    pseudo_list::NameSet names(full, 9999);
+    layer_insertion::NameSet names(full, 9999);
     const std::string message = " Error! There is no free name for a pseudo atom: the names Q1 to Q9999 are all taken.\n";
     testing_support::Captured set = testing_support::capture([&] { names.free_numbered(); });
     EXPECT_EQ(set.status, 1);
     EXPECT_EQ(set.out, message);
-    testing_support::Captured scan = testing_support::capture([&] { pseudo_list::free_numbered_name(full, 9999); });
+    testing_support::Captured scan = testing_support::capture([&] { layer_insertion::free_numbered_name(full, 9999); });
     EXPECT_EQ(scan.status, 1);
     EXPECT_EQ(scan.out, message);
 }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/fixedtext.h"
-#include "driver/freeformat.h"
+#include "driver/fixed_text.h"
+#include "driver/free_format.h"
 
 using namespace varnex;
 

@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include "driver/outputfiles.h"
-#include "driver/pathnames.h"
+#include "driver/output_files.h"
+#include "driver/path_names.h"
 #include "support.h"
 
 namespace {

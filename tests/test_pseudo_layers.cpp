@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "driver/cifcore.h"
-#include "driver/runend.h"
+#include "driver/run_end.h"
 #include "pseudo/pseudo.h"
 #include "support.h"
 
@@ -379,7 +379,7 @@ TEST(PseudoLists, RenumberingByNameSkipsPseudoAtoms) {
     State s;
     s.atoms({{"Q1", "C"}, {"C2", "C"}}).order({"=Q1<-", "C2", "Q1"});
     s.m().chemical_component_atom_ptr(1).cca_vorla_atom_order = 99;
-    pseudo_list::recompute_vorla_atom_order(s.m());
+    layer_insertion::recompute_vorla_atom_order(s.m());
     EXPECT_EQ(s.m().chemical_component_atom_ptr(1).cca_vorla_atom_order, 3);
     EXPECT_EQ(s.m().chemical_component_atom_ptr(2).cca_vorla_atom_order, 2);
 }

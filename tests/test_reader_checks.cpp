@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "driver/cifcore.h"
-#include "driver/inputchecks.h"
+#include "driver/input_checks.h"
 #include "mol2_support.h"
 #include "support.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "alkane.h"
-#include "driver/runend.h"
+#include "driver/run_end.h"
 #include "support.h"
 
 using testing_support::Captured;

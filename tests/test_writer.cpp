@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "driver/runend.h"
+#include "driver/run_end.h"
 #include "support.h"
 #include "writer_entry.h"
 

@@ -1,6 +1,6 @@
 #include "driver/cifcore.h"
 
-#include "driver/freeformat.h"
+#include "driver/free_format.h"
 
 namespace varnex {
 

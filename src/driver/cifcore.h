@@ -9,9 +9,9 @@
 #include "driver/compdescr.h"
 #include "driver/compentry.h"
 #include "driver/compident.h"
-#include "driver/fixedtext.h"
+#include "driver/fixed_text.h"
 #include "driver/table.h"
-#include "graph/graphrecords.h"
+#include "graph/graph_records.h"
 #include "residue/vorlaresidue_class.h"
 
 namespace varnex {

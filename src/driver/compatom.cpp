@@ -1,6 +1,6 @@
 #include "driver/compatom.h"
 
-#include "driver/freeformat.h"
+#include "driver/free_format.h"
 
 namespace varnex {
 

@@ -1,6 +1,6 @@
 #include "driver/compbond.h"
 
-#include "driver/freeformat.h"
+#include "driver/free_format.h"
 
 namespace varnex {
 

@@ -1,7 +1,7 @@
 // One row of the _chem_comp_bond table (also the MOL2 reader's complex bonds).
 #pragma once
 
-#include "driver/fixedtext.h"
+#include "driver/fixed_text.h"
 
 namespace varnex {
 

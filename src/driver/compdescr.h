@@ -1,7 +1,7 @@
 // One row of the _pdbx_chem_comp_descriptor table; stored and dumped only.
 #pragma once
 
-#include "driver/fixedtext.h"
+#include "driver/fixed_text.h"
 
 namespace varnex {
 

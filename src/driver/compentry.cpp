@@ -1,6 +1,6 @@
 #include "driver/compentry.h"
 
-#include "driver/freeformat.h"
+#include "driver/free_format.h"
 
 namespace varnex {
 

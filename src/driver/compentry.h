@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/fixedtext.h"
+#include "driver/fixed_text.h"
 
 namespace varnex {
 

@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "driver/cifcore.h"
-#include "driver/cifrow.h"
-#include "driver/freeformat.h"
-#include "driver/outputfiles.h"
-#include "driver/runend.h"
+#include "driver/cif_row.h"
+#include "driver/free_format.h"
+#include "driver/output_files.h"
+#include "driver/run_end.h"
 #include "mol2/readfrommol2_class.h"
 
 namespace varnex {

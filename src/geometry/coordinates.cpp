@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/freeformat.h"
-#include "driver/runend.h"
+#include "driver/free_format.h"
+#include "driver/run_end.h"
 #include "geometry/geometry.h"
 
 namespace varnex {

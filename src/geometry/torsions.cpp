@@ -5,9 +5,9 @@
 #include <array>
 #include <vector>
 
-#include "driver/complookup.h"
-#include "driver/freeformat.h"
-#include "driver/runend.h"
+#include "driver/component_lookup.h"
+#include "driver/free_format.h"
+#include "driver/run_end.h"
 #include "geometry/geometry.h"
 
 namespace varnex {

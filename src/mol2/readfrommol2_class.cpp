@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/cifrow.h"
+#include "driver/cif_row.h"
 #include "driver/compentry.h"
-#include "driver/freeformat.h"
-#include "driver/inputchecks.h"
-#include "driver/linesource.h"
-#include "driver/runend.h"
+#include "driver/free_format.h"
+#include "driver/input_checks.h"
+#include "driver/line_source.h"
+#include "driver/run_end.h"
 
 namespace varnex {
 

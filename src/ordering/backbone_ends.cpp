@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "driver/freeformat.h"
-#include "driver/complookup.h"
+#include "driver/free_format.h"
+#include "driver/component_lookup.h"
 #include "ordering/ordering.h"
 
 namespace varnex {

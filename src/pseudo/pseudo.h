@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/cifcore.h"
-#include "driver/complookup.h"
+#include "driver/component_lookup.h"
 
 namespace varnex {
 
@@ -57,8 +57,8 @@ bool restart_allowed(int recursive_counter);
 [[noreturn]] void restart_program(mmcif& self, const FixedText<5>& attachment_name,
                                   const FixedText<5>& carbon_name);
 
-// Helpers shared by the layers (in pseudo_list.cpp).
-namespace pseudo_list {
+// Helpers shared by the layers (in layer_insertion.cpp).
+namespace layer_insertion {
 
 // Whether component atoms i and j are bonded in the all-atom bond matrix.
 bool bonded(const mmcif& self, int i, int j);
@@ -211,6 +211,6 @@ void renumber(Table<vorlaatom>& list, int count);
 // that is not a pseudo atom; unchanged when there is none.
 void recompute_vorla_atom_order(mmcif& self);
 
-}  // namespace pseudo_list
+}  // namespace layer_insertion
 
 }  // namespace varnex

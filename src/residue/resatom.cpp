@@ -1,6 +1,6 @@
 #include "residue/resatom.h"
 
-#include "driver/freeformat.h"
+#include "driver/free_format.h"
 
 namespace varnex {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "driver/fixedtext.h"
+#include "driver/fixed_text.h"
 
 namespace varnex {
 

@@ -6,9 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "driver/freeformat.h"
-#include "driver/outputfiles.h"
-#include "driver/runend.h"
+#include "driver/free_format.h"
+#include "driver/output_files.h"
+#include "driver/run_end.h"
 
 namespace varnex {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "driver/fixedtext.h"
-#include "driver/freeformat.h"
+#include "driver/fixed_text.h"
+#include "driver/free_format.h"
 #include "driver/table.h"
-#include "graph/graphrecords.h"
+#include "graph/graph_records.h"
 #include "residue/resatom.h"
 #include "residue/vorladihedralangle_class.h"
 

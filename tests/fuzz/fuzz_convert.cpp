@@ -41,7 +41,7 @@
 
 #include "driver/cifcore.h"
 #include "driver/driver.h"
-#include "driver/runend.h"
+#include "driver/run_end.h"
 #include "entry_check.h"
 #include "mol2/readfrommol2_class.h"
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "driver/cifcore.h"
-#include "driver/runend.h"
+#include "driver/run_end.h"
 
 namespace varnex_fuzz {
 

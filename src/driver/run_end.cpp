@@ -1,0 +1,71 @@
+#include "driver/run_end.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+
+#include "driver/table.h"
+
+namespace varnex {
+
+void end_run() { end_run_with(kExitReported); }
+
+void fail(std::initializer_list<Item> message) {
+    say(message);
+    end_run();
+}
+
+void end_run_with(int status) {
+    flush_messages();
+    throw RunEnded{status};
+}
+
+void input_layer_failure(const std::string& message) {
+    flush_messages();
+    write_error("varnex: " + message + "\n");
+    throw RunEnded{kExitInputLayer};
+}
+
+namespace {
+
+// The end of a run that an exception nobody expected has unwound: the
+// message is written without taking memory, since memory may be what ran out.
+int unexpected_end(const char* what, const char* detail) {
+    flush_messages();
+    write_error("varnex: ");
+    write_error(what);
+    if (detail) {
+        write_error(": ");
+        write_error(detail);
+    }
+    write_error("\n");
+    return kExitInputLayer;
+}
+
+}  // namespace
+
+int run_to_end(const std::function<void()>& work) {
+    int status = 0;
+    try {
+        work();
+    } catch (const RunEnded& e) {
+        status = e.status;
+    } catch (const std::bad_alloc&) {
+        status = unexpected_end("out of memory: the conversion needs more memory than the system gives it", nullptr);
+    } catch (const std::exception& e) {
+        status = unexpected_end("unexpected failure", e.what());
+    } catch (...) {
+        status = unexpected_end("unexpected failure of an unknown kind", nullptr);
+    }
+    flush_messages();
+    return status;
+}
+
+void index_defect(const char* what, long index, long size) {
+    flush_messages();
+    std::fprintf(stderr, "varnex: internal error: %s index %ld outside 1..%ld\n", what, index, size);
+    std::abort();
+}
+
+}  // namespace varnex

@@ -1,0 +1,42 @@
+// Ending a run.
+//
+// A stage that meets a fatal condition prints its message and calls one of
+// these; the exception unwinds to run(), which flushes standard output and
+// returns the exit status. Tests call run() in-process and see the status.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "driver/free_format.h"
+
+namespace varnex {
+
+// Exit status of a run that a message of the program ended.
+constexpr int kExitReported = 1;
+// Exit status of a failure of the input layer that the program does not test
+// itself (an unreadable number, say).
+constexpr int kExitInputLayer = 2;
+
+struct RunEnded {
+    int status;
+};
+
+// End the run after its message has been printed.
+[[noreturn]] void end_run();
+// Print one free-format message record, then end the run.
+[[noreturn]] void fail(std::initializer_list<Item> message);
+// End the run with a given status (0 for "-help", the restarted run's status).
+[[noreturn]] void end_run_with(int status);
+// A failure of the input layer: a message on standard error, exit status 2.
+[[noreturn]] void input_layer_failure(const std::string& message);
+
+// Runs the whole of a run and returns its exit status: the status that ended
+// it (0 when `work` returns), or 2 when memory ran out or another exception
+// that the program does not expect escaped, with a message on standard
+// error. Standard output is flushed in every case. What the run had begun to
+// put in place is undone as the exception unwinds (see install_files).
+int run_to_end(const std::function<void()>& work);
+
+}  // namespace varnex
