@@ -18,7 +18,7 @@ namespace varnex {
 
 // A named atom reference: the start and end atoms of the backbone.
 struct atom_id {
-    FixedText<6> atom_id;
+    BondAtomName atom_id;
     int atom_index = 0;  // component atom row; 0 = not looked up or not found
 };
 
@@ -55,17 +55,17 @@ struct mmcif {
     bool no_pseudo = false;
     bool print_info = false;
     bool debug = false;
-    FixedText<200> output_file;
+    Word output_file;
     int second_pseudo = 0;
     int first_pseudo = 0;
     FixedText<26> alphabet;
-    FixedText<200> filename;
+    Word filename;
     FixedText<1000> exec_path;
     int recursive_counter = 0;
     vorlaresidue vorla_residue;
     Table<vorla_cycle> vorla_cycles;
-    Table<FixedText<5>> cut_bonds_aro;
-    Table<FixedText<5>> cut_bonds_non_aro;
+    Table<AtomName> cut_bonds_aro;
+    Table<AtomName> cut_bonds_non_aro;
     bool filenameresidue = false;
     int cut_bond_counter_complex = 0;
 };
@@ -83,7 +83,7 @@ void reset_ccb_is_taken_values(mmcif& self);
 void print_help();
 
 // The mmCIF reader.
-void readfromfile(const FixedText<200>& filename, mmcif& self);
+void readfromfile(const Word& filename, mmcif& self);
 bool char_to_boolean(char booleanchar);
 
 // The pipeline head.

@@ -7,8 +7,8 @@ namespace varnex {
 
 struct chemicalcomponentatom {
     FixedText<3> cca_comp_id{""};
-    FixedText<5> cca_atom_id{""};
-    FixedText<5> cca_alt_atom_id{""};
+    AtomName cca_atom_id{""};
+    AtomName cca_alt_atom_id{""};
     FixedText<3> cca_type_symbol{""};
     int cca_charge = 0;
     int cca_pdbx_align = 0;

@@ -7,8 +7,8 @@ namespace varnex {
 
 struct chemicalcomponentbond {
     FixedText<3> ccb_comp_id{""};
-    FixedText<6> ccb_atom_id_1{""};
-    FixedText<6> ccb_atom_id_2{""};
+    BondAtomName ccb_atom_id_1{""};
+    BondAtomName ccb_atom_id_2{""};
     FixedText<4> ccb_value_order{""};
     bool ccb_pdbx_aromatic_flag = false;
     FixedText<1> ccb_pdbx_stereo_config{"N"};

@@ -13,14 +13,14 @@
 namespace varnex {
 
 // First atom row, from row first upward, named name; 0 when none.
-inline int first_atom_named(const mmcif& self, const FixedText<6>& name, int first = 1) {
+inline int first_atom_named(const mmcif& self, const BondAtomName& name, int first = 1) {
     for (int i = first; i <= self.chemical_component_atom_counter; ++i)
         if (self.chemical_component_atom_ptr(i).cca_atom_id == name) return i;
     return 0;
 }
 
 // Last atom row, from row first upward, named name; 0 when none.
-inline int last_atom_named(const mmcif& self, const FixedText<6>& name, int first = 1) {
+inline int last_atom_named(const mmcif& self, const BondAtomName& name, int first = 1) {
     int found = 0;
     for (int i = first; i <= self.chemical_component_atom_counter; ++i)
         if (self.chemical_component_atom_ptr(i).cca_atom_id == name) found = i;
@@ -28,7 +28,7 @@ inline int last_atom_named(const mmcif& self, const FixedText<6>& name, int firs
 }
 
 // First bond row joining the two names, in either order; 0 when none.
-inline int find_bond(const mmcif& self, const FixedText<6>& a, const FixedText<6>& b) {
+inline int find_bond(const mmcif& self, const BondAtomName& a, const BondAtomName& b) {
     for (int i = 1; i <= self.chemical_component_bond_counter; ++i) {
         const chemicalcomponentbond& bond = self.chemical_component_bond_ptr(i);
         if ((bond.ccb_atom_id_1 == a && bond.ccb_atom_id_2 == b) ||
@@ -131,7 +131,7 @@ inline void first_two_matches(const int (&a)[2], const int (&b)[2], bool same_ke
 inline NameRows component_atom_names(const mmcif& self) {
     NameRows rows;
     rows.build(self.chemical_component_atom_counter,
-               [&self](int k) -> const FixedText<5>& { return self.chemical_component_atom_ptr(k).cca_atom_id; });
+               [&self](int k) -> const AtomName& { return self.chemical_component_atom_ptr(k).cca_atom_id; });
     return rows;
 }
 

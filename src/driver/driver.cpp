@@ -37,16 +37,16 @@ public:
         static const std::string none;
         return i >= 1 && i <= count() ? args_[static_cast<std::size_t>(i)] : none;
     }
-    FixedText<200> fetch(int i) const { return FixedText<200>(raw(i)); }
+    Word fetch(int i) const { return Word(raw(i)); }
 
 private:
     const std::vector<std::string>& args_;
 };
 
 // An option value that is blank (empty word, or no word at all) ends the run.
-FixedText<200> option_value(const Words& words, int& i, const char* missing_message) {
+Word option_value(const Words& words, int& i, const char* missing_message) {
     ++i;
-    FixedText<200> value = words.fetch(i);
+    Word value = words.fetch(i);
     if (value.is_blank()) fail({missing_message});
     return value;
 }
@@ -54,7 +54,7 @@ FixedText<200> option_value(const Words& words, int& i, const char* missing_mess
 void walk_options(mmcif& m, const Words& words) {
     const int n = words.count();
     for (int i = 1; i <= n; ++i) {
-        FixedText<200> word = words.fetch(i);
+        Word word = words.fetch(i);
         if (word.at(1) == '-' && word.at(2) == '-') word = word.view().substr(1);
 
         if (word == "-f") {
@@ -75,12 +75,12 @@ void walk_options(mmcif& m, const Words& words) {
             m.vorla_residue.cr_overlap_option = kOverlapDummyAtoms;
             m.chemical_component_is_aa = false;
         } else if (word == "-fba") {
-            FixedText<200> v = option_value(
+            Word v = option_value(
                 words, i, "Error: Please enter the atom name after -fba option. Use -help option for more information.");
             m.start_atom.atom_id = v.trimmed();
             m.named_start_atom = v.trimmed();
         } else if (word == "-lba") {
-            FixedText<200> v = option_value(
+            Word v = option_value(
                 words, i, "Error: Please enter the atom name after -lba option. Use -help option for more information.");
             m.end_atom.atom_id = v.trimmed();
             m.named_end_atom = v.trimmed();
@@ -93,7 +93,7 @@ void walk_options(mmcif& m, const Words& words) {
         } else if (word == "-info") {
             m.print_info = true;
         } else if (word == "-o") {
-            FixedText<200> v = option_value(
+            Word v = option_value(
                 words, i, "Error: Please enter the file name after -o option. Use -help option for more information.");
             // A longer name would be cut and name another file.
             if (words.raw(i).size() > kWordWidth)
@@ -107,7 +107,7 @@ void walk_options(mmcif& m, const Words& words) {
             print_help();
             end_run_with(0);
         } else if (word == "-recursive_counter") {
-            FixedText<200> v = option_value(
+            Word v = option_value(
                 words, i,
                 "Error: The recursive counter is missing. Please give the integer value after -recursive_counter option");
             // The value is read as an integer in free form: the first value

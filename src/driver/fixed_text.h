@@ -81,4 +81,17 @@ private:
     std::array<char, N> chars_;
 };
 
+// The widths the program's names and words come in.
+
+// An atom name: of the component atom table and of the residue entry.
+using AtomName = FixedText<5>;
+// A library atom type, as wide as an atom name.
+using AtomType = FixedText<5>;
+// An atom name as the bond table and the molecular graph hold it: one column
+// wider than an atom name, so that a name that fills all six columns names no
+// atom.
+using BondAtomName = FixedText<6>;
+// A word of the command line: an option's value, an input or output file name.
+using Word = FixedText<200>;
+
 }  // namespace varnex

@@ -21,10 +21,10 @@ void check_table_rows(const char* what, long long rows) {
               " rows; at most " + std::to_string(kMaxTableRows) + " are read."});
 }
 
-std::uint64_t atom_name_key(const FixedText<5>& name) {
-    static_assert(FixedText<5>::width() <= sizeof(std::uint64_t), "an atom name fits in one number");
+std::uint64_t atom_name_key(const AtomName& name) {
+    static_assert(AtomName::width() <= sizeof(std::uint64_t), "an atom name fits in one number");
     std::uint64_t key = 0;
-    std::memcpy(&key, name.view().data(), FixedText<5>::width());
+    std::memcpy(&key, name.view().data(), AtomName::width());
     return key;
 }
 

@@ -36,7 +36,7 @@ void check_unique_atom_names(const mmcif& self);
 
 // An atom name as stored (its five characters, blanks included) as one
 // number: two names are equal when their numbers are.
-std::uint64_t atom_name_key(const FixedText<5>& name);
+std::uint64_t atom_name_key(const AtomName& name);
 
 // A number for each atom name (as its atom_name_key), 0 for a name not met
 // yet: an open-addressing table, so that looking a name up or adding it

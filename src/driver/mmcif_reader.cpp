@@ -590,7 +590,7 @@ void CifReader::run() {
 
 }  // namespace
 
-void readfromfile(const FixedText<200>& filename, mmcif& self) {
+void readfromfile(const Word& filename, mmcif& self) {
     std::string name(filename.trimmed());
     self.chemical_component_atom_counter = 0;
     self.chemical_component_bond_counter = 0;

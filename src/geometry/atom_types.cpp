@@ -46,7 +46,7 @@ private:
 
 // The type of residue atom i by the rule of its element; the default type
 // when no condition of a typed element's rule holds.
-FixedText<5> rule_type(const Atoms& atoms, const vorlaresidue& r, int i, const FixedText<5>& default_type) {
+AtomType rule_type(const Atoms& atoms, const vorlaresidue& r, int i, const AtomType& default_type) {
     const vorlaatom& atom = r.cr_atom_ptr(i);
     const chemicalcomponentatom* own = atoms.component_of(i);
     if (own == nullptr) return default_type;
@@ -105,7 +105,7 @@ void determine_atom_types(mmcif& self) {
     for (int i = 1; i <= n; ++i) {
         vorlaatom& atom = r.cr_atom_ptr(i);
         if (is_pseudo(atom)) continue;
-        const FixedText<5> default_type(std::string(1, atom.ca_atom_name.at(1)) + "_XXX");
+        const AtomType default_type(std::string(1, atom.ca_atom_name.at(1)) + "_XXX");
         atom.ca_atom_type = rule_type(atoms, r, i, default_type);
         if (atom.ca_atom_type.sub(2, 5) == "_XXX" && atom.ca_atom_name.sub(2, 5) != "over")
             say({"Warning: Unknown atom type ", atom.ca_atom_name.trimmed(), ". It is set to ",

@@ -63,7 +63,7 @@ void place_pseudo_atoms(vorlaresidue& r, const std::vector<std::vector<int>>& me
     }
 }
 
-const FixedText<5>& name_of(const vorlaresidue& r, int i) { return r.cr_atom_ptr(i).ca_atom_name; }
+const AtomName& name_of(const vorlaresidue& r, int i) { return r.cr_atom_ptr(i).ca_atom_name; }
 
 bool name_begins(const vorlaresidue& r, int i, char letter) {
     return i >= 1 && i <= r.cr_atom_counter && name_of(r, i).at(1) == letter;

@@ -14,7 +14,7 @@ void create_vorla_adjacency_matrix(mmcif& self);
 // Heavy-atom bond matrix and its node table.
 void create_adjacency_matrix(mmcif& self);
 // Connectivity test, backbone path and ring list.
-void breadth_first_search(mmcif& self, const FixedText<6>& start_name, const FixedText<6>& end_name);
+void breadth_first_search(mmcif& self, const BondAtomName& start_name, const BondAtomName& end_name);
 // Breadth-first connectivity test from vertex 1; a cell > 0 is an edge.
 bool graph_is_connected(const Matrix<int>& matrix, int n);
 // The same test on the bond indexes of the all-atom bond matrix.

@@ -15,7 +15,7 @@ struct matrix_entry {
 
 // One node of the heavy-atom graph; its position is the heavy index.
 struct graph_node {
-    FixedText<6> atom_id{""};
+    BondAtomName atom_id{""};
     int distance = 2147483647;  // unreached
     int ancestor = 0;
     int color = 0;              // 0 unreached, 1 queued, 2 expanded

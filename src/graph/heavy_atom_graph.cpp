@@ -42,7 +42,7 @@ bool connected_from_first(const Matrix<T>& matrix, int n, IsEdge&& is_edge) {
 }
 
 // The first node (heavy index) with the given name, 0 when none has it.
-int first_node_named(const mmcif& self, const FixedText<6>& name) {
+int first_node_named(const mmcif& self, const BondAtomName& name) {
     for (int h = 1; h <= self.bfs_atoms.size(); ++h)
         if (self.bfs_atoms(h).atom_id == name) return h;
     return 0;
@@ -65,7 +65,7 @@ void create_adjacency_matrix(mmcif& self) {
     }
 
     NameRows nodes;
-    nodes.build(n_heavy, [&self](int h) -> const FixedText<6>& { return self.bfs_atoms(h).atom_id; });
+    nodes.build(n_heavy, [&self](int h) -> const BondAtomName& { return self.bfs_atoms(h).atom_id; });
     for (int bond = 1; bond <= self.chemical_component_bond_counter; ++bond) {
         const chemicalcomponentbond& b = self.chemical_component_bond_ptr(bond);
         // A repeated name lands on the later node.
@@ -85,7 +85,7 @@ bool graph_is_connected(const Matrix<matrix_entry>& matrix, int n) {
     return connected_from_first(matrix, n, [](const matrix_entry& cell) { return cell.bond_index > 0; });
 }
 
-void breadth_first_search(mmcif& self, const FixedText<6>& start_name, const FixedText<6>& end_name) {
+void breadth_first_search(mmcif& self, const BondAtomName& start_name, const BondAtomName& end_name) {
     const int matrix_size = self.bfs_atoms.size();
     const bool is_connected = graph_is_connected(self.adjacency_matrix, matrix_size);
     if (self.debug) say({"is_connected = ", is_connected});

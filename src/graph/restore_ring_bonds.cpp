@@ -48,7 +48,7 @@ void restore_cut_cycle_bonds(mmcif& self) {
     // Restoring changes bonded-atom lists only, never a name.
     NameRows names;
     names.build(residue.cr_atom_counter,
-                [&residue](int k) -> const FixedText<5>& { return residue.cr_atom_ptr(k).ca_atom_name; });
+                [&residue](int k) -> const AtomName& { return residue.cr_atom_ptr(k).ca_atom_name; });
     for (int i = 1; i <= self.cut_bond_counter_non_aro; ++i) {
         const int b = self.cut_bond_indexes_non_aro(i);
         // An entry that is no row of the bond table names no bond to put back.

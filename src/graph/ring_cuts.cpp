@@ -34,7 +34,7 @@ struct ring_class {
     }
 };
 
-const FixedText<6>& node_name(const mmcif& self, int heavy) { return self.bfs_atoms(heavy).atom_id; }
+const BondAtomName& node_name(const mmcif& self, int heavy) { return self.bfs_atoms(heavy).atom_id; }
 
 int atom_count(const mmcif& self) { return self.chemical_component_atom_counter; }
 
@@ -49,7 +49,7 @@ Names index_names(const mmcif& self) {
     Names names;
     names.comps = component_atom_names(self);
     names.backbone.build(self.backbone_atoms.size(),
-                         [&self](int i) -> const FixedText<6>& { return node_name(self, self.backbone_atoms(i)); });
+                         [&self](int i) -> const BondAtomName& { return node_name(self, self.backbone_atoms(i)); });
     return names;
 }
 
@@ -70,8 +70,8 @@ void last_comps_of(const mmcif& self, const Names& names, int heavy_a, int heavy
 // second row of it is taken then, and the other stays 0); one name for
 // both gives its first row twice.
 void paired_comps_of(const mmcif& self, const Names& names, int heavy_a, int heavy_b, int& comp_a, int& comp_b) {
-    const FixedText<6>& name_a = node_name(self, heavy_a);
-    const FixedText<6>& name_b = node_name(self, heavy_b);
+    const BondAtomName& name_a = node_name(self, heavy_a);
+    const BondAtomName& name_b = node_name(self, heavy_b);
     const int rows_a[2] = {names.comps.first(name_a), names.comps.second(name_a)};
     const int rows_b[2] = {names.comps.first(name_b), names.comps.second(name_b)};
     first_two_matches(rows_a, rows_b, name_a == name_b, comp_a, comp_b);

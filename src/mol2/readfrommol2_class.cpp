@@ -75,7 +75,7 @@ std::string line_text(long line) { return "line " + std::to_string(line); }
 // One atom of the reader's own list: its name once the ATOM section is
 // complete, and how many bond records have named it so far.
 struct Mol2Atom {
-    FixedText<5> name{""};
+    AtomName name{""};
     int bond_records = 0;
 };
 
@@ -270,11 +270,11 @@ void Mol2Reader::atom_record() {
         fail({shown});
     }
     atom_integer(1, "atom id");
-    FixedText<5> atom_name(field(2));
+    AtomName atom_name(field(2));
     float x = atom_real(3, "x coordinate");
     float y = atom_real(4, "y coordinate");
     float z = atom_real(5, "z coordinate");
-    FixedText<5> atom_type(field(6));
+    AtomType atom_type(field(6));
     atom_integer(7, "substructure id");
     FixedText<10> subst_name(field(8));
     float charge = atom_real(9, "charge");
@@ -432,7 +432,7 @@ void Mol2Reader::finish() {
 
 }  // namespace
 
-void readfromfilemol2(const FixedText<200>& filename, mmcif& self) {
+void readfromfilemol2(const Word& filename, mmcif& self) {
     std::string name(filename.trimmed());
     // One pass over the file; a line is kept up to its 200th character, with
     // a carriage return before its line end as a character of its own.

@@ -12,7 +12,7 @@ namespace varnex {
 
 // Reads one MOL2 molecule into the component tables of the conversion
 // object. Ends the run with a message on a file it cannot read.
-void readfromfilemol2(const FixedText<200>& filename, mmcif& self);
+void readfromfilemol2(const Word& filename, mmcif& self);
 
 // Splits a line into at most `limit` fields at blanks and control
 // characters, as the reader does (which takes its fields as views into the
@@ -39,7 +39,7 @@ void write_cut_bond_file(mmcif& self);
 std::string cut_bond_file_name(const vorlaresidue& residue);
 
 // The residue number of the last residue atom named atom_id, 0 when none.
-int search_atom_index(const mmcif& self, const FixedText<6>& atom_id);
+int search_atom_index(const mmcif& self, const BondAtomName& atom_id);
 
 // An atom name as the macro language needs it: a backslash before every
 // apostrophe.

@@ -4,7 +4,7 @@
 
 namespace varnex {
 
-int search_atom_index(const mmcif& self, const FixedText<6>& atom_id) {
+int search_atom_index(const mmcif& self, const BondAtomName& atom_id) {
     const vorlaresidue& res = self.vorla_residue;
     int found = 0;
     for (int i = 1; i <= res.cr_atom_counter; ++i)

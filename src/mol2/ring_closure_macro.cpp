@@ -73,9 +73,9 @@ bool fits_in_label(std::string_view s) {
 // renamed residue atoms since (overlap atoms, room for dummy names), so the
 // name is looked up among the component atoms, whose names it keeps; with
 // the dummy atoms at the start every real atom has moved three places.
-int restraint_atom(const mmcif& self, const FixedText<6>& name_1, const FixedText<6>& name_2, int which) {
+int restraint_atom(const mmcif& self, const BondAtomName& name_1, const BondAtomName& name_2, int which) {
     const vorlaresidue& res = self.vorla_residue;
-    const FixedText<6>& name = which == 1 ? name_1 : name_2;
+    const BondAtomName& name = which == 1 ? name_1 : name_2;
     const int i = first_atom_named(self, name);
     if (i == 0)
         fail({"Error: The bond " + visible(name_1.trimmed()) + " - " + visible(name_2.trimmed()) +
@@ -179,7 +179,7 @@ RecordFile create_cut_bond_records(const mmcif& self) {
 
     // The restraint bonds: the cut non-aromatic ring bonds, then the bonds
     // beyond an atom's fourth.
-    std::vector<std::pair<FixedText<6>, FixedText<6>>> names;
+    std::vector<std::pair<BondAtomName, BondAtomName>> names;
     for (int i = 1; i <= self.cut_bond_counter_non_aro; ++i) {
         const chemicalcomponentbond& b = self.chemical_component_bond_ptr(self.cut_bond_indexes_non_aro(i));
         names.emplace_back(b.ccb_atom_id_1, b.ccb_atom_id_2);

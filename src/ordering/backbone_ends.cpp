@@ -12,7 +12,7 @@ namespace varnex {
 
 namespace {
 
-bool begins_with_h(const FixedText<6>& name) { return name.at(1) == 'H'; }
+bool begins_with_h(const BondAtomName& name) { return name.at(1) == 'H'; }
 
 // Whether some bond joins an atom named "N" and an atom whose name begins
 // with H.

@@ -24,10 +24,10 @@ bool element_is(const mmcif& self, int index, const char* symbol) {
 // one named other than plain "H" is preferred (of the amide hydrogens "H"
 // and "H2" of an amino acid, "H2" is taken). Returns the bond row, or 0, and
 // the hydrogen's name.
-int find_amide_hydrogen_bond(const mmcif& self, int first, int last, FixedText<6>& h_name) {
-    const FixedText<6>& start = self.start_atom.atom_id;
+int find_amide_hydrogen_bond(const mmcif& self, int first, int last, BondAtomName& h_name) {
+    const BondAtomName& start = self.start_atom.atom_id;
     for (int pass = 1; pass <= 2; ++pass) {
-        auto is_candidate = [pass](const FixedText<6>& name) {
+        auto is_candidate = [pass](const BondAtomName& name) {
             if (pass == 1) return name != "H" && name.at(1) == 'H';
             return name == "H";
         };
@@ -54,7 +54,7 @@ void rename_atom(chemicalcomponentatom& atom, const char* name, const char* elem
 
 // The side of the bond named old_name becomes new_name (the first side when
 // both are).
-void rename_bond_side(chemicalcomponentbond& bond, const FixedText<6>& old_name, const char* new_name) {
+void rename_bond_side(chemicalcomponentbond& bond, const BondAtomName& old_name, const char* new_name) {
     if (bond.ccb_atom_id_1 == old_name)
         bond.ccb_atom_id_1 = new_name;
     else if (bond.ccb_atom_id_2 == old_name)
@@ -94,7 +94,7 @@ void add_overlap_to_start(mmcif& self) {
         fail({"Error! First atom of the backbone must be N in order to add overlap atoms to the start of the "
               "chemical component."});
 
-    FixedText<6> h_name("");
+    BondAtomName h_name("");
     const int h_bond = find_amide_hydrogen_bond(self, 2, m + 1, h_name);
     const int h_atom = h_bond == 0 ? 0 : last_atom_named(self, h_name, 2);
     if (h_bond == 0 || h_atom == 0) fail({kNoHydrogen});
@@ -143,7 +143,7 @@ void add_overlap_atoms(mmcif& self) {
         fail({"Error! End atom of the backbone must be C in order to add overlap atoms to the chemical "
               "component."});
 
-    FixedText<6> h_name("");
+    BondAtomName h_name("");
     const int h_bond = find_amide_hydrogen_bond(self, 1, self.chemical_component_bond_counter, h_name);
     const int oxt_bond = find_bond(self, "OXT", self.end_atom.atom_id);
     const int hxt_bond = find_bond(self, "HXT", "OXT");
@@ -152,7 +152,7 @@ void add_overlap_atoms(mmcif& self) {
     // hydrogen's name is never taken as OXT or HXT.
     int h_atom = 0, oxt_atom = 0, hxt_atom = 0;
     for (int i = 1; i <= self.chemical_component_atom_counter; ++i) {
-        const FixedText<5>& name = self.chemical_component_atom_ptr(i).cca_atom_id;
+        const AtomName& name = self.chemical_component_atom_ptr(i).cca_atom_id;
         if (h_bond != 0 && name == h_name)
             h_atom = i;
         else if (name == "OXT")

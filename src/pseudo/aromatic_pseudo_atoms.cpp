@@ -128,10 +128,10 @@ RingRoles ring_roles(const mmcif& self, const std::vector<int>& atoms, int cycle
 // of the working list carries (the atoms at the start, the pseudo atoms of
 // the earlier layers and rings, and the ortho atom's name for the meta
 // atom); else the first free numbered name.
-FixedText<5> ring_pair_name(const mmcif& self, const NameSet& taken, int ring_atom) {
-    for (const FixedText<6>& wide : name_candidates(self.chemical_component_atom_ptr(ring_atom).cca_atom_id,
+AtomName ring_pair_name(const mmcif& self, const NameSet& taken, int ring_atom) {
+    for (const BondAtomName& wide : name_candidates(self.chemical_component_atom_ptr(ring_atom).cca_atom_id,
                                                     self.first_pseudo)) {
-        const FixedText<5> candidate(wide.view());
+        const AtomName candidate(wide.view());
         if (!taken.contains(candidate)) return candidate;
     }
     return taken.free_numbered();

@@ -63,12 +63,12 @@ void collect_groups(const mmcif& self, FirstLayerGroups& g, Table<int>& c_indexe
 // six characters, with the names this layer gave before; a candidate that an
 // atom of the list already carries (as stored, five characters) is taken
 // too, so a pseudo atom never shares a name with another atom.
-FixedText<6> first_layer_name(const mmcif& self, const FixedText<5>& heavy_name, const NameSet& taken,
+BondAtomName first_layer_name(const mmcif& self, const AtomName& heavy_name, const NameSet& taken,
                               const std::unordered_set<std::uint64_t>& given) {
-    for (const FixedText<6>& candidate : name_candidates(heavy_name, self.first_pseudo))
-        if (!taken.contains(FixedText<5>(candidate.view())) && given.count(name_key(candidate)) == 0)
+    for (const BondAtomName& candidate : name_candidates(heavy_name, self.first_pseudo))
+        if (!taken.contains(AtomName(candidate.view())) && given.count(name_key(candidate)) == 0)
             return candidate;
-    return FixedText<6>(taken.free_numbered().view());
+    return BondAtomName(taken.free_numbered().view());
 }
 
 // Inserts the sorted groups' pseudo atoms into the list of `pre_atom_counter`
@@ -92,7 +92,7 @@ void insert_first_layer(mmcif& self, const FirstLayerGroups& g, int pre_atom_cou
     int inserted = 0;  // the pseudo atom of the group before
     for (int i = 1; i <= g.counter; ++i) {
         // The heavy atom is an atom of the list at the start and keeps its name.
-        const FixedText<6> name =
+        const BondAtomName name =
             first_layer_name(self, list(g.pseudo_atom_indexes(i)).ca_atom_name, work.names, given);
         ++self.first_pseudo;
         given.insert(name_key(name));
@@ -100,7 +100,7 @@ void insert_first_layer(mmcif& self, const FirstLayerGroups& g, int pre_atom_cou
         const int last_h = g.last_h_vorla_atom_ids(i);
         const bool shares_last_h = i > 1 && g.last_h_vorla_atom_ids(i - 1) == last_h;
         inserted = work.atoms.insert_behind(shares_last_h ? inserted : last_h, 1, NewAtomStart::what_stood_there);
-        work.make_pseudo_atom(inserted, FixedText<5>(name.view()), 0);
+        work.make_pseudo_atom(inserted, AtomName(name.view()), 0);
     }
     // The stage's own "-info" line comes at its end.
     finish_layer(self, &work, nullptr);

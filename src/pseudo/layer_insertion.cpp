@@ -20,7 +20,7 @@ bool is_hydrogen(const mmcif& self, int i) {
     return self.chemical_component_atom_ptr(i).cca_type_symbol == "H";
 }
 
-void make_pseudo(vorlaatom& slot, const FixedText<5>& name, int pseudo_link) {
+void make_pseudo(vorlaatom& slot, const AtomName& name, int pseudo_link) {
     slot.ca_atom_name = name;
     slot.ca_in_aromatic_cycle = false;
     slot.ca_atom_type = "PSEUD";
@@ -28,7 +28,7 @@ void make_pseudo(vorlaatom& slot, const FixedText<5>& name, int pseudo_link) {
     slot.ca_pseudo_atom = pseudo_link;
 }
 
-bool name_taken(const Table<vorlaatom>& list, int count, const FixedText<5>& name) {
+bool name_taken(const Table<vorlaatom>& list, int count, const AtomName& name) {
     for (int i = 1; i <= count; ++i)
         if (list(i).ca_atom_name == name) return true;
     return false;
@@ -41,17 +41,17 @@ namespace {
 // tried, so the search would never end.
 constexpr int kLastNumberedName = 9999;
 
-FixedText<5> numbered_name(int n) {
+AtomName numbered_name(int n) {
     if (n > kLastNumberedName)
         fail({"Error! There is no free name for a pseudo atom: the names Q1 to Q9999 are all taken."});
-    return FixedText<5>("Q" + std::to_string(n));
+    return AtomName("Q" + std::to_string(n));
 }
 
 }  // namespace
 
-FixedText<5> free_numbered_name(const Table<vorlaatom>& list, int count) {
+AtomName free_numbered_name(const Table<vorlaatom>& list, int count) {
     for (int n = 1;; ++n) {
-        const FixedText<5> name = numbered_name(n);
+        const AtomName name = numbered_name(n);
         if (!name_taken(list, count, name)) return name;
     }
 }
@@ -60,9 +60,9 @@ NameSet::NameSet(const Table<vorlaatom>& list, int count) {
     for (int i = 1; i <= count; ++i) add(list(i).ca_atom_name);
 }
 
-FixedText<5> NameSet::free_numbered() const {
+AtomName NameSet::free_numbered() const {
     for (;; ++lowest_free_) {
-        const FixedText<5> name = numbered_name(lowest_free_);
+        const AtomName name = numbered_name(lowest_free_);
         if (!contains(name)) return name;
     }
 }
@@ -138,32 +138,32 @@ Table<vorlaatom> GrowingList::written() const {
     return out;
 }
 
-void LayerList::make_pseudo_atom(int id, const FixedText<5>& name, int target) {
+void LayerList::make_pseudo_atom(int id, const AtomName& name, int target) {
     make_pseudo(atoms.atom(id), name, 0);
     atoms.set_link(id, target);
     names.add(name);
 }
 
-std::array<FixedText<6>, 4> name_candidates(const FixedText<5>& atom_name, int first_pseudo) {
+std::array<BondAtomName, 4> name_candidates(const AtomName& atom_name, int first_pseudo) {
     const std::string postfix(atom_name.sub(2, 5));
-    return {{FixedText<6>("Q" + postfix), FixedText<6>("QX" + postfix), FixedText<6>("QY" + postfix),
-             FixedText<6>("Q" + number_stem(first_pseudo))}};
+    return {{BondAtomName("Q" + postfix), BondAtomName("QX" + postfix), BondAtomName("QY" + postfix),
+             BondAtomName("Q" + number_stem(first_pseudo))}};
 }
 
 namespace {
 
 // A two-letter prefix and letter number (counter mod 26) of the alphabet,
 // 0 standing for the last letter.
-FixedText<5> lettered_name(const char* prefix, int counter, const FixedText<26>& alphabet) {
+AtomName lettered_name(const char* prefix, int counter, const FixedText<26>& alphabet) {
     int letter = counter % 26;
     if (letter <= 0) letter += 26;
-    return FixedText<5>(std::string(prefix) + alphabet.at(static_cast<std::size_t>(letter)));
+    return AtomName(std::string(prefix) + alphabet.at(static_cast<std::size_t>(letter)));
 }
 
 }  // namespace
 
-FixedText<5> next_lettered_name(mmcif& self, const char* prefix, const NameSet& taken) {
-    FixedText<5> name = lettered_name(prefix, self.second_pseudo, self.alphabet);
+AtomName next_lettered_name(mmcif& self, const char* prefix, const NameSet& taken) {
+    AtomName name = lettered_name(prefix, self.second_pseudo, self.alphabet);
     if (taken.contains(name)) name = taken.free_numbered();
     ++self.second_pseudo;
     return name;
@@ -196,7 +196,7 @@ void recompute_vorla_atom_order(mmcif& self) {
     const vorlaresidue& r = self.vorla_residue;
     NameRows real_atoms;
     real_atoms.build(
-        r.cr_atom_counter, [&r](int k) -> const FixedText<5>& { return r.cr_atom_ptr(k).ca_atom_name; },
+        r.cr_atom_counter, [&r](int k) -> const AtomName& { return r.cr_atom_ptr(k).ca_atom_name; },
         [&r](int k) { return !is_pseudo(r.cr_atom_ptr(k)); });
     for (int i = 1; i <= self.chemical_component_atom_counter; ++i) {
         chemicalcomponentatom& atom = self.chemical_component_atom_ptr(i);

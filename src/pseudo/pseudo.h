@@ -46,16 +46,16 @@ void add_aromatic_ring_pseudo_atoms(mmcif& self);
 // "-fba" or "-lba" with the attachment atom, followed by the other backbone
 // end when this run's command line named it, the remaining settings, "-fr",
 // and the new depth. Does not change `self`.
-std::vector<std::string> restart_arguments(const mmcif& self, const FixedText<5>& attachment_name,
-                                           const FixedText<5>& carbon_name);
+std::vector<std::string> restart_arguments(const mmcif& self, const AtomName& attachment_name,
+                                           const AtomName& carbon_name);
 // Whether a run at this depth may restart itself (only runs started by the
 // user and their first restarts do).
 bool restart_allowed(int recursive_counter);
 // Warns, prints the command, runs the program again with the arguments above
 // (directly, without a shell), waits for it and ends this run with the new
 // run's exit status.
-[[noreturn]] void restart_program(mmcif& self, const FixedText<5>& attachment_name,
-                                  const FixedText<5>& carbon_name);
+[[noreturn]] void restart_program(mmcif& self, const AtomName& attachment_name,
+                                  const AtomName& carbon_name);
 
 // Helpers shared by the layers (in layer_insertion.cpp).
 namespace layer_insertion {
@@ -76,12 +76,12 @@ void for_each_bonded(const mmcif& self, int i, Visit&& visit) {
 bool is_hydrogen(const mmcif& self, int i);
 // Writes the named fields of a new pseudo atom into a slot; the slot's other
 // fields keep what they held.
-void make_pseudo(vorlaatom& slot, const FixedText<5>& name, int pseudo_link);
+void make_pseudo(vorlaatom& slot, const AtomName& name, int pseudo_link);
 // Whether any of the first `count` atoms of the list carries the name.
-bool name_taken(const Table<vorlaatom>& list, int count, const FixedText<5>& name);
+bool name_taken(const Table<vorlaatom>& list, int count, const AtomName& name);
 // "Q" followed by the smallest number from 1 up that no atom carries; ends
 // the run when every name up to "Q9999" is taken.
-FixedText<5> free_numbered_name(const Table<vorlaatom>& list, int count);
+AtomName free_numbered_name(const Table<vorlaatom>& list, int count);
 
 // The names that the atoms of a growing list carry, for a layer that asks
 // many times whether a name is taken. A layer only ever adds names: an atom
@@ -91,10 +91,10 @@ class NameSet {
 public:
     // The names of the first `count` atoms of the list.
     NameSet(const Table<vorlaatom>& list, int count);
-    void add(const FixedText<5>& name) { keys_.insert(name_key(name)); }
-    bool contains(const FixedText<5>& name) const { return keys_.count(name_key(name)) != 0; }
+    void add(const AtomName& name) { keys_.insert(name_key(name)); }
+    bool contains(const AtomName& name) const { return keys_.count(name_key(name)) != 0; }
     // What free_numbered_name gives for the list whose names these are.
-    FixedText<5> free_numbered() const;
+    AtomName free_numbered() const;
 
 private:
     std::unordered_set<std::uint64_t> keys_;
@@ -108,12 +108,12 @@ private:
 // character, then "Q" followed by first_pseudo mod 100. They are six
 // characters wide, the width at which the first layer compares the names it
 // gave; an atom keeps the first five.
-std::array<FixedText<6>, 4> name_candidates(const FixedText<5>& atom_name, int first_pseudo);
+std::array<BondAtomName, 4> name_candidates(const AtomName& atom_name, int first_pseudo);
 // The name of the run's next lettered pseudo atom ("QQ" atoms of the second
 // layer, "QR" atoms of the ring layer, which share the letter counter
 // `second_pseudo`, raised here): the prefix and the next letter, or the first
 // free numbered name when an atom of the list carries that already.
-FixedText<5> next_lettered_name(mmcif& self, const char* prefix, const NameSet& taken);
+AtomName next_lettered_name(mmcif& self, const char* prefix, const NameSet& taken);
 // counter mod 100 as the fallback name stem, left-adjusted ("7", "42").
 std::string number_stem(int counter);
 
@@ -196,7 +196,7 @@ struct LayerList {
     LayerList(const Table<vorlaatom>& list, int count) : atoms(list, count), names(list, count) {}
     // Makes the inserted atom id the pseudo atom `name`, linked to atom
     // `target` (0: to none), and counts its name as taken.
-    void make_pseudo_atom(int id, const FixedText<5>& name, int target);
+    void make_pseudo_atom(int id, const AtomName& name, int target);
 };
 
 // Ends a layer: the working list, when the layer made one, becomes the

@@ -26,8 +26,8 @@ namespace varnex {
 
 bool restart_allowed(int recursive_counter) { return recursive_counter == 0 || recursive_counter == 1; }
 
-std::vector<std::string> restart_arguments(const mmcif& self, const FixedText<5>& attachment_name,
-                                           const FixedText<5>& carbon_name) {
+std::vector<std::string> restart_arguments(const mmcif& self, const AtomName& attachment_name,
+                                           const AtomName& carbon_name) {
     const vorlaresidue& r = self.vorla_residue;
     std::vector<std::string> words;
     words.emplace_back(self.exec_path.trimmed());
@@ -64,7 +64,7 @@ std::vector<std::string> restart_arguments(const mmcif& self, const FixedText<5>
     return words;
 }
 
-void restart_program(mmcif& self, const FixedText<5>& attachment_name, const FixedText<5>& carbon_name) {
+void restart_program(mmcif& self, const AtomName& attachment_name, const AtomName& carbon_name) {
     say({"Warning! The backbone goes through a symmetric structure."});
     std::vector<std::string> words = restart_arguments(self, attachment_name, carbon_name);
     ++self.recursive_counter;

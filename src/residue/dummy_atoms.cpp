@@ -86,7 +86,7 @@ void check_duplicate_dummy(vorlaresidue& self, int count) {
             if (self.cr_atom_ptr(a).ca_atom_name == dummies[i - 1]) j = a;
         if (j == 0) continue;
 
-        FixedText<5>& name = self.cr_atom_ptr(j).ca_atom_name;
+        AtomName& name = self.cr_atom_ptr(j).ca_atom_name;
         const char first = name.at(1);
         bool taken = true;
         for (int k = i + 1; taken; ++k) {

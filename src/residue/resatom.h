@@ -10,8 +10,8 @@ namespace varnex {
 struct vorlaatom {
     int ca_atom_order = 0;
     // Five NUL characters until a stage names the atom: equal to no name.
-    FixedText<5> ca_atom_name;
-    FixedText<5> ca_atom_type{"blank"};
+    AtomName ca_atom_name;
+    AtomType ca_atom_type{"blank"};
     std::array<float, 3> ca_xyz_coords{{0.0f, 0.0f, 0.0f}};
     std::array<int, 4> ca_connected_atoms{{0, 0, 0, 0}};
     int ca_pseudo_atom = 0;

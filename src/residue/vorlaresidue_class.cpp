@@ -127,15 +127,15 @@ struct ListedType {
 };
 constexpr ListedType kHalogens[] = {{"FLUOR", 1, 9}, {"CHLOR", 1, 17}, {"BROM", 1, 35}, {"IOD", 1, 53}};
 
-bool is_halogen(const FixedText<5>& type) {
+bool is_halogen(const AtomType& type) {
     for (const ListedType& h : kHalogens)
         if (type.trimmed() == h.name) return true;
     return false;
 }
 
-bool is_listed_type(const FixedText<5>& type) { return type.sub(3, 5) == "XXX" || is_halogen(type); }
+bool is_listed_type(const AtomType& type) { return type.sub(3, 5) == "XXX" || is_halogen(type); }
 
-FixedRecord type_line(int k, const FixedText<5>& type) {
+FixedRecord type_line(int k, const AtomType& type) {
     int first = 0, second = 99;
     for (const ListedType& h : kHalogens)
         if (type.trimmed() == h.name) {
@@ -155,7 +155,7 @@ std::vector<int> new_atom_types(const vorlaresidue& self) {
     std::vector<int> listed;
     std::unordered_set<std::string> seen;
     for (int i = 1; i <= self.cr_atom_counter; ++i) {
-        const FixedText<5>& type = self.cr_atom_ptr(i).ca_atom_type;
+        const AtomType& type = self.cr_atom_ptr(i).ca_atom_type;
         if (!is_listed_type(type)) continue;
         // Types of one width compare as their whole fields.
         if (seen.insert(type.str()).second) listed.push_back(i);
@@ -235,7 +235,7 @@ void check_finite_coordinates(const vorlaresidue& self) {
 std::string library_file_name(std::string_view given, std::string_view outputfilename) {
     if (!is_unset(given)) return std::string(without_trailing_blanks(given));
     // The name field holds 200 characters.
-    const FixedText<200> name(std::string(without_trailing_blanks(outputfilename)) + ".lib");
+    const Word name(std::string(without_trailing_blanks(outputfilename)) + ".lib");
     return std::string(name.trimmed());
 }
 

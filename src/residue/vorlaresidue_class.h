@@ -54,10 +54,10 @@ struct vorlaresidue {
     Table<int> cr_atoms_tmp;
     Matrix<int> cr_bonds_tmp;
     Table<int> cr_pseudo_atom_indexes;
-    FixedText<200> cr_output_file;
+    Word cr_output_file;
     FixedText<250> cr_remark;
     FixedText<32> cr_pdbx_model_coordinates_db_code;
-    FixedText<200> outputfilename;
+    Word outputfilename;
 };
 
 void initialize_cr_atoms(vorlaresidue& self);
