@@ -39,37 +39,36 @@ void mmcif_destructor(mmcif& self) {
     vorlaresidue_destructor(self.vorla_residue);
 }
 
+namespace {
+
+constexpr const char* kDumpClosing = "***************************************************";
+
+// One component table in the debug dump: its title, then every row under a
+// numbered line, then the closing line.
+template <typename Row, typename Print>
+void dump_table(const char* title, const Table<Row>& rows, int count, Print print_row) {
+    say({title});
+    for (int i = 1; i <= count; ++i) {
+        say({"*********", i, "***************************"});
+        print_row(rows(i));
+    }
+    say({kDumpClosing});
+}
+
+}  // namespace
+
 void print_mmcif(const mmcif& self) {
-    const char* closing = "***************************************************";
-    const char* row_head = "*********";
-    const char* row_tail = "***************************";
     say({"*******Chemical Component**************************"});
     print_chemicalcomponent(self.chemical_component);
-    say({closing});
-    say({"*******Chemical Component Atoms********************"});
-    for (int i = 1; i <= self.chemical_component_atom_counter; ++i) {
-        say({row_head, i, row_tail});
-        print_chemicalcomponentatom(self.chemical_component_atom_ptr(i));
-    }
-    say({closing});
-    say({"*********Chemical Component Bonds******************"});
-    for (int i = 1; i <= self.chemical_component_bond_counter; ++i) {
-        say({row_head, i, row_tail});
-        print_chemicalcomponentbond(self.chemical_component_bond_ptr(i));
-    }
-    say({closing});
-    say({"*********Chemical Component Descriptor*************"});
-    for (int i = 1; i <= self.chemical_component_descriptor_counter; ++i) {
-        say({row_head, i, row_tail});
-        print_chemicalcomponentdescriptor(self.chemical_component_descriptor_ptr(i));
-    }
-    say({closing});
-    say({"*********Chemical Component Identifier*************"});
-    for (int i = 1; i <= self.chemical_component_identifier_counter; ++i) {
-        say({row_head, i, row_tail});
-        print_chemicalcomponentidentifier(self.chemical_component_identifier_ptr(i));
-    }
-    say({closing});
+    say({kDumpClosing});
+    dump_table("*******Chemical Component Atoms********************", self.chemical_component_atom_ptr,
+               self.chemical_component_atom_counter, print_chemicalcomponentatom);
+    dump_table("*********Chemical Component Bonds******************", self.chemical_component_bond_ptr,
+               self.chemical_component_bond_counter, print_chemicalcomponentbond);
+    dump_table("*********Chemical Component Descriptor*************", self.chemical_component_descriptor_ptr,
+               self.chemical_component_descriptor_counter, print_chemicalcomponentdescriptor);
+    dump_table("*********Chemical Component Identifier*************", self.chemical_component_identifier_ptr,
+               self.chemical_component_identifier_counter, print_chemicalcomponentidentifier);
 }
 
 void print_chemical_component_bonds(const mmcif& self) {
