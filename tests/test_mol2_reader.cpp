@@ -450,6 +450,8 @@ TEST(Mol2Reader, BrokenFiles) {
          " Error: The substructure id of the atom record in line 5 is not a number: <1>\n"},
         {"charge not a number", head + "@<TRIPOS>ATOM\n1 C1 0 0 0 C 1 L ****\n", 1,
          " Error: The charge of the atom record in line 5 is not a number: ****\n"},
+        {"delete character in an atom name", head + "@<TRIPOS>ATOM\n" + c1 + "\n2 C\x7f" "2 1 0 0 C 1 L 0\n", 1,
+         " Error! The atom name in line 6 of the input file holds a control character (code 127).\n"},
         {"charge beyond any integer", head + "@<TRIPOS>ATOM\n1 C1 0 0 0 C 1 L 3e9\n", 1,
          " Error: The charge of the atom record in line 5 is out of range: 3e9\n"},
         {"counts not integers", "@<TRIPOS>MOLECULE\nm\n2 x\n", 2,

@@ -21,6 +21,15 @@ void check_table_rows(const char* what, long long rows) {
               " rows; at most " + std::to_string(kMaxTableRows) + " are read."});
 }
 
+void check_name_characters(std::string_view name, const char* what, long file_line) {
+    for (char c : name) {
+        const unsigned char code = static_cast<unsigned char>(c);
+        if (code < 32 || code == 127)
+            fail({"Error! The " + std::string(what) + " in line " + std::to_string(file_line) +
+                  " of the input file holds a control character (code " + std::to_string(code) + ")."});
+    }
+}
+
 std::uint64_t atom_name_key(const AtomName& name) {
     static_assert(AtomName::width() <= sizeof(std::uint64_t), "an atom name fits in one number");
     std::uint64_t key = 0;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "driver/cifcore.h"
@@ -33,6 +34,12 @@ void check_table_rows(const char* what, long long rows);
 // the 5-character, blank-padded field, so long names that became equal when
 // they were cut count too). Every later stage finds atoms by name.
 void check_unique_atom_names(const mmcif& self);
+
+// Ends the run when a name that goes into the residue entry (`what`: "atom
+// name", "residue name") holds a control character (a carriage return, a
+// tab, a delete, ...): it would break the fixed-column lines of the output.
+// `file_line` is the input line the name stands on.
+void check_name_characters(std::string_view name, const char* what, long file_line);
 
 // An atom name as stored (its five characters, blanks included) as one
 // number: two names are equal when their numbers are.

@@ -87,17 +87,6 @@ private:
     std::optional<std::uint64_t> entry_end_;
 };
 
-// A control character (a carriage return, a tab, ...) in a name would break
-// the fixed-column lines of the output; the name is refused.
-void check_name_characters(std::string_view name, const char* what, long file_line) {
-    for (char c : name) {
-        const unsigned char code = static_cast<unsigned char>(c);
-        if (code < 32 || code == 127)
-            fail({"Error! The " + std::string(what) + " in line " + std::to_string(file_line) +
-                  " of the input file holds a control character (code " + std::to_string(code) + ")."});
-    }
-}
-
 struct PlainTable;
 
 class CifReader {

@@ -270,6 +270,9 @@ void Mol2Reader::atom_record() {
         fail({shown});
     }
     atom_integer(1, "atom id");
+    // Blanks and control characters below them separate the fields; a
+    // delete character can still stand inside a name.
+    check_name_characters(field(2), "atom name", line_);
     AtomName atom_name(field(2));
     float x = atom_real(3, "x coordinate");
     float y = atom_real(4, "y coordinate");
