@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <iostream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,11 +59,13 @@ RunResult run_varnex(const std::vector<std::string>& words, const std::string& c
         _exit(127);
     }
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    struct rusage usage {};
+    wait4(pid, &wstatus, 0, &usage);
     RunResult r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     r.out = slurp_fd(out_fd);
     r.err = slurp_fd(err_fd);
+    r.peak_kib = usage.ru_maxrss;
     close(out_fd);
     close(err_fd);
     return r;

@@ -21,6 +21,7 @@ struct RunResult {
     int status = -1;
     std::string out;
     std::string err;
+    long peak_kib = 0;  // the most memory the process held at any time
 };
 
 // Runs the built varnex with the given words (argument 0 is added) in the

@@ -6,7 +6,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -48,40 +47,6 @@ std::string cif_entry(const std::string& atom_rows, const std::string& bond_rows
 std::string cif_atom_row(const std::string& name, int ordinal) {
     return "X " + name + " " + name + " C 0 1 N N N 1.0 2.0 3.0 4.0 5.0 6.0 " + name + " X " +
            std::to_string(ordinal) + "\n";
-}
-
-// A run of the built program in the folder cwd, stopped after a minute, with
-// the most memory it held at any time.
-struct BoundedRun {
-    int status = -1;
-    std::string out;
-    long peak_kib = 0;
-};
-
-BoundedRun run_bounded(const std::vector<std::string>& words, const std::string& cwd) {
-    ScratchDir capture_dir;
-    const std::string out_path = capture_dir.path() + "/out";
-    std::vector<std::string> args{VARNEX_BINARY};
-    args.insert(args.end(), words.begin(), words.end());
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || dup2(fd, 1) < 0 || chdir(cwd.c_str()) != 0) _exit(127);
-        alarm(60);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int wstatus = 0;
-    struct rusage usage {};
-    wait4(pid, &wstatus, 0, &usage);
-    BoundedRun r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = read_file(out_path);
-    r.peak_kib = usage.ru_maxrss;
-    return r;
 }
 
 const std::string kTooLarge =
@@ -202,7 +167,8 @@ TEST(ReaderChecks, EndlessInputsEndInBoundedMemory) {
             const std::string link = dir.path() + "/" + name;
             unlink(link.c_str());
             ASSERT_EQ(symlink(device, link.c_str()), 0);
-            BoundedRun r = run_bounded({name}, dir.path());
+            // Stopped after a minute, should the input never end.
+            RunResult r = run_varnex({name}, dir.path(), [] { alarm(60); });
             EXPECT_EQ(r.status, 1);
             ASSERT_GE(r.out.size(), kTooLarge.size());
             EXPECT_EQ(r.out.substr(r.out.size() - kTooLarge.size()), kTooLarge);
