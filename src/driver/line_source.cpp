@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "driver/file_io.h"
 #include "driver/run_end.h"
 
 namespace varnex {
@@ -23,25 +24,6 @@ constexpr std::size_t kChunk = 65536;
 
 [[noreturn]] void not_readable(const std::string& name) {
     fail({"Error! The input file \"" + name + "\" is not readable."});
-}
-
-// read(2) that retries when a signal interrupts it.
-ssize_t read_some(int fd, char* to, std::size_t n) {
-    for (;;) {
-        ssize_t got = ::read(fd, to, n);
-        if (got >= 0 || errno != EINTR) return got;
-    }
-}
-
-bool write_all(int fd, const char* from, std::size_t n) {
-    while (n > 0) {
-        ssize_t put = ::write(fd, from, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        from += put;
-        n -= static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 }  // namespace

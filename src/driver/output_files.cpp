@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/file_io.h"
 #include "driver/path_names.h"
 #include "driver/run_end.h"
 
@@ -80,19 +81,14 @@ std::string fresh_file(const std::string& folder, int* fd_out) {
     return name;
 }
 
-bool write_all(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
+// Writes the text into fd, runs `before_close` (0 or an errno), and closes
+// fd; the first error on the way, or 0.
+template <typename BeforeClose>
+int write_then_close(int fd, const std::string& text, BeforeClose before_close) {
+    int error = write_all(fd, text.data(), text.size()) ? 0 : errno;
+    if (error == 0) error = before_close();
+    if (close(fd) != 0 && error == 0) error = errno;
+    return error;
 }
 
 mode_t new_file_mode() {
@@ -151,24 +147,16 @@ void Installation::write_temporaries() {
         int fd = -1;
         s.temp = fresh_file(s.folder, &fd);
         if (s.temp.empty()) cannot(s, std::strerror(errno));
-        bool ok = write_all(fd, *s.text);
-        int error = ok ? 0 : errno;
         // A replaced file keeps its permissions and, where the run may give
         // them, its owner.
-        if (ok && fchmod(fd, s.had_old ? (s.old.st_mode & 07777) : fresh_mode) != 0) {
-            ok = false;
-            error = errno;
-        }
-        if (ok && s.had_old && geteuid() == 0) {
+        const int error = write_then_close(fd, *s.text, [&s, fd, fresh_mode] {
+            if (fchmod(fd, s.had_old ? (s.old.st_mode & 07777) : fresh_mode) != 0) return errno;
             // Keeping the owner is a courtesy: on failure the file is the run's.
-            if (fchown(fd, s.old.st_uid, s.old.st_gid) != 0) {
+            if (s.had_old && geteuid() == 0 && fchown(fd, s.old.st_uid, s.old.st_gid) != 0) {
             }
-        }
-        if (close(fd) != 0 && ok) {
-            ok = false;
-            error = errno;
-        }
-        if (!ok) cannot(s, std::strerror(error));
+            return 0;
+        });
+        if (error != 0) cannot(s, std::strerror(error));
     }
 }
 
@@ -186,16 +174,8 @@ void Installation::place() {
             if (!s.direct) last_step = &s;
     for (Slot& s : slots_) {
         if (s.direct) continue;
-        if (&s == last_step) {
-            if (s.text) {
-                if (rename(s.temp.c_str(), s.path.c_str()) != 0) cannot(s, std::strerror(errno));
-                s.temp.clear();
-            } else if (s.had_old && unlink(s.path.c_str()) != 0) {
-                cannot(s, std::strerror(errno));
-            }
-            continue;
-        }
-        if (s.had_old) {
+        const bool last = &s == last_step;
+        if (s.had_old && !last) {
             // The old file is moved aside under a fresh name (the empty file
             // made for the name is replaced by the move).
             const std::string aside = fresh_file(s.folder, nullptr);
@@ -210,7 +190,11 @@ void Installation::place() {
         if (s.text) {
             if (rename(s.temp.c_str(), s.path.c_str()) != 0) cannot(s, std::strerror(errno));
             s.temp.clear();
-            s.placed = true;
+            s.placed = !last;
+        } else if (last && s.had_old && unlink(s.path.c_str()) != 0) {
+            // A removal that is not the last step happened as the old file
+            // was moved aside.
+            cannot(s, std::strerror(errno));
         }
     }
     // What cannot be undone comes last, when everything else is in place.
@@ -218,13 +202,8 @@ void Installation::place() {
         if (!s.direct || !s.text) continue;
         const int fd = open(s.path.c_str(), O_WRONLY | O_TRUNC);
         if (fd < 0) cannot(s, std::strerror(errno));
-        bool ok = write_all(fd, *s.text);
-        int error = ok ? 0 : errno;
-        if (close(fd) != 0 && ok) {
-            ok = false;
-            error = errno;
-        }
-        if (!ok) cannot(s, std::strerror(error));
+        const int error = write_then_close(fd, *s.text, [] { return 0; });
+        if (error != 0) cannot(s, std::strerror(error));
     }
 }
 
@@ -247,23 +226,17 @@ void Installation::undo() noexcept {
 
 void install_files(const std::vector<const RecordFile*>& files, const std::vector<StaleFile>& stale) {
     std::vector<Slot> slots;
-    for (const RecordFile* f : files) {
+    auto add = [&slots](const std::string& shown, const std::string& what, const std::string* text) {
         Slot s;
-        s.shown = f->path();
-        s.what = f->what();
-        s.text = &f->text();
-        slots.push_back(s);
-    }
-    for (const StaleFile& f : stale) {
-        Slot s;
-        s.shown = f.path;
-        s.what = f.what;
-        slots.push_back(s);
-    }
-    for (Slot& s : slots) {
-        s.path = followed(s.shown);
+        s.shown = shown;
+        s.what = what;
+        s.text = text;
+        s.path = followed(shown);
         s.folder = folder_of(s.path);
-    }
+        slots.push_back(std::move(s));
+    };
+    for (const RecordFile* f : files) add(f->path(), f->what(), &f->text());
+    for (const StaleFile& f : stale) add(f.path, f.what, nullptr);
 
     Installation installation(std::move(slots));
     installation.check();
