@@ -14,8 +14,6 @@ namespace varnex {
 
 namespace {
 
-constexpr std::size_t kWordWidth = 200;
-
 void print_banner() {
     const std::string rule(67, '_');
     say_fixed(rule);
@@ -96,7 +94,7 @@ void walk_options(mmcif& m, const Words& words) {
             Word v = option_value(
                 words, i, "Error: Please enter the file name after -o option. Use -help option for more information.");
             // A longer name would be cut and name another file.
-            if (words.raw(i).size() > kWordWidth)
+            if (words.raw(i).size() > Word::width())
                 fail({"Error: The file name after the -o option is longer than 200 characters."});
             m.output_file = v.trimmed();
         } else if (word == "-np") {
@@ -124,7 +122,7 @@ void walk_options(mmcif& m, const Words& words) {
             fail({"Error : Undefined option = ", word});
         } else {
             // The input name; the last plain word counts, an empty one too.
-            if (words.raw(i).size() > kWordWidth)
+            if (words.raw(i).size() > Word::width())
                 fail({"Error: The input file name is longer than 200 characters."});
             m.filename = word;
         }

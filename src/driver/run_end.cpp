@@ -21,17 +21,12 @@ void end_run_with(int status) {
     throw RunEnded{status};
 }
 
-void input_layer_failure(const std::string& message) {
-    flush_messages();
-    write_error("varnex: " + message + "\n");
-    throw RunEnded{kExitInputLayer};
-}
-
 namespace {
 
-// The end of a run that an exception nobody expected has unwound: the
-// message is written without taking memory, since memory may be what ran out.
-int unexpected_end(const char* what, const char* detail) {
+// Standard output flushed, then "varnex: WHAT[: DETAIL]" on standard error,
+// written without taking memory: after an exception nobody expected, memory
+// may be what ran out.
+void report_failure(const char* what, const char* detail) {
     flush_messages();
     write_error("varnex: ");
     write_error(what);
@@ -40,10 +35,20 @@ int unexpected_end(const char* what, const char* detail) {
         write_error(detail);
     }
     write_error("\n");
+}
+
+// The end of a run that an exception nobody expected has unwound.
+int unexpected_end(const char* what, const char* detail) {
+    report_failure(what, detail);
     return kExitInputLayer;
 }
 
 }  // namespace
+
+void input_layer_failure(const std::string& message) {
+    report_failure(message.c_str(), nullptr);
+    throw RunEnded{kExitInputLayer};
+}
 
 int run_to_end(const std::function<void()>& work) {
     int status = 0;

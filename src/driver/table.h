@@ -7,6 +7,7 @@
 // that belongs to something else.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <type_traits>
@@ -134,26 +135,11 @@ public:
         if (i < 1 || i > n_) index_defect("matrix row", i, n_);
         return rows_[static_cast<std::size_t>(i - 1)];
     }
-    std::vector<Cell>& row(int i) {
-        if (i < 1 || i > n_) index_defect("matrix row", i, n_);
-        return rows_[static_cast<std::size_t>(i - 1)];
-    }
-
 private:
+    // The first cell of row r at column j or after it.
     template <class Row>
     static auto lower_bound(Row& r, int j) {
-        auto first = r.begin();
-        auto count = r.end() - first;
-        while (count > 0) {
-            const auto half = count / 2;
-            if ((first + half)->column < j) {
-                first += half + 1;
-                count -= half + 1;
-            } else {
-                count = half;
-            }
-        }
-        return first;
+        return std::lower_bound(r.begin(), r.end(), j, [](const Cell& c, int column) { return c.column < column; });
     }
     void check(int i, int j) const {
         if (i < 1 || i > n_) index_defect("matrix row", i, n_);
