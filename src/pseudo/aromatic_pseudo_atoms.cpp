@@ -124,16 +124,13 @@ RingRoles ring_roles(const mmcif& self, const std::vector<int>& atoms, int cycle
 }
 
 // The name of an ortho or meta pseudo atom, from the ring atom's name: the
-// first candidate, cut to the five characters of an atom name, that no atom
-// of the working list carries (the atoms at the start, the pseudo atoms of
-// the earlier layers and rings, and the ortho atom's name for the meta
-// atom); else the first free numbered name.
+// first candidate that no atom of the working list carries (the atoms at the
+// start, the pseudo atoms of the earlier layers and rings, and the ortho
+// atom's name for the meta atom); else the first free numbered name.
 AtomName ring_pair_name(const mmcif& self, const NameSet& taken, int ring_atom) {
-    for (const BondAtomName& wide : name_candidates(self.chemical_component_atom_ptr(ring_atom).cca_atom_id,
-                                                    self.first_pseudo)) {
-        const AtomName candidate(wide.view());
+    for (const AtomName& candidate :
+         name_candidates(self.chemical_component_atom_ptr(ring_atom).cca_atom_id, self.first_pseudo))
         if (!taken.contains(candidate)) return candidate;
-    }
     return taken.free_numbered();
 }
 

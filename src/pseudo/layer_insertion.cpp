@@ -144,10 +144,10 @@ void LayerList::make_pseudo_atom(int id, const AtomName& name, int target) {
     names.add(name);
 }
 
-std::array<BondAtomName, 4> name_candidates(const AtomName& atom_name, int first_pseudo) {
+std::array<AtomName, 4> name_candidates(const AtomName& atom_name, int first_pseudo) {
     const std::string postfix(atom_name.sub(2, 5));
-    return {{BondAtomName("Q" + postfix), BondAtomName("QX" + postfix), BondAtomName("QY" + postfix),
-             BondAtomName("Q" + number_stem(first_pseudo))}};
+    return {{AtomName("Q" + postfix), AtomName("QX" + postfix), AtomName("QY" + postfix),
+             AtomName("Q" + number_stem(first_pseudo))}};
 }
 
 namespace {

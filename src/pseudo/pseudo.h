@@ -105,10 +105,10 @@ private:
 // The names tried, in this order, for a pseudo atom named after atom
 // `atom_name` (a heavy atom of the first layer, a ring atom of the ring
 // layer): "Q", "QX" and "QY" followed by the name without its first
-// character, then "Q" followed by first_pseudo mod 100. They are six
-// characters wide, the width at which the first layer compares the names it
-// gave; an atom keeps the first five.
-std::array<BondAtomName, 4> name_candidates(const AtomName& atom_name, int first_pseudo);
+// character, then "Q" followed by first_pseudo mod 100, each cut to the five
+// characters of an atom name (after "QX" and "QY", a five-character name
+// loses its last character).
+std::array<AtomName, 4> name_candidates(const AtomName& atom_name, int first_pseudo);
 // The name of the run's next lettered pseudo atom ("QQ" atoms of the second
 // layer, "QR" atoms of the ring layer, which share the letter counter
 // `second_pseudo`, raised here): the prefix and the next letter, or the first
