@@ -10,12 +10,6 @@
 namespace varnex {
 namespace layer_insertion {
 
-bool bonded(const mmcif& self, int i, int j) {
-    const Matrix<matrix_entry>& m = self.vorla_residue.cr_adjacency_matrix;
-    if (i < 1 || j < 1 || i > m.order() || j > m.order()) return false;
-    return m(i, j).bond_index > 0;
-}
-
 bool is_hydrogen(const mmcif& self, int i) {
     return self.chemical_component_atom_ptr(i).cca_type_symbol == "H";
 }

@@ -60,11 +60,8 @@ bool restart_allowed(int recursive_counter);
 // Helpers shared by the layers (in layer_insertion.cpp).
 namespace layer_insertion {
 
-// Whether component atoms i and j are bonded in the all-atom bond matrix.
-bool bonded(const mmcif& self, int i, int j);
-// Calls visit(j) for every component atom j bonded to atom i, in ascending
-// j: the atoms, and their order, that a scan of j = 1..n with bonded(self,
-// i, j) finds.
+// Calls visit(j) for every component atom j bonded to atom i in the all-atom
+// bond matrix, in ascending j; nothing for an i outside the matrix.
 template <class Visit>
 void for_each_bonded(const mmcif& self, int i, Visit&& visit) {
     const Matrix<matrix_entry>& m = self.vorla_residue.cr_adjacency_matrix;
