@@ -14,14 +14,6 @@ bool is_hydrogen(const mmcif& self, int i) {
     return self.chemical_component_atom_ptr(i).cca_type_symbol == "H";
 }
 
-void make_pseudo(vorlaatom& slot, const AtomName& name, int pseudo_link) {
-    slot.ca_atom_name = name;
-    slot.ca_in_aromatic_cycle = false;
-    slot.ca_atom_type = "PSEUD";
-    slot.ca_connected_atoms = {{0, 0, 0, 0}};
-    slot.ca_pseudo_atom = pseudo_link;
-}
-
 bool name_taken(const Table<vorlaatom>& list, int count, const AtomName& name) {
     for (int i = 1; i <= count; ++i)
         if (list(i).ca_atom_name == name) return true;
@@ -39,6 +31,18 @@ AtomName numbered_name(int n) {
     if (n > kLastNumberedName)
         fail({"Error! There is no free name for a pseudo atom: the names Q1 to Q9999 are all taken."});
     return AtomName("Q" + std::to_string(n));
+}
+
+// counter mod 100 as the fallback name stem, left-adjusted ("7", "42").
+std::string number_stem(int counter) {
+    int n = counter % 100;
+    if (n < 0) n += 100;
+    return std::to_string(n);
+}
+
+// Sets every ca_atom_order of the first `count` atoms to its position.
+void renumber(Table<vorlaatom>& list, int count) {
+    for (int i = 1; i <= count; ++i) list(i).ca_atom_order = i;
 }
 
 }  // namespace
@@ -133,7 +137,13 @@ Table<vorlaatom> GrowingList::written() const {
 }
 
 void LayerList::make_pseudo_atom(int id, const AtomName& name, int target) {
-    make_pseudo(atoms.atom(id), name, 0);
+    // The slot's other fields keep what they held.
+    vorlaatom& slot = atoms.atom(id);
+    slot.ca_atom_name = name;
+    slot.ca_in_aromatic_cycle = false;
+    slot.ca_atom_type = "PSEUD";
+    slot.ca_connected_atoms = {{0, 0, 0, 0}};
+    slot.ca_pseudo_atom = 0;
     atoms.set_link(id, target);
     names.add(name);
 }
@@ -163,12 +173,6 @@ AtomName next_lettered_name(mmcif& self, const char* prefix, const NameSet& take
     return name;
 }
 
-std::string number_stem(int counter) {
-    int n = counter % 100;
-    if (n < 0) n += 100;
-    return std::to_string(n);
-}
-
 void finish_layer(mmcif& self, const LayerList* work, const char* done) {
     vorlaresidue& r = self.vorla_residue;
     if (work != nullptr) {
@@ -180,10 +184,6 @@ void finish_layer(mmcif& self, const LayerList* work, const char* done) {
     renumber(r.cr_atom_ptr, r.cr_atom_counter);
     recompute_vorla_atom_order(self);
     if (self.print_info && done != nullptr) say({done});
-}
-
-void renumber(Table<vorlaatom>& list, int count) {
-    for (int i = 1; i <= count; ++i) list(i).ca_atom_order = i;
 }
 
 void recompute_vorla_atom_order(mmcif& self) {

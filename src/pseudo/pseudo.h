@@ -71,9 +71,6 @@ void for_each_bonded(const mmcif& self, int i, Visit&& visit) {
 }
 // Whether a component atom is a hydrogen (element symbol exactly "H").
 bool is_hydrogen(const mmcif& self, int i);
-// Writes the named fields of a new pseudo atom into a slot; the slot's other
-// fields keep what they held.
-void make_pseudo(vorlaatom& slot, const AtomName& name, int pseudo_link);
 // Whether any of the first `count` atoms of the list carries the name.
 bool name_taken(const Table<vorlaatom>& list, int count, const AtomName& name);
 // "Q" followed by the smallest number from 1 up that no atom carries; ends
@@ -111,11 +108,9 @@ std::array<AtomName, 4> name_candidates(const AtomName& atom_name, int first_pse
 // `second_pseudo`, raised here): the prefix and the next letter, or the first
 // free numbered name when an atom of the list carries that already.
 AtomName next_lettered_name(mmcif& self, const char* prefix, const NameSet& taken);
-// counter mod 100 as the fallback name stem, left-adjusted ("7", "42").
-std::string number_stem(int counter);
 
 // What an inserted atom holds before its layer writes the fields of a pseudo
-// atom (make_pseudo). The fields the layer does not write (coordinates,
+// atom (LayerList::make_pseudo_atom). The fields the layer does not write (coordinates,
 // backbone flag, ca_cc_atom_order) keep these values until later stages set
 // them, so the choice shows in the written entry.
 enum class NewAtomStart {
@@ -191,8 +186,10 @@ struct LayerList {
     GrowingList atoms;
     NameSet names;
     LayerList(const Table<vorlaatom>& list, int count) : atoms(list, count), names(list, count) {}
-    // Makes the inserted atom id the pseudo atom `name`, linked to atom
-    // `target` (0: to none), and counts its name as taken.
+    // Makes the inserted atom id the pseudo atom `name` (name, type
+    // "PSEUD", not in an aromatic ring, no bonded atoms), linked to atom
+    // `target` (0: to none), and counts its name as taken. Its other fields
+    // keep what they held.
     void make_pseudo_atom(int id, const AtomName& name, int target);
 };
 
@@ -202,8 +199,6 @@ struct LayerList {
 // nullptr for none.
 void finish_layer(mmcif& self, const LayerList* work, const char* done);
 
-// Sets every ca_atom_order of the first `count` atoms to its position.
-void renumber(Table<vorlaatom>& list, int count);
 // Points every component atom at the first residue atom of the same name
 // that is not a pseudo atom; unchanged when there is none.
 void recompute_vorla_atom_order(mmcif& self);
