@@ -36,7 +36,7 @@ std::vector<int> ring_components(const mmcif& self, const NameRows& names, const
     std::vector<int> atoms(1, 0);
     for (int j = 1; j <= ring.cycle_atoms.size(); ++j) {
         const int node = ring.cycle_atoms(j);
-        const int found = node >= 1 && node <= self.bfs_atoms.size() ? names.first(self.bfs_atoms(node).atom_id) : 0;
+        const int found = node >= 1 && node <= self.bfs_atoms.size() ? component_atom_of_node(self, names, node) : 0;
         if (found == 0) return {};
         atoms.push_back(found);
     }
