@@ -174,15 +174,13 @@ AtomName next_lettered_name(mmcif& self, const char* prefix, const NameSet& take
 }
 
 void finish_layer(mmcif& self, const LayerList* work, const char* done) {
-    vorlaresidue& r = self.vorla_residue;
     if (work != nullptr) {
+        vorlaresidue& r = self.vorla_residue;
         r.cr_atom_ptr = work->atoms.written();
         r.cr_atom_counter = r.cr_atom_ptr.size();
-    } else {
-        r.cr_atom_ptr.resize(r.cr_atom_counter);
+        renumber(r.cr_atom_ptr, r.cr_atom_counter);
+        recompute_vorla_atom_order(self);
     }
-    renumber(r.cr_atom_ptr, r.cr_atom_counter);
-    recompute_vorla_atom_order(self);
     if (self.print_info && done != nullptr) say({done});
 }
 

@@ -193,10 +193,13 @@ struct LayerList {
     void make_pseudo_atom(int id, const AtomName& name, int target);
 };
 
-// Ends a layer: the working list, when the layer made one, becomes the
+// Ends a layer. The working list, when the layer made one, becomes the
 // residue atom list; every atom is renumbered and every component atom
-// points at its residue atom again. `done` is the layer's "-info" line, or
-// nullptr for none.
+// points at its residue atom again. A layer that made none leaves the list
+// as the layer before finished it: the first layer always makes one, and
+// between the layers only the links and the pseudo-atom numbers change,
+// which none of this reads. `done` is the layer's "-info" line, or nullptr
+// for none.
 void finish_layer(mmcif& self, const LayerList* work, const char* done);
 
 // Points every component atom at the first residue atom of the same name
