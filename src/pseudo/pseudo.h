@@ -110,9 +110,9 @@ std::array<AtomName, 4> name_candidates(const AtomName& atom_name, int first_pse
 AtomName next_lettered_name(mmcif& self, const char* prefix, const NameSet& taken);
 
 // What an inserted atom holds before its layer writes the fields of a pseudo
-// atom (LayerList::make_pseudo_atom). The fields the layer does not write (coordinates,
-// backbone flag, ca_cc_atom_order) keep these values until later stages set
-// them, so the choice shows in the written entry.
+// atom (LayerList::make_pseudo_atom). The fields the layer does not write
+// (coordinates, backbone flag, ca_cc_atom_order) keep these values until
+// later stages set them, so the choice shows in the written entry.
 enum class NewAtomStart {
     // A copy of what stood at its place before the insertion: the atoms that
     // followed the insertion point, in order, and default atoms where the
