@@ -135,6 +135,13 @@ inline NameRows component_atom_names(const mmcif& self) {
     return rows;
 }
 
+// The first component atom row that bears the name of heavy-atom node
+// `heavy`, 0 when none does. A node outside the heavy-atom graph is a defect
+// that the node table reports.
+inline int component_atom_of_node(const mmcif& self, const NameRows& names, int heavy) {
+    return names.first(self.bfs_atoms(heavy).atom_id);
+}
+
 // The rows of the atoms that bear the two names of a bond: the first atom of
 // each name; 0 for a name that no atom bears.
 inline std::pair<int, int> find_bond_ends(const NameRows& names, const chemicalcomponentbond& bond) {

@@ -16,14 +16,16 @@ namespace {
 
 bool is_finite(const point3& p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
-// The atoms that point to each atom, in ascending order: members[q] lists
-// every atom whose pseudo-atom link is q.
+// The counted atoms that point to each atom of the table, in ascending
+// order: members[q] lists every atom 1..cr_atom_counter whose pseudo-atom
+// link is q, also for a q past the count.
 std::vector<std::vector<int>> pseudo_members(const vorlaresidue& r) {
     const int n = r.cr_atom_counter;
-    std::vector<std::vector<int>> members(static_cast<std::size_t>(n > 0 ? n : 0) + 1);
+    const int size = r.cr_atom_ptr.size();
+    std::vector<std::vector<int>> members(static_cast<std::size_t>(size) + 1);
     for (int k = 1; k <= n; ++k) {
         const int q = r.cr_atom_ptr(k).ca_pseudo_atom;
-        if (q >= 1 && q <= n) members[static_cast<std::size_t>(q)].push_back(k);
+        if (q >= 1 && q <= size) members[static_cast<std::size_t>(q)].push_back(k);
     }
     return members;
 }
@@ -43,14 +45,9 @@ void place_pseudo_atoms(vorlaresidue& r, const std::vector<std::vector<int>>& me
         if (q > r.cr_atom_ptr.size()) r.cr_atom_ptr(q);  // a link past the table: a defect the table reports
         if (placed[static_cast<std::size_t>(q)]) continue;
 
-        // A link past the counted atoms has no list of its own.
-        std::vector<int> past_the_count;
-        if (q > n)
-            for (int k = 1; k <= n; ++k)
-                if (r.cr_atom_ptr(k).ca_pseudo_atom == q) past_the_count.push_back(k);
         float x_cord = 0.0f, y_cord = 0.0f, z_cord = 0.0f;
         int pointer_counter = 0;
-        for (int k : q <= n ? members[static_cast<std::size_t>(q)] : past_the_count) {
+        for (int k : members[static_cast<std::size_t>(q)]) {
             const vorlaatom& member = r.cr_atom_ptr(k);
             x_cord += member.ca_xyz_coords[0];
             y_cord += member.ca_xyz_coords[1];

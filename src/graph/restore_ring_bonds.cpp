@@ -33,12 +33,13 @@ void warn_not_restored(const vorlaresidue& residue, int first, int second, bool 
     if (first_added && second_added) return;
     const std::string a(residue.cr_atom_ptr(first).ca_atom_name.trimmed());
     const std::string b(residue.cr_atom_ptr(second).ca_atom_name.trimmed());
-    if (!first_added && !second_added)
+    if (!first_added && !second_added) {
         say({"Warning! Ring bond ", a, " - ", b, " not restored: ", a, " and ", b, " have four bonded atoms."});
-    else if (!first_added)
-        say({"Warning! Ring bond ", a, " - ", b, " not restored: ", a, " has four bonded atoms."});
-    else
-        say({"Warning! Ring bond ", b, " - ", a, " not restored: ", b, " has four bonded atoms."});
+        return;
+    }
+    const std::string& full = first_added ? b : a;
+    const std::string& other = first_added ? a : b;
+    say({"Warning! Ring bond ", full, " - ", other, " not restored: ", full, " has four bonded atoms."});
 }
 
 }  // namespace

@@ -53,11 +53,6 @@ Names index_names(const mmcif& self) {
     return names;
 }
 
-// The first component atom named like a node, 0 when none is.
-int first_comp_of(const mmcif& self, const Names& names, int heavy) {
-    return names.comps.first(node_name(self, heavy));
-}
-
 // The last component atoms named like two nodes.
 void last_comps_of(const mmcif& self, const Names& names, int heavy_a, int heavy_b, int& comp_a, int& comp_b) {
     comp_a = names.comps.last(node_name(self, heavy_a));
@@ -229,8 +224,8 @@ int off_backbone_neighbour(const vorla_cycle& ring, int m) {
 void cut_any_ring_bond(mmcif& self, const Names& names, Pieces& pieces, const vorla_cycle& ring, int slot) {
     const int size = ring.cycle_atoms.size();
     for (int pos = 1; pos <= size - 1; ++pos) {
-        const int comp_a = first_comp_of(self, names, ring.cycle_atoms(pos));
-        const int comp_b = first_comp_of(self, names, ring.cycle_atoms(pos + 1));
+        const int comp_a = component_atom_of_node(self, names.comps, ring.cycle_atoms(pos));
+        const int comp_b = component_atom_of_node(self, names.comps, ring.cycle_atoms(pos + 1));
         const int bond = bond_between(self, comp_a, comp_b);
         if (bond == 0) continue;
         if (pieces.cut(self, comp_a, comp_b)) {
@@ -327,7 +322,7 @@ void cut_aromatic_ring(mmcif& self, const Names& names, Pieces& pieces, vorla_cy
     if (!cut) cut_any_ring_bond(self, names, pieces, ring, slot);
 
     for (int pos = 1; pos <= size - 1; ++pos) {
-        const int comp = first_comp_of(self, names, ring.cycle_atoms(pos));
+        const int comp = component_atom_of_node(self, names.comps, ring.cycle_atoms(pos));
         if (comp != 0) self.chemical_component_atom_ptr(comp).cca_in_aromatic_cycle = true;
     }
 }
@@ -356,8 +351,8 @@ void cut_non_aromatic_ring(mmcif& self, const Names& names, Pieces& pieces, cons
 
         // An atom n with at most two bonds left (a ring oxygen, say) loses
         // its bond to the highest-numbered neighbour other than m instead.
-        const int cc_atom_index = first_comp_of(self, names, n_atom_id);
-        const int vorla_m_atom_index = first_comp_of(self, names, m_atom_id);
+        const int cc_atom_index = component_atom_of_node(self, names.comps, n_atom_id);
+        const int vorla_m_atom_index = component_atom_of_node(self, names.comps, m_atom_id);
         int cb = 0, other_bond = 0;
         if (cc_atom_index != 0) {
             const Matrix<matrix_entry>& bonds = self.vorla_residue.cr_adjacency_matrix;

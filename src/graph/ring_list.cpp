@@ -20,49 +20,12 @@ void find_all_cycles(mmcif& self, int cycle_counter, const Table<int>& cycle_ato
 namespace {
 
 // The ring of the bond (u, v) as the closed list w ... v, u ... w through
-// the lowest common ancestor w: the path from u up the search tree to the
-// start node, then from v up to the first node on that path.
-std::vector<int> ring_by_paths(const mmcif& self, int u, int v) {
-    // Heavy indexes from u up the search tree to the start node, which is the
-    // one node without an ancestor. Each step up lowers the distance by one,
-    // so the path has distance(u) + 1 entries.
-    std::vector<int> path_to_root{u};
-    for (int current = u; self.bfs_atoms(current).ancestor != 0 &&
-                          static_cast<int>(path_to_root.size()) <= self.bfs_atoms(u).distance;) {
-        current = self.bfs_atoms(current).ancestor;
-        path_to_root.push_back(current);
-    }
-
-    // From v up to the first node that lies on the path from u: the lowest
-    // common ancestor w, at position k of path_to_root and j of path_back.
-    std::vector<int> path_back{v};
-    int j = 0, k = 0;
-    for (int current = v;;) {
-        for (std::size_t p = 0; p < path_to_root.size() && k == 0; ++p)
-            if (path_to_root[p] == current) k = static_cast<int>(p) + 1;
-        if (k != 0) {
-            j = static_cast<int>(path_back.size());
-            break;
-        }
-        current = self.bfs_atoms(current).ancestor;
-        if (current == 0 || static_cast<int>(path_back.size()) > self.bfs_atoms(v).distance) break;
-        path_back.push_back(current);
-    }
-
-    // w ... v, then u ... w.
-    std::vector<int> result_cycle;
-    for (int i = 1; i <= j; ++i) result_cycle.push_back(path_back[static_cast<std::size_t>(j - i)]);
-    for (int i = 1; i <= k; ++i) result_cycle.push_back(path_to_root[static_cast<std::size_t>(i - 1)]);
-    if (j == 0 || k == 0 || result_cycle.back() != result_cycle.front())
-        fail({"Error! The first atom and last atom of the result cycle are different!"});
-    return result_cycle;
-}
-
-// The same ring found from both ends at once: in the tree the search leaves,
-// every step up lowers the distance by one, so the deeper end climbs to the
-// other's distance and then both climb until they meet at w. This looks at
-// the ring's atoms only. Empty when a step does not lower the distance by
-// one (a tree the search did not leave), for the paths above to handle.
+// the lowest common ancestor w. In the tree the search leaves, every step up
+// lowers the distance by one, so the deeper end climbs to the other's
+// distance and then both climb until they meet at w. This looks at the
+// ring's atoms only. Empty when a step does not lower the distance by one,
+// which the search never leaves behind: it sets ancestor and distance
+// together, and only the start node, at distance 0, has no ancestor.
 std::vector<int> ring_by_distances(const mmcif& self, int u, int v) {
     auto distance = [&self](int node) { return self.bfs_atoms(node).distance; };
     auto up = [&self, &distance](int& node) {
@@ -96,8 +59,8 @@ std::vector<int> ring_by_distances(const mmcif& self, int u, int v) {
 void find_cycle(mmcif& self, int cycle_counter, const Table<int>& cycle_atoms) {
     const int u = cycle_atoms(2 * cycle_counter - 1);
     const int v = cycle_atoms(2 * cycle_counter);
-    std::vector<int> result_cycle = ring_by_distances(self, u, v);
-    if (result_cycle.empty()) result_cycle = ring_by_paths(self, u, v);
+    const std::vector<int> result_cycle = ring_by_distances(self, u, v);
+    if (result_cycle.empty()) fail({"Error! The first atom and last atom of the result cycle are different!"});
 
     vorla_cycle& ring = self.vorla_cycles(cycle_counter);
     const int size = static_cast<int>(result_cycle.size());

@@ -14,11 +14,6 @@ namespace varnex {
 
 namespace {
 
-// The component row of a heavy atom: the first atom bearing its node's name.
-int component_atom_of_heavy(const mmcif& self, const NameRows& names, int heavy_index) {
-    return names.first(self.bfs_atoms(heavy_index).atom_id);
-}
-
 class Ordering {
 public:
     explicit Ordering(mmcif& self)
@@ -156,7 +151,7 @@ void Ordering::run() {
     const NameRows names = component_atom_names(self_);
     std::vector<int> backbone(static_cast<std::size_t>(backbone_size) + 1, 0);
     for (int i = 1; i <= backbone_size; ++i) {
-        backbone[static_cast<std::size_t>(i)] = component_atom_of_heavy(self_, names, self_.backbone_atoms(i));
+        backbone[static_cast<std::size_t>(i)] = component_atom_of_node(self_, names, self_.backbone_atoms(i));
         on_backbone_[static_cast<std::size_t>(backbone[static_cast<std::size_t>(i)])] = true;
     }
 

@@ -36,7 +36,7 @@ std::vector<int> ring_components(const mmcif& self, const NameRows& names, const
     std::vector<int> atoms(1, 0);
     for (int j = 1; j <= ring.cycle_atoms.size(); ++j) {
         const int node = ring.cycle_atoms(j);
-        const int found = node >= 1 && node <= self.bfs_atoms.size() ? names.first(self.bfs_atoms(node).atom_id) : 0;
+        const int found = node >= 1 && node <= self.bfs_atoms.size() ? component_atom_of_node(self, names, node) : 0;
         if (found == 0) return {};
         atoms.push_back(found);
     }
@@ -124,16 +124,13 @@ RingRoles ring_roles(const mmcif& self, const std::vector<int>& atoms, int cycle
 }
 
 // The name of an ortho or meta pseudo atom, from the ring atom's name: the
-// first candidate, cut to the five characters of an atom name, that no atom
-// of the working list carries (the atoms at the start, the pseudo atoms of
-// the earlier layers and rings, and the ortho atom's name for the meta
-// atom); else the first free numbered name.
+// first candidate that no atom of the working list carries (the atoms at the
+// start, the pseudo atoms of the earlier layers and rings, and the ortho
+// atom's name for the meta atom); else the first free numbered name.
 AtomName ring_pair_name(const mmcif& self, const NameSet& taken, int ring_atom) {
-    for (const BondAtomName& wide : name_candidates(self.chemical_component_atom_ptr(ring_atom).cca_atom_id,
-                                                    self.first_pseudo)) {
-        const AtomName candidate(wide.view());
+    for (const AtomName& candidate :
+         name_candidates(self.chemical_component_atom_ptr(ring_atom).cca_atom_id, self.first_pseudo))
         if (!taken.contains(candidate)) return candidate;
-    }
     return taken.free_numbered();
 }
 

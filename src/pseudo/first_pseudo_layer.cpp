@@ -3,8 +3,6 @@
 // last hydrogen.
 
 #include <algorithm>
-#include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "driver/component_lookup.h"
@@ -59,16 +57,14 @@ void collect_groups(const mmcif& self, FirstLayerGroups& g, Table<int>& c_indexe
     }
 }
 
-// The name of a first-layer pseudo atom. Candidates are compared in full,
-// six characters, with the names this layer gave before; a candidate that an
-// atom of the list already carries (as stored, five characters) is taken
-// too, so a pseudo atom never shares a name with another atom.
-BondAtomName first_layer_name(const mmcif& self, const AtomName& heavy_name, const NameSet& taken,
-                              const std::unordered_set<std::uint64_t>& given) {
-    for (const BondAtomName& candidate : name_candidates(heavy_name, self.first_pseudo))
-        if (!taken.contains(AtomName(candidate.view())) && given.count(name_key(candidate)) == 0)
-            return candidate;
-    return BondAtomName(taken.free_numbered().view());
+// The name of a first-layer pseudo atom: the first candidate that no atom of
+// the working list carries (the atoms at the start and the pseudo atoms this
+// layer named before), else the first free numbered name, so a pseudo atom
+// never shares a name with another atom.
+AtomName first_layer_name(const mmcif& self, const AtomName& heavy_name, const NameSet& taken) {
+    for (const AtomName& candidate : name_candidates(heavy_name, self.first_pseudo))
+        if (!taken.contains(candidate)) return candidate;
+    return taken.free_numbered();
 }
 
 // Inserts the sorted groups' pseudo atoms into the list of `pre_atom_counter`
@@ -88,19 +84,16 @@ void insert_first_layer(mmcif& self, const FirstLayerGroups& g, int pre_atom_cou
     }
 
     LayerList work(list, pre_atom_counter);
-    std::unordered_set<std::uint64_t> given;
     int inserted = 0;  // the pseudo atom of the group before
     for (int i = 1; i <= g.counter; ++i) {
         // The heavy atom is an atom of the list at the start and keeps its name.
-        const BondAtomName name =
-            first_layer_name(self, list(g.pseudo_atom_indexes(i)).ca_atom_name, work.names, given);
+        const AtomName name = first_layer_name(self, list(g.pseudo_atom_indexes(i)).ca_atom_name, work.names);
         ++self.first_pseudo;
-        given.insert(name_key(name));
 
         const int last_h = g.last_h_vorla_atom_ids(i);
         const bool shares_last_h = i > 1 && g.last_h_vorla_atom_ids(i - 1) == last_h;
         inserted = work.atoms.insert_behind(shares_last_h ? inserted : last_h, 1, NewAtomStart::what_stood_there);
-        work.make_pseudo_atom(inserted, AtomName(name.view()), 0);
+        work.make_pseudo_atom(inserted, name, 0);
     }
     // The stage's own "-info" line comes at its end.
     finish_layer(self, &work, nullptr);

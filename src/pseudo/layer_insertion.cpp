@@ -10,22 +10,8 @@
 namespace varnex {
 namespace layer_insertion {
 
-bool bonded(const mmcif& self, int i, int j) {
-    const Matrix<matrix_entry>& m = self.vorla_residue.cr_adjacency_matrix;
-    if (i < 1 || j < 1 || i > m.order() || j > m.order()) return false;
-    return m(i, j).bond_index > 0;
-}
-
 bool is_hydrogen(const mmcif& self, int i) {
     return self.chemical_component_atom_ptr(i).cca_type_symbol == "H";
-}
-
-void make_pseudo(vorlaatom& slot, const AtomName& name, int pseudo_link) {
-    slot.ca_atom_name = name;
-    slot.ca_in_aromatic_cycle = false;
-    slot.ca_atom_type = "PSEUD";
-    slot.ca_connected_atoms = {{0, 0, 0, 0}};
-    slot.ca_pseudo_atom = pseudo_link;
 }
 
 bool name_taken(const Table<vorlaatom>& list, int count, const AtomName& name) {
@@ -45,6 +31,18 @@ AtomName numbered_name(int n) {
     if (n > kLastNumberedName)
         fail({"Error! There is no free name for a pseudo atom: the names Q1 to Q9999 are all taken."});
     return AtomName("Q" + std::to_string(n));
+}
+
+// counter mod 100 as the fallback name stem, left-adjusted ("7", "42").
+std::string number_stem(int counter) {
+    int n = counter % 100;
+    if (n < 0) n += 100;
+    return std::to_string(n);
+}
+
+// Sets every ca_atom_order of the first `count` atoms to its position.
+void renumber(Table<vorlaatom>& list, int count) {
+    for (int i = 1; i <= count; ++i) list(i).ca_atom_order = i;
 }
 
 }  // namespace
@@ -139,15 +137,21 @@ Table<vorlaatom> GrowingList::written() const {
 }
 
 void LayerList::make_pseudo_atom(int id, const AtomName& name, int target) {
-    make_pseudo(atoms.atom(id), name, 0);
+    // The slot's other fields keep what they held.
+    vorlaatom& slot = atoms.atom(id);
+    slot.ca_atom_name = name;
+    slot.ca_in_aromatic_cycle = false;
+    slot.ca_atom_type = "PSEUD";
+    slot.ca_connected_atoms = {{0, 0, 0, 0}};
+    slot.ca_pseudo_atom = 0;
     atoms.set_link(id, target);
     names.add(name);
 }
 
-std::array<BondAtomName, 4> name_candidates(const AtomName& atom_name, int first_pseudo) {
+std::array<AtomName, 4> name_candidates(const AtomName& atom_name, int first_pseudo) {
     const std::string postfix(atom_name.sub(2, 5));
-    return {{BondAtomName("Q" + postfix), BondAtomName("QX" + postfix), BondAtomName("QY" + postfix),
-             BondAtomName("Q" + number_stem(first_pseudo))}};
+    return {{AtomName("Q" + postfix), AtomName("QX" + postfix), AtomName("QY" + postfix),
+             AtomName("Q" + number_stem(first_pseudo))}};
 }
 
 namespace {
@@ -169,27 +173,15 @@ AtomName next_lettered_name(mmcif& self, const char* prefix, const NameSet& take
     return name;
 }
 
-std::string number_stem(int counter) {
-    int n = counter % 100;
-    if (n < 0) n += 100;
-    return std::to_string(n);
-}
-
 void finish_layer(mmcif& self, const LayerList* work, const char* done) {
-    vorlaresidue& r = self.vorla_residue;
     if (work != nullptr) {
+        vorlaresidue& r = self.vorla_residue;
         r.cr_atom_ptr = work->atoms.written();
         r.cr_atom_counter = r.cr_atom_ptr.size();
-    } else {
-        r.cr_atom_ptr.resize(r.cr_atom_counter);
+        renumber(r.cr_atom_ptr, r.cr_atom_counter);
+        recompute_vorla_atom_order(self);
     }
-    renumber(r.cr_atom_ptr, r.cr_atom_counter);
-    recompute_vorla_atom_order(self);
     if (self.print_info && done != nullptr) say({done});
-}
-
-void renumber(Table<vorlaatom>& list, int count) {
-    for (int i = 1; i <= count; ++i) list(i).ca_atom_order = i;
 }
 
 void recompute_vorla_atom_order(mmcif& self) {

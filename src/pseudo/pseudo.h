@@ -60,11 +60,8 @@ bool restart_allowed(int recursive_counter);
 // Helpers shared by the layers (in layer_insertion.cpp).
 namespace layer_insertion {
 
-// Whether component atoms i and j are bonded in the all-atom bond matrix.
-bool bonded(const mmcif& self, int i, int j);
-// Calls visit(j) for every component atom j bonded to atom i, in ascending
-// j: the atoms, and their order, that a scan of j = 1..n with bonded(self,
-// i, j) finds.
+// Calls visit(j) for every component atom j bonded to atom i in the all-atom
+// bond matrix, in ascending j; nothing for an i outside the matrix.
 template <class Visit>
 void for_each_bonded(const mmcif& self, int i, Visit&& visit) {
     const Matrix<matrix_entry>& m = self.vorla_residue.cr_adjacency_matrix;
@@ -74,9 +71,6 @@ void for_each_bonded(const mmcif& self, int i, Visit&& visit) {
 }
 // Whether a component atom is a hydrogen (element symbol exactly "H").
 bool is_hydrogen(const mmcif& self, int i);
-// Writes the named fields of a new pseudo atom into a slot; the slot's other
-// fields keep what they held.
-void make_pseudo(vorlaatom& slot, const AtomName& name, int pseudo_link);
 // Whether any of the first `count` atoms of the list carries the name.
 bool name_taken(const Table<vorlaatom>& list, int count, const AtomName& name);
 // "Q" followed by the smallest number from 1 up that no atom carries; ends
@@ -105,22 +99,20 @@ private:
 // The names tried, in this order, for a pseudo atom named after atom
 // `atom_name` (a heavy atom of the first layer, a ring atom of the ring
 // layer): "Q", "QX" and "QY" followed by the name without its first
-// character, then "Q" followed by first_pseudo mod 100. They are six
-// characters wide, the width at which the first layer compares the names it
-// gave; an atom keeps the first five.
-std::array<BondAtomName, 4> name_candidates(const AtomName& atom_name, int first_pseudo);
+// character, then "Q" followed by first_pseudo mod 100, each cut to the five
+// characters of an atom name (after "QX" and "QY", a five-character name
+// loses its last character).
+std::array<AtomName, 4> name_candidates(const AtomName& atom_name, int first_pseudo);
 // The name of the run's next lettered pseudo atom ("QQ" atoms of the second
 // layer, "QR" atoms of the ring layer, which share the letter counter
 // `second_pseudo`, raised here): the prefix and the next letter, or the first
 // free numbered name when an atom of the list carries that already.
 AtomName next_lettered_name(mmcif& self, const char* prefix, const NameSet& taken);
-// counter mod 100 as the fallback name stem, left-adjusted ("7", "42").
-std::string number_stem(int counter);
 
 // What an inserted atom holds before its layer writes the fields of a pseudo
-// atom (make_pseudo). The fields the layer does not write (coordinates,
-// backbone flag, ca_cc_atom_order) keep these values until later stages set
-// them, so the choice shows in the written entry.
+// atom (LayerList::make_pseudo_atom). The fields the layer does not write
+// (coordinates, backbone flag, ca_cc_atom_order) keep these values until
+// later stages set them, so the choice shows in the written entry.
 enum class NewAtomStart {
     // A copy of what stood at its place before the insertion: the atoms that
     // followed the insertion point, in order, and default atoms where the
@@ -194,19 +186,22 @@ struct LayerList {
     GrowingList atoms;
     NameSet names;
     LayerList(const Table<vorlaatom>& list, int count) : atoms(list, count), names(list, count) {}
-    // Makes the inserted atom id the pseudo atom `name`, linked to atom
-    // `target` (0: to none), and counts its name as taken.
+    // Makes the inserted atom id the pseudo atom `name` (name, type
+    // "PSEUD", not in an aromatic ring, no bonded atoms), linked to atom
+    // `target` (0: to none), and counts its name as taken. Its other fields
+    // keep what they held.
     void make_pseudo_atom(int id, const AtomName& name, int target);
 };
 
-// Ends a layer: the working list, when the layer made one, becomes the
+// Ends a layer. The working list, when the layer made one, becomes the
 // residue atom list; every atom is renumbered and every component atom
-// points at its residue atom again. `done` is the layer's "-info" line, or
-// nullptr for none.
+// points at its residue atom again. A layer that made none leaves the list
+// as the layer before finished it: the first layer always makes one, and
+// between the layers only the links and the pseudo-atom numbers change,
+// which none of this reads. `done` is the layer's "-info" line, or nullptr
+// for none.
 void finish_layer(mmcif& self, const LayerList* work, const char* done);
 
-// Sets every ca_atom_order of the first `count` atoms to its position.
-void renumber(Table<vorlaatom>& list, int count);
 // Points every component atom at the first residue atom of the same name
 // that is not a pseudo atom; unchanged when there is none.
 void recompute_vorla_atom_order(mmcif& self);

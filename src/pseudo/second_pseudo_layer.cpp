@@ -57,17 +57,16 @@ MethylEntry examine_methyl(const mmcif& self, int carbon) {
 
 // The methyl pseudo atom of a member: what its last hydrogen (an atom of
 // the list at entry) points to in the working list; 0 when there is none.
-int member_q(const mmcif& self, const LayerList& work, int entry_count, const MethylEntry& member) {
+int member_q(const mmcif& self, const LayerList& work, const MethylEntry& member) {
     const int e = residue_number(self, member.last_h);
-    if (member.last_h == 0 || e < 1 || e > entry_count) return 0;
+    if (member.last_h == 0 || e < 1 || e > work.atoms.start_count()) return 0;
     return work.atoms.link(e);
 }
 
 // The "QQ" atom of one group of two or more members. The working list, whose
 // atoms are known by their residue numbers at entry, is made for the first
 // group that gets this far.
-void add_group_atom(mmcif& self, std::optional<LayerList>& working, int entry_count,
-                    const std::vector<MethylEntry>& group) {
+void add_group_atom(mmcif& self, std::optional<LayerList>& working, const std::vector<MethylEntry>& group) {
     const int attachment = group.front().attachment;
     const vorlaatom* attachment_atom = entry_atom(self, attachment);
     if (attachment_atom != nullptr && restart_allowed(self.recursive_counter)) {
@@ -84,13 +83,13 @@ void add_group_atom(mmcif& self, std::optional<LayerList>& working, int entry_co
         if (residue_number(self, member.last_h) > residue_number(self, latest->last_h)) latest = &member;
     if (!working) working.emplace(self.vorla_residue.cr_atom_ptr, self.vorla_residue.cr_atom_counter);
     LayerList& work = *working;
-    const int q = member_q(self, work, entry_count, *latest);
+    const int q = member_q(self, work, *latest);
     if (q == 0) return;
 
     // The new atom goes right behind the pseudo atom, as a copy of it.
     const int w = work.atoms.insert_behind(q, 1, NewAtomStart::copy_of_atom_in_front);
     for (const MethylEntry& member : group) {
-        const int member_pseudo = member_q(self, work, entry_count, member);
+        const int member_pseudo = member_q(self, work, member);
         if (member_pseudo != 0) work.atoms.set_link(member_pseudo, w);
     }
     work.make_pseudo_atom(w, next_lettered_name(self, "QQ", work.names), 0);
@@ -99,34 +98,23 @@ void add_group_atom(mmcif& self, std::optional<LayerList>& working, int entry_co
 }  // namespace
 
 void add_second_layer_pseudo_atoms(mmcif& self, const Table<int>& c_indexes, int sec_layer_pseudo_counter) {
-    const int n = sec_layer_pseudo_counter;
-    const int entry_count = self.vorla_residue.cr_atom_counter;
-
-    std::optional<LayerList> work;
-
     std::vector<MethylEntry> entries;
-    for (int k = 1; k <= n; ++k) entries.push_back(examine_methyl(self, c_indexes(k)));
+    for (int k = 1; k <= sec_layer_pseudo_counter; ++k) entries.push_back(examine_methyl(self, c_indexes(k)));
 
-    // Groups in the list order of their opening entries; an entry without
-    // an attachment atom stays on its own.
-    // A group takes every entry of its attachment atom at once, so the
-    // entry that opens it is the first of them.
+    // A group is every entry of one attachment atom, in list order; an entry
+    // without an attachment atom stays on its own and gets no atom. The
+    // groups come in the list order of their first entries.
     std::map<int, std::vector<std::size_t>> by_attachment;
     for (std::size_t k = 0; k < entries.size(); ++k)
         if (entries[k].attachment != 0) by_attachment[entries[k].attachment].push_back(k);
-    std::vector<bool> examined(entries.size(), false);
+    std::optional<LayerList> work;
     for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (examined[k]) continue;
-        examined[k] = true;
-        std::vector<MethylEntry> group{entries[k]};
-        if (entries[k].attachment != 0) {
-            for (std::size_t j : by_attachment[entries[k].attachment]) {
-                if (examined[j]) continue;
-                examined[j] = true;
-                group.push_back(entries[j]);
-            }
-        }
-        if (group.size() >= 2) add_group_atom(self, work, entry_count, group);
+        if (entries[k].attachment == 0) continue;
+        const std::vector<std::size_t>& members = by_attachment[entries[k].attachment];
+        if (members.front() != k || members.size() < 2) continue;
+        std::vector<MethylEntry> group;
+        for (std::size_t j : members) group.push_back(entries[j]);
+        add_group_atom(self, work, group);
     }
 
     // A working list made for a group that then got no atom writes back the
