@@ -171,12 +171,6 @@ bool LineSource::read(std::string_view& line) {
     return true;
 }
 
-bool LineSource::next(std::string_view& line, long& number) {
-    if (!read(line)) return false;
-    number = line_number_;
-    return true;
-}
-
 void LineSource::seek(const Position& p) {
     if (p.offset >= buffer_offset_ && p.offset <= buffer_offset_ + len_) {
         pos_ = static_cast<std::size_t>(p.offset - buffer_offset_);

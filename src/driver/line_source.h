@@ -19,11 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/cif_row.h"
-
 namespace varnex {
 
-class LineSource : public RowLines {
+class LineSource {
 public:
     static constexpr std::uint64_t kMaxInputBytes = 268435456;  // 256 MB
 
@@ -39,7 +37,7 @@ public:
     };
 
     explicit LineSource(Options options);
-    ~LineSource() override;
+    ~LineSource();
     LineSource(const LineSource&) = delete;
     LineSource& operator=(const LineSource&) = delete;
 
@@ -53,8 +51,6 @@ public:
     // valid until the next read. False at the end of the input, and after a
     // read error (failed() then tells).
     bool read(std::string_view& line);
-    // The next line and its number: the rows of a table.
-    bool next(std::string_view& line, long& number) override;
 
     // The number of the line read last (1 for the first line of the file).
     long line_number() const { return line_number_; }
