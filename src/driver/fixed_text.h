@@ -24,6 +24,17 @@ std::string_view trim_right(std::string_view s);
 // The text without its leading blanks.
 std::string_view trim_left(std::string_view s);
 
+// Whether the text begins with prefix, character for character (no blank
+// padding: see padded_equal for that).
+inline bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// A control character: one below the blank, or the delete. None may stand in
+// a fixed-column line or a file name the program writes.
+inline bool is_control_char(char c) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    return code < 32 || code == 127;
+}
+
 template <std::size_t N>
 class FixedText {
 public:

@@ -22,12 +22,11 @@ void check_table_rows(const char* what, long long rows) {
 }
 
 void check_name_characters(std::string_view name, const char* what, long file_line) {
-    for (char c : name) {
-        const unsigned char code = static_cast<unsigned char>(c);
-        if (code < 32 || code == 127)
+    for (char c : name)
+        if (is_control_char(c))
             fail({"Error! The " + std::string(what) + " in line " + std::to_string(file_line) +
-                  " of the input file holds a control character (code " + std::to_string(code) + ")."});
-    }
+                  " of the input file holds a control character (code " +
+                  std::to_string(static_cast<unsigned char>(c)) + ")."});
 }
 
 std::uint64_t atom_name_key(const AtomName& name) {

@@ -40,7 +40,7 @@ bool begins_with(std::string_view line, std::string_view prefix) {
 }
 
 // A line that opens a data block: an entry of the dictionary.
-bool opens_entry(std::string_view line) { return trim_left(line).substr(0, 5) == "data_"; }
+bool opens_entry(std::string_view line) { return starts_with(trim_left(line), "data_"); }
 
 // The input of the reader: the lines of the file's first entry. Where a
 // second "data_" line begins the next entry, the input ends for the reader.
@@ -531,7 +531,7 @@ constexpr SingleValueKey kSingleValueKeys[] = {
 };
 
 bool CifReader::single_value_item(std::string_view buffer, std::string& tag) {
-    if (buffer.substr(0, kCategory.size()) != kCategory) return false;
+    if (!starts_with(buffer, kCategory)) return false;
     const std::string_view after = buffer.substr(kCategory.size());
     const std::string_view item = after.substr(0, after.find(' '));
     for (const SingleValueKey& k : kSingleValueKeys) {

@@ -68,8 +68,6 @@ constexpr int kBondsPerAtom = 4;
 
 enum class Segment { None, Molecule, Atom, Bond };
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 std::string line_text(long line) { return "line " + std::to_string(line); }
 
 // One atom of the reader's own list: its name once the ATOM section is
