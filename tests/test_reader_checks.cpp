@@ -306,8 +306,8 @@ TEST(ReaderChecks, AtomNameMapKeepsEveryName) {
     for (int i = 0; i < 3000; ++i) names.emplace_back("C" + std::to_string(i));
     names.emplace_back("c1");
     names.emplace_back(" C1");
-    for (std::size_t i = 0; i < names.size(); ++i) map[varnex::atom_name_key(names[i])] = static_cast<int>(i) + 1;
+    for (std::size_t i = 0; i < names.size(); ++i) map[varnex::name_key(names[i])] = static_cast<int>(i) + 1;
     for (std::size_t i = 0; i < names.size(); ++i)
-        ASSERT_EQ(map[varnex::atom_name_key(names[i])], static_cast<int>(i) + 1) << names[i].str();
-    EXPECT_EQ(map[varnex::atom_name_key(varnex::FixedText<5>("NEW"))], 0);
+        ASSERT_EQ(map[varnex::name_key(names[i])], static_cast<int>(i) + 1) << names[i].str();
+    EXPECT_EQ(map[varnex::name_key(varnex::FixedText<5>("NEW"))], 0);
 }

@@ -1,7 +1,6 @@
 #include "driver/input_checks.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,13 +26,6 @@ void check_name_characters(std::string_view name, const char* what, long file_li
             fail({"Error! The " + std::string(what) + " in line " + std::to_string(file_line) +
                   " of the input file holds a control character (code " +
                   std::to_string(static_cast<unsigned char>(c)) + ")."});
-}
-
-std::uint64_t atom_name_key(const AtomName& name) {
-    static_assert(AtomName::width() <= sizeof(std::uint64_t), "an atom name fits in one number");
-    std::uint64_t key = 0;
-    std::memcpy(&key, name.view().data(), AtomName::width());
-    return key;
 }
 
 AtomNameMap::AtomNameMap(std::size_t expected) {
@@ -72,7 +64,7 @@ void AtomNameMap::grow() {
 int first_repeated_atom_name(const Table<chemicalcomponentatom>& atoms, int n) {
     AtomNameMap seen(static_cast<std::size_t>(n > 0 ? n : 0));
     for (int i = 1; i <= n; ++i) {
-        int& first = seen[atom_name_key(atoms(i).cca_atom_id)];
+        int& first = seen[name_key(atoms(i).cca_atom_id)];
         if (first != 0) return i;
         first = i;
     }

@@ -27,17 +27,17 @@ constexpr std::size_t kNameWidth = 5;
 class NameBook {
 public:
     NameBook(Table<chemicalcomponentatom>& atoms, int n) : atoms_(atoms), in_use_(static_cast<std::size_t>(n)) {
-        for (int i = 1; i <= n; ++i) ++in_use_[atom_name_key(atoms_(i).cca_atom_id)];
+        for (int i = 1; i <= n; ++i) ++in_use_[name_key(atoms_(i).cca_atom_id)];
     }
 
     // Gives row l the name and reports whether no other row carries it.
     bool rename(int l, const std::string& candidate) {
         chemicalcomponentatom& a = atoms_(l);
-        --in_use_[atom_name_key(a.cca_atom_id)];
+        --in_use_[name_key(a.cca_atom_id)];
         a.cca_atom_id = candidate;
         a.cca_alt_atom_id = candidate;
         a.cca_pdbx_component_atom_id = a.cca_atom_id.view();
-        return ++in_use_[atom_name_key(a.cca_atom_id)] == 1;
+        return ++in_use_[name_key(a.cca_atom_id)] == 1;
     }
 
 private:
@@ -51,7 +51,7 @@ std::vector<int> previous_of_same_name(const Table<chemicalcomponentatom>& atoms
     AtomNameMap latest(static_cast<std::size_t>(n));
     std::vector<int> previous(static_cast<std::size_t>(n) + 1, 0);
     for (int i = 1; i <= n; ++i)
-        previous[static_cast<std::size_t>(i)] = std::exchange(latest[atom_name_key(atoms(i).cca_atom_id)], i);
+        previous[static_cast<std::size_t>(i)] = std::exchange(latest[name_key(atoms(i).cca_atom_id)], i);
     return previous;
 }
 
