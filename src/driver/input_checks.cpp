@@ -61,6 +61,10 @@ void AtomNameMap::grow() {
         if (s.used) (*this)[s.key] = s.value;
 }
 
+namespace {
+
+// The first of atom rows 1..n (in row order) whose stored name an earlier
+// row already carries; 0 when every name is unique.
 int first_repeated_atom_name(const Table<chemicalcomponentatom>& atoms, int n) {
     AtomNameMap seen(static_cast<std::size_t>(n > 0 ? n : 0));
     for (int i = 1; i <= n; ++i) {
@@ -70,6 +74,8 @@ int first_repeated_atom_name(const Table<chemicalcomponentatom>& atoms, int n) {
     }
     return 0;
 }
+
+}  // namespace
 
 void check_unique_atom_names(const mmcif& self) {
     const Table<chemicalcomponentatom>& atoms = self.chemical_component_atom_ptr;

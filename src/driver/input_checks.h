@@ -64,8 +64,4 @@ private:
     std::size_t used_ = 0;
 };
 
-// The first of atom rows 1..n (in row order) whose stored name an earlier
-// row already carries; 0 when every name is unique.
-int first_repeated_atom_name(const Table<chemicalcomponentatom>& atoms, int n);
-
 }  // namespace varnex

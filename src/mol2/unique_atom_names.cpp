@@ -8,6 +8,7 @@
 // When no such name fits into five characters, the name is shortened to
 // make room for the number.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -22,7 +23,6 @@ namespace varnex {
 namespace {
 
 constexpr int kLargestSuffix = 999;  // the suffix is written in three digits
-constexpr std::size_t kNameWidth = 5;
 
 class NameBook {
 public:
@@ -58,13 +58,14 @@ std::vector<int> previous_of_same_name(const Table<chemicalcomponentatom>& atoms
 }  // namespace
 
 void check_duplicate_atoms(mmcif& self, int n) {
+    if (n <= 0) return;
     Table<chemicalcomponentatom>& atoms = self.chemical_component_atom_ptr;
-    // Most molecules name every atom once: nothing to rename.
-    if (n <= 0 || first_repeated_atom_name(atoms, n) == 0) return;
-    // The names as read: a renamed row is matched by the name it had.
-    std::vector<FixedText<kNameWidth>> as_read(static_cast<std::size_t>(n) + 1);
-    for (int i = 1; i <= n; ++i) as_read[static_cast<std::size_t>(i)] = atoms(i).cca_atom_id;
     const std::vector<int> earlier = previous_of_same_name(atoms, n);
+    // Most molecules name every atom once: nothing to rename.
+    if (std::all_of(earlier.begin(), earlier.end(), [](int before) { return before == 0; })) return;
+    // The names as read: a renamed row is matched by the name it had.
+    std::vector<AtomName> as_read(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) as_read[static_cast<std::size_t>(i)] = atoms(i).cca_atom_id;
     std::vector<int> number(static_cast<std::size_t>(n) + 1, 1);
 
     NameBook book(atoms, n);
@@ -82,10 +83,10 @@ void check_duplicate_atoms(mmcif& self, int n) {
         // No free name of this kind: shorten the name to fit the number.
         for (int j = 1; !unique; ++j) {
             std::string digits = std::to_string(j);
-            if (digits.size() > kNameWidth)
+            if (digits.size() > AtomName::width())
                 fail({"Error: No unique name can be formed for atom number " + std::to_string(l) + ", named " + stem +
                       "."});
-            unique = book.rename(l, stem.substr(0, kNameWidth - digits.size()) + digits);
+            unique = book.rename(l, stem.substr(0, AtomName::width() - digits.size()) + digits);
             number[static_cast<std::size_t>(l)] = j;
         }
     }
