@@ -39,6 +39,9 @@ bool begins_with(std::string_view line, std::string_view prefix) {
     return padded_equal(line.substr(0, prefix.size()), prefix);
 }
 
+// A flag's character: the first of its value, a blank for an empty value.
+char flag_char(std::string_view value) { return value.empty() ? ' ' : value[0]; }
+
 // A line that opens a data block: an entry of the dictionary.
 bool opens_entry(std::string_view line) { return starts_with(trim_left(line), "data_"); }
 
@@ -287,8 +290,6 @@ void CifReader::read_atom_table() {
         a.cca_type_symbol = v(3);
         a.cca_charge = *charge;
         a.cca_pdbx_align = *align;
-        FixedText<1> aromatic_temp(v(6));
-        FixedText<1> leaving_temp(v(7));
         a.cca_pdbx_stereo_config = v(stereo_col);
         // Each coordinate is taken whole, however long its text.
         std::string_view coord[6];
@@ -346,8 +347,8 @@ void CifReader::read_atom_table() {
             say({"Warning: ideal coordinates are not valid, so non-ideal ones are used!"});
             self_.vorla_residue.cr_use_ideal_xyz_coords = false;
         }
-        a.cca_pdbx_aromatic_flag = char_to_boolean(aromatic_temp.at(1));
-        a.cca_pdbx_leaving_atom_flag = char_to_boolean(leaving_temp.at(1));
+        a.cca_pdbx_aromatic_flag = char_to_boolean(flag_char(v(6)));
+        a.cca_pdbx_leaving_atom_flag = char_to_boolean(flag_char(v(7)));
         if (self_.debug) print_chemicalcomponentatom(a);
     }
     atomcounter = static_cast<int>(n);
@@ -422,10 +423,9 @@ void CifReader::read_bond_table() {
         b.ccb_atom_id_1 = v[1];
         b.ccb_atom_id_2 = v[2];
         b.ccb_value_order = v[3];
-        FixedText<1> aromatic_temp(v[4]);
         b.ccb_pdbx_stereo_config = v[5];
         b.ccb_pdbx_ordinal = *ordinal;
-        b.ccb_pdbx_aromatic_flag = char_to_boolean(aromatic_temp.at(1));
+        b.ccb_pdbx_aromatic_flag = char_to_boolean(flag_char(v[4]));
         b.ccb_in_aromatic_cycle = b.ccb_pdbx_aromatic_flag;
         b.ccb_is_tested = false;
         b.ccb_is_taken = 0;
@@ -500,7 +500,7 @@ struct SingleValueKey {
 
 template <void (*setter)(chemicalcomponent&, bool)>
 void store_flag(chemicalcomponent& cc, std::string_view v) {
-    setter(cc, char_to_boolean(v.empty() ? ' ' : v[0]));
+    setter(cc, char_to_boolean(flag_char(v)));
 }
 
 constexpr SingleValueKey kSingleValueKeys[] = {
