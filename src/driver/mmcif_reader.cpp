@@ -155,19 +155,6 @@ std::size_t CifReader::count_rows(CifInput::Position& first_row, CifInput::Posit
     return n;
 }
 
-// The values of a row as read, one per column; a column that the row left
-// without a value (a null, or unread) has the value of `fresh`.
-class RowTexts {
-public:
-    RowTexts(const CifRowRead& row, const std::vector<std::string>& fresh) : row_(row), fresh_(fresh) {}
-    std::string_view operator[](std::size_t i) const { return row_.has(i) ? row_.text(i) : std::string_view(fresh_[i]); }
-    const CifRowRead& row() const { return row_; }
-
-private:
-    const CifRowRead& row_;
-    const std::vector<std::string>& fresh_;
-};
-
 [[noreturn]] void unreadable_row(const char* table, long file_line, const std::string& why) {
     input_layer_failure(std::string("cannot read the ") + table + " row on line " + std::to_string(file_line) +
                         " of the input file: " + why);
@@ -358,14 +345,15 @@ void CifReader::read_atom_table() {
 }
 
 // A loop table whose rows the reader stores without conversions of its own:
-// its further tags, its debug lines and the values of unread columns. How a
-// row of texts fills a record is passed on its own.
+// its further tags, its debug lines and its number of columns. How a row
+// fills a record is passed on its own; a column that the row left without a
+// value (a null, or one after a slash) reads as an empty text.
 struct PlainTable {
     std::vector<std::pair<const char*, const char*>> tags;  // after the first tag
     const char* name;                                       // for input-layer messages
     const char* header_debug;                               // or nullptr
     const char* count_debug;                                // or nullptr
-    std::vector<std::string> fresh;                         // values of unread columns
+    std::size_t columns;
 };
 
 template <class Row, class Fill>
@@ -383,9 +371,11 @@ void CifReader::read_plain_table(const PlainTable& t, Fill fill, Table<Row>& row
     in_.seek(first_row);
     for (int i = 1; i <= static_cast<int>(n); ++i) {
         const long row_line = in_.line_number() + 1;
-        read_cif_row(in_, t.fresh.size(), row_);
+        read_cif_row(in_, t.columns, row_);
         if (row_.status == CifRowRead::Status::EndOfFile) unreadable_row(t.name, row_line, "the file ends inside it");
-        fill(rows(i), RowTexts(row_, t.fresh));
+        // Each row fills a fresh record: what the row does not set keeps the
+        // record's default.
+        fill(rows(i), row_);
     }
     counter = static_cast<int>(n);
     object_counter = counter;
@@ -394,7 +384,6 @@ void CifReader::read_plain_table(const PlainTable& t, Fill fill, Table<Row>& row
 }
 
 void CifReader::read_bond_table() {
-    const chemicalcomponentbond fresh;
     const bool debug = self_.debug;
     const PlainTable t{
         {
@@ -408,24 +397,26 @@ void CifReader::read_bond_table() {
         "bond",
         "chemical component bonds reading",
         "bond counter = ",
-        {fresh.ccb_comp_id.str(), fresh.ccb_atom_id_1.str(), fresh.ccb_atom_id_2.str(), fresh.ccb_value_order.str(),
-         " ", fresh.ccb_pdbx_stereo_config.str(), "0"}};
-    auto fill = [debug](chemicalcomponentbond& b, const RowTexts& v) {
-        const CifRowRead& r = v.row();
-        std::optional<int> ordinal = parse_free_integer(v[6]);
-        if (!ordinal)
-            unreadable_row("bond", r.line_of(6), "the ordinal '" + std::string(v[6]) + "' is not an integer");
+        7};
+    auto fill = [debug](chemicalcomponentbond& b, const CifRowRead& r) {
+        // A stereo flag or an ordinal without a value keeps the record's
+        // default ("N", 0).
+        if (r.has(6)) {
+            std::optional<int> ordinal = parse_free_integer(r.text(6));
+            if (!ordinal)
+                unreadable_row("bond", r.line_of(6), "the ordinal '" + std::string(r.text(6)) + "' is not an integer");
+            b.ccb_pdbx_ordinal = *ordinal;
+        }
         // The names must match those of the atom rows, which are checked
         // the same way.
-        check_name_characters(v[1], "atom name", r.line_of(1));
-        check_name_characters(v[2], "atom name", r.line_of(2));
-        b.ccb_comp_id = v[0];
-        b.ccb_atom_id_1 = v[1];
-        b.ccb_atom_id_2 = v[2];
-        b.ccb_value_order = v[3];
-        b.ccb_pdbx_stereo_config = v[5];
-        b.ccb_pdbx_ordinal = *ordinal;
-        b.ccb_pdbx_aromatic_flag = char_to_boolean(flag_char(v[4]));
+        check_name_characters(r.text(1), "atom name", r.line_of(1));
+        check_name_characters(r.text(2), "atom name", r.line_of(2));
+        b.ccb_comp_id = r.text(0);
+        b.ccb_atom_id_1 = r.text(1);
+        b.ccb_atom_id_2 = r.text(2);
+        b.ccb_value_order = r.text(3);
+        if (r.has(5)) b.ccb_pdbx_stereo_config = r.text(5);
+        b.ccb_pdbx_aromatic_flag = char_to_boolean(flag_char(r.text(4)));
         b.ccb_in_aromatic_cycle = b.ccb_pdbx_aromatic_flag;
         b.ccb_is_tested = false;
         b.ccb_is_taken = 0;
@@ -449,14 +440,14 @@ void CifReader::read_descriptor_table() {
         "descriptor",
         "chemical component descriptor reading",
         nullptr,
-        std::vector<std::string>(5, "")};
-    auto fill = [](chemicalcomponentdescriptor& d, const RowTexts& v) {
-        d.ccd_comp_id = v[0];
-        d.ccd_type = v[1];
-        d.ccd_program = v[2];
-        d.ccd_program_version = v[3];
+        5};
+    auto fill = [](chemicalcomponentdescriptor& d, const CifRowRead& r) {
+        d.ccd_comp_id = r.text(0);
+        d.ccd_type = r.text(1);
+        d.ccd_program = r.text(2);
+        d.ccd_program_version = r.text(3);
         // Stored in its 64 columns first, then left-adjusted within them.
-        d.ccd_descriptor = v[4];
+        d.ccd_descriptor = r.text(4);
         const FixedText<64> left_adjusted(trim_left(d.ccd_descriptor.view()));
         d.ccd_descriptor = left_adjusted;
     };
@@ -476,13 +467,13 @@ void CifReader::read_identifier_table() {
         "identifier",
         nullptr,
         nullptr,
-        std::vector<std::string>(5, "")};
-    auto fill = [](chemicalcomponentidentifier& d, const RowTexts& v) {
-        d.cci_comp_id = v[0];
-        d.cci_type = v[1];
-        d.cci_program = v[2];
-        d.cci_program_version = v[3];
-        d.cci_identifier = v[4];
+        5};
+    auto fill = [](chemicalcomponentidentifier& d, const CifRowRead& r) {
+        d.cci_comp_id = r.text(0);
+        d.cci_type = r.text(1);
+        d.cci_program = r.text(2);
+        d.cci_program_version = r.text(3);
+        d.cci_identifier = r.text(4);
     };
     read_plain_table(t, fill, self_.chemical_component_identifier_ptr, identifiercounter,
                      self_.chemical_component_identifier_counter);
