@@ -92,6 +92,17 @@ private:
 
 struct PlainTable;
 
+// Where the columns of an atom row stand. After the eight fixed columns
+// (comp_id, atom_id, alt_atom_id, type_symbol, charge, pdbx_align, aromatic
+// flag, leaving flag) come the stereo column and any flag columns, in the
+// order of their tags; then the six coordinates (model x, y, z, ideal x, y,
+// z), the component atom id, the component comp id and the ordinal.
+struct AtomColumns {
+    std::size_t count = 0;
+    std::size_t stereo = 0;
+    std::size_t coordinates = 0;  // the first of the six
+};
+
 class CifReader {
 public:
     CifReader(mmcif& self, CifInput& in, int& line) : self_(self), in_(in), line_(line) {}
@@ -104,18 +115,32 @@ public:
 private:
     bool single_value_item(std::string_view buffer, std::string& tag);
     void read_atom_table();
+    // Reads the atom tags after the first; on a missing tag prints its
+    // message and returns false.
+    bool read_atom_tags(AtomColumns& columns);
+    void read_atom_row(chemicalcomponentatom& a, const AtomColumns& columns);
     void read_bond_table();
     void read_descriptor_table();
     void read_identifier_table();
     template <class Row, class Fill>
     void read_plain_table(const PlainTable& t, Fill fill, Table<Row>& rows, int& counter, int& object_counter);
 
+    // Reads the next line of a header; at the end of the file prints
+    // `missing` (the message of the tag expected there) and returns false.
+    bool read_tag_line(std::string_view& buffer, const char* missing);
     // Reads the further tag lines of a header; on a missing tag prints its
     // message and returns false.
     bool expect_tag(std::string_view tag, const char* message);
     // Reads the first candidate row and counts the rows; first_row is where
     // they begin, count_end the line that ended the count.
     std::size_t count_rows(CifInput::Position& first_row, CifInput::Position& count_end);
+    // Counts the rows of a table, passes the count to check (which ends the
+    // run on too many), makes the table and reads each row of `columns`
+    // values into row_, then calls read_row(record, line) with the fresh
+    // record and the line the row begins on. The line loop goes on with the
+    // line that ended the count. Returns the number of rows.
+    template <class Row, class Check, class ReadRow>
+    int read_rows(Table<Row>& rows, std::size_t columns, Check check, ReadRow read_row);
 
     mmcif& self_;
     CifInput& in_;
@@ -124,14 +149,19 @@ private:
     CifRowRead row_;      // reused by every row, so that its storage grows only once
 };
 
-bool CifReader::expect_tag(std::string_view tag, const char* message) {
-    std::string_view buffer;
+bool CifReader::read_tag_line(std::string_view& buffer, const char* missing) {
     if (!in_.read(buffer)) {
-        say({message});
+        say({missing});
         ended_ = true;
         return false;
     }
     ++line_;
+    return true;
+}
+
+bool CifReader::expect_tag(std::string_view tag, const char* message) {
+    std::string_view buffer;
+    if (!read_tag_line(buffer, message)) return false;
     if (!begins_with(buffer, tag)) {
         say({message});
         return false;
@@ -155,6 +185,22 @@ std::size_t CifReader::count_rows(CifInput::Position& first_row, CifInput::Posit
     return n;
 }
 
+template <class Row, class Check, class ReadRow>
+int CifReader::read_rows(Table<Row>& rows, std::size_t columns, Check check, ReadRow read_row) {
+    CifInput::Position first_row, count_end;
+    const std::size_t n = count_rows(first_row, count_end);
+    check(static_cast<long long>(n));
+    rows.allocate(static_cast<int>(n));
+    in_.seek(first_row);
+    for (int i = 1; i <= static_cast<int>(n); ++i) {
+        const long row_line = in_.line_number() + 1;
+        read_cif_row(in_, columns, row_);
+        read_row(rows(i), row_line);
+    }
+    in_.seek(count_end);
+    return static_cast<int>(n);
+}
+
 [[noreturn]] void unreadable_row(const char* table, long file_line, const std::string& why) {
     input_layer_failure(std::string("cannot read the ") + table + " row on line " + std::to_string(file_line) +
                         " of the input file: " + why);
@@ -162,7 +208,14 @@ std::size_t CifReader::count_rows(CifInput::Position& first_row, CifInput::Posit
 
 void CifReader::read_atom_table() {
     if (self_.debug) say({"here starts the cc_atom reading ", line_});
+    AtomColumns columns;
+    if (!read_atom_tags(columns)) return;
+    atomcounter = read_rows(self_.chemical_component_atom_ptr, columns.count, check_atom_count,
+                            [&](chemicalcomponentatom& a, long) { read_atom_row(a, columns); });
+    self_.chemical_component_atom_counter = atomcounter;
+}
 
+bool CifReader::read_atom_tags(AtomColumns& columns) {
     // Fixed tags up to the leaving-atom flag.
     static const std::pair<const char*, const char*> head[] = {
         {"_chem_comp_atom.atom_id ", "Error:  _chem_comp_atom.atom_id doesnt exist!"},
@@ -174,7 +227,7 @@ void CifReader::read_atom_table() {
         {"_chem_comp_atom.pdbx_leaving_atom_flag ", "Error! _chem_comp_atom.pdbx_leaving_atom_flag doesnt exist"},
     };
     for (const auto& t : head)
-        if (!expect_tag(t.first, t.second)) return;
+        if (!expect_tag(t.first, t.second)) return false;
 
     // Between the leaving-atom flag and the model x coordinate: the stereo
     // tag, and in current dictionary entries up to three flag tags of their
@@ -189,17 +242,12 @@ void CifReader::read_atom_table() {
                                        "_chem_comp_atom.pdbx_c_terminal_atom_flag "};
     bool stereo_seen = false;
     bool extra_seen[3] = {false, false, false};
-    // Column layout after the eight fixed columns: 'S' stereo, 'F' flag.
+    // The columns after the eight fixed ones: 'S' stereo, 'F' flag.
     std::string middle;
     for (;;) {
         std::string_view buffer;
         const char* missing = stereo_seen ? x_msg : stereo_msg;
-        if (!in_.read(buffer)) {
-            say({missing});
-            ended_ = true;
-            return;
-        }
-        ++line_;
+        if (!read_tag_line(buffer, missing)) return false;
         if (!stereo_seen && begins_with(buffer, stereo_tag)) {
             stereo_seen = true;
             middle += 'S';
@@ -216,7 +264,7 @@ void CifReader::read_atom_table() {
         if (extra) continue;
         if (stereo_seen && begins_with(buffer, x_tag)) break;
         say({missing});
-        return;
+        return false;
     }
     static const std::pair<const char*, const char*> tail[] = {
         {"_chem_comp_atom.model_Cartn_y ", "Error! _chem_comp_atom.model_Cartn_y doesnt exist"},
@@ -229,119 +277,107 @@ void CifReader::read_atom_table() {
         {"_chem_comp_atom.pdbx_ordinal ", "Error! _chem_comp_atom.pdbx_ordinal doesnt exist"},
     };
     for (const auto& t : tail)
-        if (!expect_tag(t.first, t.second)) return;
+        if (!expect_tag(t.first, t.second)) return false;
 
-    CifInput::Position first_row, count_end;
-    const std::size_t n = count_rows(first_row, count_end);
-    check_atom_count(static_cast<long long>(n));
+    columns.count = 8 + middle.size() + 9;
+    columns.stereo = 8 + middle.find('S');
+    columns.coordinates = 8 + middle.size();
+    return true;
+}
 
-    // Column order: comp_id, atom_id, alt_atom_id, type_symbol, charge,
-    // pdbx_align, aromatic flag, leaving flag, then the middle columns, then
-    // the six coordinates, component atom id, component comp id, ordinal.
-    std::size_t columns = 8 + middle.size() + 9;
-    std::size_t stereo_col = 8 + middle.find('S');
-    std::size_t coord_col = 8 + middle.size();
+// The two coordinate sets of an atom row, model then ideal. A coordinate
+// that is missing is set to zero; a set with a missing coordinate makes the
+// run use the other set.
+struct CoordinateSet {
+    float chemicalcomponentatom::*value[3];
+    const char* debug_warning[3];  // per missing coordinate, or nullptr
+    const char* warning;           // once for the row
+    bool use_ideal;                // what the run then uses
+};
+const CoordinateSet kCoordinateSets[2] = {
+    {{&chemicalcomponentatom::cca_model_Cartn_x, &chemicalcomponentatom::cca_model_Cartn_y,
+      &chemicalcomponentatom::cca_model_Cartn_z},
+     {nullptr, "Warning: cca_model_Cartn_y is not valid. It is set to zero!",
+      "Warning: cca_model_Cartn_z is not valid. It is set to zero!"},
+     "Warning: non-ideal coordinates are not valid, so ideal ones are used!",
+     true},
+    {{&chemicalcomponentatom::cca_pdbx_model_Cartn_x_ideal, &chemicalcomponentatom::cca_pdbx_model_Cartn_y_ideal,
+      &chemicalcomponentatom::cca_pdbx_model_Cartn_z_ideal},
+     {"Warning: cca_pdbx_model_Cartn_x_ideal is not valid. It is set to zero",
+      "Warning: cca_pdbx_model_Cartn_y_ideal is not valid. It is set to zero",
+      "Warning: cca_pdbx_model_Cartn_z_ideal is not valid. It is set to zero"},
+     "Warning: ideal coordinates are not valid, so non-ideal ones are used!",
+     false},
+};
 
-    Table<chemicalcomponentatom>& atoms = self_.chemical_component_atom_ptr;
-    atoms.allocate(static_cast<int>(n));
-    in_.seek(first_row);
-    for (int i = 1; i <= static_cast<int>(n); ++i) {
-        chemicalcomponentatom& a = atoms(i);
-        a.cca_vorla_atom_order = 1;
-        read_cif_row(in_, columns, row_);
-        const CifRowRead& r = row_;
-        // An unread column reads as an empty text.
-        auto v = [&r](std::size_t col) { return r.text(col); };
-        std::optional<int> charge = parse_free_integer(v(4));
-        std::optional<int> align = parse_free_integer(v(5));
-        std::optional<int> ordinal = parse_free_integer(v(columns - 1));
-        // A row that is cut short (the file ends inside it, or a slash ends
-        // it early) is unreadable, like a value of the wrong kind. The
-        // message names the line of the first column that cannot be read.
-        for (std::size_t col = 0; col < columns; ++col) {
-            const bool integer_failed = (col == 4 && !charge) || (col == 5 && !align) || (col == columns - 1 && !ordinal);
-            if (r.has(col) && !integer_failed) continue;
-            const long at = r.line_of(col);
-            FixedRecord message;
-            message.A("Error! Can't read the current line ");
-            // A line number beyond three columns is written whole.
-            if (at <= 999) message.I(static_cast<int>(at), 3);
-            else message.A(std::to_string(at));
-            say_fixed(message.A(". Exiting").str());
-            end_run();
-        }
-        check_name_characters(v(1), "atom name", r.line_of(1));
-        a.cca_comp_id = v(0);
-        a.cca_atom_id = v(1);
-        a.cca_alt_atom_id = v(2);
-        a.cca_type_symbol = v(3);
-        a.cca_charge = *charge;
-        a.cca_pdbx_align = *align;
-        a.cca_pdbx_stereo_config = v(stereo_col);
-        // Each coordinate is taken whole, however long its text.
-        std::string_view coord[6];
-        for (int k = 0; k < 6; ++k) coord[k] = v(coord_col + static_cast<std::size_t>(k));
-        a.cca_pdbx_component_atom_id = v(coord_col + 6);
-        a.cca_pdbx_component_comp_id = v(coord_col + 7);
-        a.cca_pdbx_ordinal = *ordinal;
+void CifReader::read_atom_row(chemicalcomponentatom& a, const AtomColumns& columns) {
+    a.cca_vorla_atom_order = 1;
+    const CifRowRead& r = row_;
+    const std::size_t last = columns.count - 1;
+    // An unread column reads as an empty text.
+    auto v = [&r](std::size_t col) { return r.text(col); };
+    std::optional<int> charge = parse_free_integer(v(4));
+    std::optional<int> align = parse_free_integer(v(5));
+    std::optional<int> ordinal = parse_free_integer(v(last));
+    // A row that is cut short (the file ends inside it, or a slash ends
+    // it early) is unreadable, like a value of the wrong kind. The
+    // message names the line of the first column that cannot be read.
+    for (std::size_t col = 0; col < columns.count; ++col) {
+        const bool integer_failed = (col == 4 && !charge) || (col == 5 && !align) || (col == last && !ordinal);
+        if (r.has(col) && !integer_failed) continue;
+        const long at = r.line_of(col);
+        FixedRecord message;
+        message.A("Error! Can't read the current line ");
+        // A line number beyond three columns is written whole.
+        if (at <= 999) message.I(static_cast<int>(at), 3);
+        else message.A(std::to_string(at));
+        say_fixed(message.A(". Exiting").str());
+        end_run();
+    }
+    check_name_characters(v(1), "atom name", r.line_of(1));
+    a.cca_comp_id = v(0);
+    a.cca_atom_id = v(1);
+    a.cca_alt_atom_id = v(2);
+    a.cca_type_symbol = v(3);
+    a.cca_charge = *charge;
+    a.cca_pdbx_align = *align;
+    a.cca_pdbx_stereo_config = v(columns.stereo);
+    a.cca_pdbx_component_atom_id = v(columns.coordinates + 6);
+    a.cca_pdbx_component_comp_id = v(columns.coordinates + 7);
+    a.cca_pdbx_ordinal = *ordinal;
 
-        auto convert = [&](int k) -> float {
-            const std::string_view text = coord[k];
+    // Each coordinate is taken whole, however long its text. One counts as
+    // missing when its text is the one character "?" (blanks after it,
+    // inside quotes, do not count).
+    auto missing = [](std::string_view text) {
+        return !text.empty() && text[0] == '?' && text.find_first_not_of(' ', 1) == std::string_view::npos;
+    };
+    for (int s = 0; s < 2; ++s) {
+        const CoordinateSet& set = kCoordinateSets[s];
+        bool set_missing = false;
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t col = columns.coordinates + static_cast<std::size_t>(3 * s + k);
+            const std::string_view text = v(col);
+            if (missing(text)) {
+                if (self_.debug && set.debug_warning[k]) say({set.debug_warning[k]});
+                a.*set.value[k] = 0.0f;
+                set_missing = true;
+                continue;
+            }
             std::optional<float> value = parse_free_real(text);
             if (!value)
-                unreadable_row("atom", r.line_of(coord_col + static_cast<std::size_t>(k)),
+                unreadable_row("atom", r.line_of(col),
                                "the coordinate '" + std::string(trim_right(text)) + "' is not a number");
-            return *value;
-        };
-        // A coordinate counts as missing when its text is the one character
-        // "?" (blanks after it, inside quotes, do not count).
-        auto missing = [](std::string_view text) {
-            return !text.empty() && text[0] == '?' && text.find_first_not_of(' ', 1) == std::string_view::npos;
-        };
-        static const char* model_warn[3] = {nullptr,
-                                            "Warning: cca_model_Cartn_y is not valid. It is set to zero!",
-                                            "Warning: cca_model_Cartn_z is not valid. It is set to zero!"};
-        static const char* ideal_warn[3] = {"Warning: cca_pdbx_model_Cartn_x_ideal is not valid. It is set to zero",
-                                            "Warning: cca_pdbx_model_Cartn_y_ideal is not valid. It is set to zero",
-                                            "Warning: cca_pdbx_model_Cartn_z_ideal is not valid. It is set to zero"};
-        float* model[3] = {&a.cca_model_Cartn_x, &a.cca_model_Cartn_y, &a.cca_model_Cartn_z};
-        float* ideal[3] = {&a.cca_pdbx_model_Cartn_x_ideal, &a.cca_pdbx_model_Cartn_y_ideal,
-                           &a.cca_pdbx_model_Cartn_z_ideal};
-        bool model_missing = false, ideal_missing = false;
-        for (int k = 0; k < 3; ++k) {
-            if (missing(coord[k])) {
-                if (self_.debug && model_warn[k]) say({model_warn[k]});
-                *model[k] = 0.0f;
-                model_missing = true;
-            } else {
-                *model[k] = convert(k);
-            }
+            a.*set.value[k] = *value;
         }
-        if (model_missing) {
-            say({"Warning: non-ideal coordinates are not valid, so ideal ones are used!"});
-            self_.vorla_residue.cr_use_ideal_xyz_coords = true;
+        if (set_missing) {
+            say({set.warning});
+            self_.vorla_residue.cr_use_ideal_xyz_coords = set.use_ideal;
         }
-        for (int k = 0; k < 3; ++k) {
-            if (missing(coord[3 + k])) {
-                if (self_.debug) say({ideal_warn[k]});
-                *ideal[k] = 0.0f;
-                ideal_missing = true;
-            } else {
-                *ideal[k] = convert(3 + k);
-            }
-        }
-        if (ideal_missing) {
-            say({"Warning: ideal coordinates are not valid, so non-ideal ones are used!"});
-            self_.vorla_residue.cr_use_ideal_xyz_coords = false;
-        }
-        a.cca_pdbx_aromatic_flag = char_to_boolean(flag_char(v(6)));
-        a.cca_pdbx_leaving_atom_flag = char_to_boolean(flag_char(v(7)));
-        if (self_.debug) print_chemicalcomponentatom(a);
     }
-    atomcounter = static_cast<int>(n);
-    self_.chemical_component_atom_counter = atomcounter;
-    // The line loop goes on with the line that ended the count.
-    in_.seek(count_end);
+    a.cca_pdbx_aromatic_flag = char_to_boolean(flag_char(v(6)));
+    a.cca_pdbx_leaving_atom_flag = char_to_boolean(flag_char(v(7)));
+    if (self_.debug) print_chemicalcomponentatom(a);
 }
 
 // A loop table whose rows the reader stores without conversions of its own:
@@ -361,26 +397,18 @@ void CifReader::read_plain_table(const PlainTable& t, Fill fill, Table<Row>& row
                                  int& object_counter) {
     for (const auto& tag : t.tags)
         if (!expect_tag(tag.first, tag.second)) return;
-    CifInput::Position first_row, count_end;
-    const std::size_t n = count_rows(first_row, count_end);
-    check_table_rows(t.name, static_cast<long long>(n));
-    if (self_.debug && t.header_debug) say({t.header_debug});
-    if (self_.debug && t.count_debug) say({t.count_debug, static_cast<int>(n)});
-
-    rows.allocate(static_cast<int>(n));
-    in_.seek(first_row);
-    for (int i = 1; i <= static_cast<int>(n); ++i) {
-        const long row_line = in_.line_number() + 1;
-        read_cif_row(in_, t.columns, row_);
+    auto check = [&](long long n) {
+        check_table_rows(t.name, n);
+        if (self_.debug && t.header_debug) say({t.header_debug});
+        if (self_.debug && t.count_debug) say({t.count_debug, static_cast<int>(n)});
+    };
+    counter = read_rows(rows, t.columns, check, [&](Row& record, long row_line) {
         if (row_.status == CifRowRead::Status::EndOfFile) unreadable_row(t.name, row_line, "the file ends inside it");
         // Each row fills a fresh record: what the row does not set keeps the
         // record's default.
-        fill(rows(i), row_);
-    }
-    counter = static_cast<int>(n);
+        fill(record, row_);
+    });
     object_counter = counter;
-    // The line loop goes on with the line that ended the count.
-    in_.seek(count_end);
 }
 
 void CifReader::read_bond_table() {
