@@ -3,8 +3,12 @@
 // seem.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -278,6 +282,31 @@ TEST(ReaderChecks, DirectoriesAndUnreadableFiles) {
             EXPECT_EQ(after_reading(r.out, "locked." + ext),
                       " Error! The input file \"locked." + ext + "\" is not readable.\n");
         }
+    }
+}
+
+// A file that opens but cannot be read (the program's own memory, whose
+// first page is never mapped) is not taken for an empty one: the mmCIF
+// reader ends the run as a failure of the input layer, naming the last line
+// it read, and the MOL2 reader with its own message; neither writes a file.
+TEST(ReaderChecks, ReadErrorsEndTheRun) {
+    ScratchDir dir;
+    for (const std::string ext : {"cif", "mol2"}) {
+        SCOPED_TRACE(ext);
+        const std::string name = "mem." + ext;
+        ASSERT_EQ(symlink("/proc/self/mem", (dir.path() + "/" + name).c_str()), 0);
+        const RunResult r = run_varnex({name}, dir.path());
+        if (ext == "cif") {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(after_reading(r.out, name), "");
+            EXPECT_EQ(r.err, "varnex: cannot read the input file after line 0: " + std::string(std::strerror(EIO)) + "\n");
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(after_reading(r.out, name), " Error: The input file could not be read after line 0.\n");
+        }
+        // Only the link is there.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+        ASSERT_EQ(unlink((dir.path() + "/" + name).c_str()), 0);
     }
 }
 

@@ -49,12 +49,15 @@ public:
 
     // The next line without its line end, cut to the width; the text stays
     // valid until the next read. False at the end of the input, and after a
-    // read error (failed() then tells).
+    // read error (failed() then tells): a line that a read error cuts short
+    // is not handed out.
     bool read(std::string_view& line);
 
     // The number of the line read last (1 for the first line of the file).
     long line_number() const { return line_number_; }
     bool failed() const { return failed_; }
+    // The errno of the read error, when failed().
+    int error() const { return error_; }
 
     Position tell() const { return Position{buffer_offset_ + pos_, line_number_}; }
     // Back (or forward) to a position that tell() gave; rewindable sources only.
@@ -77,6 +80,10 @@ private:
     std::size_t len_ = 0;              // bytes held in buffer_
     long line_number_ = 0;
     bool failed_ = false;
+    int error_ = 0;
+    // A read error met while copying the input to its temporary file: it
+    // shows as failed() once the copy is read to its end.
+    int copy_error_ = 0;
     std::string line_;
 };
 

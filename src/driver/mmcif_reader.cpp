@@ -6,6 +6,7 @@
 // fixed order, and ignores every other line.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,7 +58,14 @@ public:
     bool read(std::string_view& line) {
         const Position start = source_.tell();
         if (entry_end_ && start.offset >= *entry_end_) return false;
-        if (!source_.read(line)) return false;
+        if (!source_.read(line)) {
+            // A read error is no end of the input: what follows would be
+            // missing from the tables without a word.
+            if (source_.failed())
+                input_layer_failure("cannot read the input file after line " + std::to_string(source_.line_number()) +
+                                    ": " + std::strerror(source_.error()));
+            return false;
+        }
         // Lines are examined once, the first time they are read.
         if (start.offset >= examined_) {
             examined_ = start.offset + 1;
