@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -18,6 +19,21 @@ namespace {
 
 const varnex::chemicalcomponentatom& atom(const InputRead& r, int i) { return r.m->chemical_component_atom_ptr(i); }
 const varnex::chemicalcomponentbond& bond(const InputRead& r, int i) { return r.m->chemical_component_bond_ptr(i); }
+
+// Splits a line as the reader does, each field cut or blank-padded to
+// `width` characters; the entries behind the last field found are blanked,
+// so no field is ever left over from an earlier line. `count` receives the
+// number of fields.
+void split(std::string_view line, std::vector<std::string>& fields, int& count, int limit, std::size_t width) {
+    if (fields.size() < static_cast<std::size_t>(limit > 0 ? limit : 0)) fields.resize(static_cast<std::size_t>(limit));
+    std::size_t i = 0;
+    count = varnex::for_each_field(line, limit, [&](std::string_view field) {
+        std::string& to = fields[i++];
+        to.assign(field.substr(0, width));
+        to.resize(width, ' ');
+    });
+    for (; i < fields.size(); ++i) fields[i].assign(width, ' ');
+}
 
 // The message of a short atom record: the whole 200-character line buffer.
 std::string column_error(const std::string& line) {
@@ -227,7 +243,7 @@ TEST(Mol2Reader, FieldSeparatorsAndShortAtomRecord) {
 TEST(Mol2Reader, Split) {
     std::vector<std::string> f(9, std::string(50, 'z'));
     int n = -1;
-    varnex::split("  a\tbb\r\x01 ccc   ", f, n, 9, 5);
+    split("  a\tbb\r\x01 ccc   ", f, n, 9, 5);
     EXPECT_EQ(n, 3);
     EXPECT_EQ(f[0], "a    ");
     EXPECT_EQ(f[1], "bb   ");
@@ -235,13 +251,13 @@ TEST(Mol2Reader, Split) {
     // Entries behind the fields found never keep an earlier line's values.
     for (int i = 3; i < 9; ++i) EXPECT_EQ(f[static_cast<std::size_t>(i)], "     ");
 
-    varnex::split("1 2 3 4 5 6 7", f, n, 4, 5);
+    split("1 2 3 4 5 6 7", f, n, 4, 5);
     EXPECT_EQ(n, 4);
     EXPECT_EQ(f[3], "4    ");
-    varnex::split("abcdefgh", f, n, 4, 5);
+    split("abcdefgh", f, n, 4, 5);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(f[0], "abcde");
-    varnex::split("      ", f, n, 4, 5);
+    split("      ", f, n, 4, 5);
     EXPECT_EQ(n, 0);
 }
 

@@ -3,8 +3,12 @@
 // seem.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -281,6 +285,31 @@ TEST(ReaderChecks, DirectoriesAndUnreadableFiles) {
     }
 }
 
+// A file that opens but cannot be read (the program's own memory, whose
+// first page is never mapped) is not taken for an empty one: the mmCIF
+// reader ends the run as a failure of the input layer, naming the last line
+// it read, and the MOL2 reader with its own message; neither writes a file.
+TEST(ReaderChecks, ReadErrorsEndTheRun) {
+    ScratchDir dir;
+    for (const std::string ext : {"cif", "mol2"}) {
+        SCOPED_TRACE(ext);
+        const std::string name = "mem." + ext;
+        ASSERT_EQ(symlink("/proc/self/mem", (dir.path() + "/" + name).c_str()), 0);
+        const RunResult r = run_varnex({name}, dir.path());
+        if (ext == "cif") {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(after_reading(r.out, name), "");
+            EXPECT_EQ(r.err, "varnex: cannot read the input file after line 0: " + std::string(std::strerror(EIO)) + "\n");
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(after_reading(r.out, name), " Error: The input file could not be read after line 0.\n");
+        }
+        // Only the link is there.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+        ASSERT_EQ(unlink((dir.path() + "/" + name).c_str()), 0);
+    }
+}
+
 // A UTF-8 byte-order mark before the first line is not part of it.
 TEST(ReaderChecks, ByteOrderMarkIsPassedOver) {
     const std::string mark = "\xEF\xBB\xBF";
@@ -306,8 +335,8 @@ TEST(ReaderChecks, AtomNameMapKeepsEveryName) {
     for (int i = 0; i < 3000; ++i) names.emplace_back("C" + std::to_string(i));
     names.emplace_back("c1");
     names.emplace_back(" C1");
-    for (std::size_t i = 0; i < names.size(); ++i) map[varnex::atom_name_key(names[i])] = static_cast<int>(i) + 1;
+    for (std::size_t i = 0; i < names.size(); ++i) map[varnex::name_key(names[i])] = static_cast<int>(i) + 1;
     for (std::size_t i = 0; i < names.size(); ++i)
-        ASSERT_EQ(map[varnex::atom_name_key(names[i])], static_cast<int>(i) + 1) << names[i].str();
-    EXPECT_EQ(map[varnex::atom_name_key(varnex::FixedText<5>("NEW"))], 0);
+        ASSERT_EQ(map[varnex::name_key(names[i])], static_cast<int>(i) + 1) << names[i].str();
+    EXPECT_EQ(map[varnex::name_key(varnex::FixedText<5>("NEW"))], 0);
 }

@@ -38,20 +38,6 @@ inline int find_bond(const mmcif& self, const BondAtomName& a, const BondAtomNam
     return 0;
 }
 
-// A name as a number under the blank-padded comparison: two names of any
-// widths get the same key exactly when they compare equal, that is when
-// they agree up to their last character that is not a blank. The length
-// goes in the top byte, so a name that ends in NUL characters keeps them.
-template <std::size_t N>
-std::uint64_t name_key(const FixedText<N>& name) {
-    static_assert(N <= 7, "a name key holds at most seven characters");
-    const std::string_view text = name.trimmed();
-    std::uint64_t key = static_cast<std::uint64_t>(text.size()) << 56;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
-    return key;
-}
-
 // The rows of a 1-based table by name, for a stage that looks up many names
 // while none of them changes: every look-up answers what a scan of the rows
 // would, in time that does not grow with the table.

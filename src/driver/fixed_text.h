@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,17 @@ std::string_view trim_right(std::string_view s);
 
 // The text without its leading blanks.
 std::string_view trim_left(std::string_view s);
+
+// Whether the text begins with prefix, character for character (no blank
+// padding: see padded_equal for that).
+inline bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// A control character: one below the blank, or the delete. None may stand in
+// a fixed-column line or a file name the program writes.
+inline bool is_control_char(char c) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    return code < 32 || code == 127;
+}
 
 template <std::size_t N>
 class FixedText {
@@ -80,6 +92,20 @@ public:
 private:
     std::array<char, N> chars_;
 };
+
+// A name as a number under the blank-padded comparison: two names of any
+// widths get the same key exactly when they compare equal, that is when
+// they agree up to their last character that is not a blank. The length
+// goes in the top byte, so a name that ends in NUL characters keeps them.
+template <std::size_t N>
+std::uint64_t name_key(const FixedText<N>& name) {
+    static_assert(N <= 7, "a name key holds at most seven characters");
+    const std::string_view text = name.trimmed();
+    std::uint64_t key = static_cast<std::uint64_t>(text.size()) << 56;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+    return key;
+}
 
 // The widths the program's names and words come in.
 

@@ -1,7 +1,6 @@
 #include "driver/input_checks.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,19 +21,11 @@ void check_table_rows(const char* what, long long rows) {
 }
 
 void check_name_characters(std::string_view name, const char* what, long file_line) {
-    for (char c : name) {
-        const unsigned char code = static_cast<unsigned char>(c);
-        if (code < 32 || code == 127)
+    for (char c : name)
+        if (is_control_char(c))
             fail({"Error! The " + std::string(what) + " in line " + std::to_string(file_line) +
-                  " of the input file holds a control character (code " + std::to_string(code) + ")."});
-    }
-}
-
-std::uint64_t atom_name_key(const AtomName& name) {
-    static_assert(AtomName::width() <= sizeof(std::uint64_t), "an atom name fits in one number");
-    std::uint64_t key = 0;
-    std::memcpy(&key, name.view().data(), AtomName::width());
-    return key;
+                  " of the input file holds a control character (code " +
+                  std::to_string(static_cast<unsigned char>(c)) + ")."});
 }
 
 AtomNameMap::AtomNameMap(std::size_t expected) {
@@ -70,15 +61,21 @@ void AtomNameMap::grow() {
         if (s.used) (*this)[s.key] = s.value;
 }
 
+namespace {
+
+// The first of atom rows 1..n (in row order) whose stored name an earlier
+// row already carries; 0 when every name is unique.
 int first_repeated_atom_name(const Table<chemicalcomponentatom>& atoms, int n) {
     AtomNameMap seen(static_cast<std::size_t>(n > 0 ? n : 0));
     for (int i = 1; i <= n; ++i) {
-        int& first = seen[atom_name_key(atoms(i).cca_atom_id)];
+        int& first = seen[name_key(atoms(i).cca_atom_id)];
         if (first != 0) return i;
         first = i;
     }
     return 0;
 }
+
+}  // namespace
 
 void check_unique_atom_names(const mmcif& self) {
     const Table<chemicalcomponentatom>& atoms = self.chemical_component_atom_ptr;

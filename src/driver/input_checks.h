@@ -41,11 +41,8 @@ void check_unique_atom_names(const mmcif& self);
 // `file_line` is the input line the name stands on.
 void check_name_characters(std::string_view name, const char* what, long file_line);
 
-// An atom name as stored (its five characters, blanks included) as one
-// number: two names are equal when their numbers are.
-std::uint64_t atom_name_key(const AtomName& name);
-
-// A number for each atom name (as its atom_name_key), 0 for a name not met
+// A number for each atom name (as its name_key: two stored names, blanks
+// included, share a key exactly when they are equal), 0 for a name not met
 // yet: an open-addressing table, so that looking a name up or adding it
 // costs no allocation of its own.
 class AtomNameMap {
@@ -66,9 +63,5 @@ private:
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
 };
-
-// The first of atom rows 1..n (in row order) whose stored name an earlier
-// row already carries; 0 when every name is unique.
-int first_repeated_atom_name(const Table<chemicalcomponentatom>& atoms, int n);
 
 }  // namespace varnex

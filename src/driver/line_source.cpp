@@ -75,8 +75,9 @@ void LineSource::copy_to_temporary_file(const std::string& name) {
     std::uint64_t copied = 0;
     for (;;) {
         ssize_t got = read_some(fd_, buffer_.get(), kChunk);
-        // A read error ends the input where it happens, as the end of a
-        // file would.
+        // A read error ends the copy; the lines before it are read as usual,
+        // and the error is reported where the copy ends.
+        if (got < 0) copy_error_ = errno;
         if (got <= 0) break;
         copied += static_cast<std::uint64_t>(got);
         if (copied > kMaxInputBytes) {
@@ -98,8 +99,9 @@ void LineSource::copy_to_temporary_file(const std::string& name) {
 bool LineSource::read_more() {
     if (failed_ || len_ == kChunk) return false;
     ssize_t got = read_some(fd_, buffer_.get() + len_, kChunk - len_);
-    if (got < 0) {
+    if (got < 0 || (got == 0 && copy_error_ != 0)) {
         failed_ = true;
+        error_ = got < 0 ? errno : copy_error_;
         return false;
     }
     if (got == 0) return false;
@@ -143,6 +145,7 @@ bool LineSource::read(std::string_view& line) {
     // several reads, up to the width.
     line_.clear();
     bool found = false;       // a line, even an empty one, was met
+    bool ended = false;       // its line end was met
     std::uint64_t length = 0;  // of the whole line, without its line end
     char last = '\0';
     for (;;) {
@@ -161,19 +164,14 @@ bool LineSource::read(std::string_view& line) {
         if (end_of_line) {
             ++pos_;
             found = true;
+            ended = true;
             break;
         }
     }
-    if (!found) return false;
+    if (!found || (!ended && failed_)) return false;
     ++line_number_;
     if (options_.strip_cr && length > 0 && length <= options_.width && last == '\r') line_.pop_back();
     line = line_;
-    return true;
-}
-
-bool LineSource::next(std::string_view& line, long& number) {
-    if (!read(line)) return false;
-    number = line_number_;
     return true;
 }
 

@@ -19,11 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/cif_row.h"
-
 namespace varnex {
 
-class LineSource : public RowLines {
+class LineSource {
 public:
     static constexpr std::uint64_t kMaxInputBytes = 268435456;  // 256 MB
 
@@ -39,7 +37,7 @@ public:
     };
 
     explicit LineSource(Options options);
-    ~LineSource() override;
+    ~LineSource();
     LineSource(const LineSource&) = delete;
     LineSource& operator=(const LineSource&) = delete;
 
@@ -51,14 +49,15 @@ public:
 
     // The next line without its line end, cut to the width; the text stays
     // valid until the next read. False at the end of the input, and after a
-    // read error (failed() then tells).
+    // read error (failed() then tells): a line that a read error cuts short
+    // is not handed out.
     bool read(std::string_view& line);
-    // The next line and its number: the rows of a table.
-    bool next(std::string_view& line, long& number) override;
 
     // The number of the line read last (1 for the first line of the file).
     long line_number() const { return line_number_; }
     bool failed() const { return failed_; }
+    // The errno of the read error, when failed().
+    int error() const { return error_; }
 
     Position tell() const { return Position{buffer_offset_ + pos_, line_number_}; }
     // Back (or forward) to a position that tell() gave; rewindable sources only.
@@ -81,6 +80,10 @@ private:
     std::size_t len_ = 0;              // bytes held in buffer_
     long line_number_ = 0;
     bool failed_ = false;
+    int error_ = 0;
+    // A read error met while copying the input to its temporary file: it
+    // shows as failed() once the copy is read to its end.
+    int copy_error_ = 0;
     std::string line_;
 };
 

@@ -6,6 +6,7 @@
 // fixed order, and ignores every other line.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,8 +40,11 @@ bool begins_with(std::string_view line, std::string_view prefix) {
     return padded_equal(line.substr(0, prefix.size()), prefix);
 }
 
+// A flag's character: the first of its value, a blank for an empty value.
+char flag_char(std::string_view value) { return value.empty() ? ' ' : value[0]; }
+
 // A line that opens a data block: an entry of the dictionary.
-bool opens_entry(std::string_view line) { return trim_left(line).substr(0, 5) == "data_"; }
+bool opens_entry(std::string_view line) { return starts_with(trim_left(line), "data_"); }
 
 // The input of the reader: the lines of the file's first entry. Where a
 // second "data_" line begins the next entry, the input ends for the reader.
@@ -54,7 +58,14 @@ public:
     bool read(std::string_view& line) {
         const Position start = source_.tell();
         if (entry_end_ && start.offset >= *entry_end_) return false;
-        if (!source_.read(line)) return false;
+        if (!source_.read(line)) {
+            // A read error is no end of the input: what follows would be
+            // missing from the tables without a word.
+            if (source_.failed())
+                input_layer_failure("cannot read the input file after line " + std::to_string(source_.line_number()) +
+                                    ": " + std::strerror(source_.error()));
+            return false;
+        }
         // Lines are examined once, the first time they are read.
         if (start.offset >= examined_) {
             examined_ = start.offset + 1;
@@ -89,6 +100,17 @@ private:
 
 struct PlainTable;
 
+// Where the columns of an atom row stand. After the eight fixed columns
+// (comp_id, atom_id, alt_atom_id, type_symbol, charge, pdbx_align, aromatic
+// flag, leaving flag) come the stereo column and any flag columns, in the
+// order of their tags; then the six coordinates (model x, y, z, ideal x, y,
+// z), the component atom id, the component comp id and the ordinal.
+struct AtomColumns {
+    std::size_t count = 0;
+    std::size_t stereo = 0;
+    std::size_t coordinates = 0;  // the first of the six
+};
+
 class CifReader {
 public:
     CifReader(mmcif& self, CifInput& in, int& line) : self_(self), in_(in), line_(line) {}
@@ -101,18 +123,32 @@ public:
 private:
     bool single_value_item(std::string_view buffer, std::string& tag);
     void read_atom_table();
+    // Reads the atom tags after the first; on a missing tag prints its
+    // message and returns false.
+    bool read_atom_tags(AtomColumns& columns);
+    void read_atom_row(chemicalcomponentatom& a, const AtomColumns& columns);
     void read_bond_table();
     void read_descriptor_table();
     void read_identifier_table();
     template <class Row, class Fill>
     void read_plain_table(const PlainTable& t, Fill fill, Table<Row>& rows, int& counter, int& object_counter);
 
+    // Reads the next line of a header; at the end of the file prints
+    // `missing` (the message of the tag expected there) and returns false.
+    bool read_tag_line(std::string_view& buffer, const char* missing);
     // Reads the further tag lines of a header; on a missing tag prints its
     // message and returns false.
     bool expect_tag(std::string_view tag, const char* message);
     // Reads the first candidate row and counts the rows; first_row is where
     // they begin, count_end the line that ended the count.
     std::size_t count_rows(CifInput::Position& first_row, CifInput::Position& count_end);
+    // Counts the rows of a table, passes the count to check (which ends the
+    // run on too many), makes the table and reads each row of `columns`
+    // values into row_, then calls read_row(record, line) with the fresh
+    // record and the line the row begins on. The line loop goes on with the
+    // line that ended the count. Returns the number of rows.
+    template <class Row, class Check, class ReadRow>
+    int read_rows(Table<Row>& rows, std::size_t columns, Check check, ReadRow read_row);
 
     mmcif& self_;
     CifInput& in_;
@@ -121,14 +157,19 @@ private:
     CifRowRead row_;      // reused by every row, so that its storage grows only once
 };
 
-bool CifReader::expect_tag(std::string_view tag, const char* message) {
-    std::string_view buffer;
+bool CifReader::read_tag_line(std::string_view& buffer, const char* missing) {
     if (!in_.read(buffer)) {
-        say({message});
+        say({missing});
         ended_ = true;
         return false;
     }
     ++line_;
+    return true;
+}
+
+bool CifReader::expect_tag(std::string_view tag, const char* message) {
+    std::string_view buffer;
+    if (!read_tag_line(buffer, message)) return false;
     if (!begins_with(buffer, tag)) {
         say({message});
         return false;
@@ -152,18 +193,21 @@ std::size_t CifReader::count_rows(CifInput::Position& first_row, CifInput::Posit
     return n;
 }
 
-// The values of a row as read, one per column; a column that the row left
-// without a value (a null, or unread) has the value of `fresh`.
-class RowTexts {
-public:
-    RowTexts(const CifRowRead& row, const std::vector<std::string>& fresh) : row_(row), fresh_(fresh) {}
-    std::string_view operator[](std::size_t i) const { return row_.has(i) ? row_.text(i) : std::string_view(fresh_[i]); }
-    const CifRowRead& row() const { return row_; }
-
-private:
-    const CifRowRead& row_;
-    const std::vector<std::string>& fresh_;
-};
+template <class Row, class Check, class ReadRow>
+int CifReader::read_rows(Table<Row>& rows, std::size_t columns, Check check, ReadRow read_row) {
+    CifInput::Position first_row, count_end;
+    const std::size_t n = count_rows(first_row, count_end);
+    check(static_cast<long long>(n));
+    rows.allocate(static_cast<int>(n));
+    in_.seek(first_row);
+    for (int i = 1; i <= static_cast<int>(n); ++i) {
+        const long row_line = in_.line_number() + 1;
+        read_cif_row(in_, columns, row_);
+        read_row(rows(i), row_line);
+    }
+    in_.seek(count_end);
+    return static_cast<int>(n);
+}
 
 [[noreturn]] void unreadable_row(const char* table, long file_line, const std::string& why) {
     input_layer_failure(std::string("cannot read the ") + table + " row on line " + std::to_string(file_line) +
@@ -172,7 +216,14 @@ private:
 
 void CifReader::read_atom_table() {
     if (self_.debug) say({"here starts the cc_atom reading ", line_});
+    AtomColumns columns;
+    if (!read_atom_tags(columns)) return;
+    atomcounter = read_rows(self_.chemical_component_atom_ptr, columns.count, check_atom_count,
+                            [&](chemicalcomponentatom& a, long) { read_atom_row(a, columns); });
+    self_.chemical_component_atom_counter = atomcounter;
+}
 
+bool CifReader::read_atom_tags(AtomColumns& columns) {
     // Fixed tags up to the leaving-atom flag.
     static const std::pair<const char*, const char*> head[] = {
         {"_chem_comp_atom.atom_id ", "Error:  _chem_comp_atom.atom_id doesnt exist!"},
@@ -184,7 +235,7 @@ void CifReader::read_atom_table() {
         {"_chem_comp_atom.pdbx_leaving_atom_flag ", "Error! _chem_comp_atom.pdbx_leaving_atom_flag doesnt exist"},
     };
     for (const auto& t : head)
-        if (!expect_tag(t.first, t.second)) return;
+        if (!expect_tag(t.first, t.second)) return false;
 
     // Between the leaving-atom flag and the model x coordinate: the stereo
     // tag, and in current dictionary entries up to three flag tags of their
@@ -199,17 +250,12 @@ void CifReader::read_atom_table() {
                                        "_chem_comp_atom.pdbx_c_terminal_atom_flag "};
     bool stereo_seen = false;
     bool extra_seen[3] = {false, false, false};
-    // Column layout after the eight fixed columns: 'S' stereo, 'F' flag.
+    // The columns after the eight fixed ones: 'S' stereo, 'F' flag.
     std::string middle;
     for (;;) {
         std::string_view buffer;
         const char* missing = stereo_seen ? x_msg : stereo_msg;
-        if (!in_.read(buffer)) {
-            say({missing});
-            ended_ = true;
-            return;
-        }
-        ++line_;
+        if (!read_tag_line(buffer, missing)) return false;
         if (!stereo_seen && begins_with(buffer, stereo_tag)) {
             stereo_seen = true;
             middle += 'S';
@@ -226,7 +272,7 @@ void CifReader::read_atom_table() {
         if (extra) continue;
         if (stereo_seen && begins_with(buffer, x_tag)) break;
         say({missing});
-        return;
+        return false;
     }
     static const std::pair<const char*, const char*> tail[] = {
         {"_chem_comp_atom.model_Cartn_y ", "Error! _chem_comp_atom.model_Cartn_y doesnt exist"},
@@ -239,132 +285,119 @@ void CifReader::read_atom_table() {
         {"_chem_comp_atom.pdbx_ordinal ", "Error! _chem_comp_atom.pdbx_ordinal doesnt exist"},
     };
     for (const auto& t : tail)
-        if (!expect_tag(t.first, t.second)) return;
+        if (!expect_tag(t.first, t.second)) return false;
 
-    CifInput::Position first_row, count_end;
-    const std::size_t n = count_rows(first_row, count_end);
-    check_atom_count(static_cast<long long>(n));
+    columns.count = 8 + middle.size() + 9;
+    columns.stereo = 8 + middle.find('S');
+    columns.coordinates = 8 + middle.size();
+    return true;
+}
 
-    // Column order: comp_id, atom_id, alt_atom_id, type_symbol, charge,
-    // pdbx_align, aromatic flag, leaving flag, then the middle columns, then
-    // the six coordinates, component atom id, component comp id, ordinal.
-    std::size_t columns = 8 + middle.size() + 9;
-    std::size_t stereo_col = 8 + middle.find('S');
-    std::size_t coord_col = 8 + middle.size();
+// The two coordinate sets of an atom row, model then ideal. A coordinate
+// that is missing is set to zero; a set with a missing coordinate makes the
+// run use the other set.
+struct CoordinateSet {
+    float chemicalcomponentatom::*value[3];
+    const char* debug_warning[3];  // per missing coordinate, or nullptr
+    const char* warning;           // once for the row
+    bool use_ideal;                // what the run then uses
+};
+const CoordinateSet kCoordinateSets[2] = {
+    {{&chemicalcomponentatom::cca_model_Cartn_x, &chemicalcomponentatom::cca_model_Cartn_y,
+      &chemicalcomponentatom::cca_model_Cartn_z},
+     {nullptr, "Warning: cca_model_Cartn_y is not valid. It is set to zero!",
+      "Warning: cca_model_Cartn_z is not valid. It is set to zero!"},
+     "Warning: non-ideal coordinates are not valid, so ideal ones are used!",
+     true},
+    {{&chemicalcomponentatom::cca_pdbx_model_Cartn_x_ideal, &chemicalcomponentatom::cca_pdbx_model_Cartn_y_ideal,
+      &chemicalcomponentatom::cca_pdbx_model_Cartn_z_ideal},
+     {"Warning: cca_pdbx_model_Cartn_x_ideal is not valid. It is set to zero",
+      "Warning: cca_pdbx_model_Cartn_y_ideal is not valid. It is set to zero",
+      "Warning: cca_pdbx_model_Cartn_z_ideal is not valid. It is set to zero"},
+     "Warning: ideal coordinates are not valid, so non-ideal ones are used!",
+     false},
+};
 
-    Table<chemicalcomponentatom>& atoms = self_.chemical_component_atom_ptr;
-    atoms.allocate(static_cast<int>(n));
-    in_.seek(first_row);
-    for (int i = 1; i <= static_cast<int>(n); ++i) {
-        chemicalcomponentatom& a = atoms(i);
-        a.cca_vorla_atom_order = 1;
-        read_cif_row(in_, columns, row_);
-        const CifRowRead& r = row_;
-        // An unread column reads as an empty text.
-        auto v = [&r](std::size_t col) { return r.text(col); };
-        std::optional<int> charge = parse_free_integer(v(4));
-        std::optional<int> align = parse_free_integer(v(5));
-        std::optional<int> ordinal = parse_free_integer(v(columns - 1));
-        // A row that is cut short (the file ends inside it, or a slash ends
-        // it early) is unreadable, like a value of the wrong kind. The
-        // message names the line of the first column that cannot be read.
-        for (std::size_t col = 0; col < columns; ++col) {
-            const bool integer_failed = (col == 4 && !charge) || (col == 5 && !align) || (col == columns - 1 && !ordinal);
-            if (r.has(col) && !integer_failed) continue;
-            const long at = r.line_of(col);
-            FixedRecord message;
-            message.A("Error! Can't read the current line ");
-            // A line number beyond three columns is written whole.
-            if (at <= 999) message.I(static_cast<int>(at), 3);
-            else message.A(std::to_string(at));
-            say_fixed(message.A(". Exiting").str());
-            end_run();
-        }
-        check_name_characters(v(1), "atom name", r.line_of(1));
-        a.cca_comp_id = v(0);
-        a.cca_atom_id = v(1);
-        a.cca_alt_atom_id = v(2);
-        a.cca_type_symbol = v(3);
-        a.cca_charge = *charge;
-        a.cca_pdbx_align = *align;
-        FixedText<1> aromatic_temp(v(6));
-        FixedText<1> leaving_temp(v(7));
-        a.cca_pdbx_stereo_config = v(stereo_col);
-        // Each coordinate is taken whole, however long its text.
-        std::string_view coord[6];
-        for (int k = 0; k < 6; ++k) coord[k] = v(coord_col + static_cast<std::size_t>(k));
-        a.cca_pdbx_component_atom_id = v(coord_col + 6);
-        a.cca_pdbx_component_comp_id = v(coord_col + 7);
-        a.cca_pdbx_ordinal = *ordinal;
+void CifReader::read_atom_row(chemicalcomponentatom& a, const AtomColumns& columns) {
+    a.cca_vorla_atom_order = 1;
+    const CifRowRead& r = row_;
+    const std::size_t last = columns.count - 1;
+    // An unread column reads as an empty text.
+    auto v = [&r](std::size_t col) { return r.text(col); };
+    std::optional<int> charge = parse_free_integer(v(4));
+    std::optional<int> align = parse_free_integer(v(5));
+    std::optional<int> ordinal = parse_free_integer(v(last));
+    // A row that is cut short (the file ends inside it, or a slash ends
+    // it early) is unreadable, like a value of the wrong kind. The
+    // message names the line of the first column that cannot be read.
+    for (std::size_t col = 0; col < columns.count; ++col) {
+        const bool integer_failed = (col == 4 && !charge) || (col == 5 && !align) || (col == last && !ordinal);
+        if (r.has(col) && !integer_failed) continue;
+        const long at = r.line_of(col);
+        FixedRecord message;
+        message.A("Error! Can't read the current line ");
+        // A line number beyond three columns is written whole.
+        if (at <= 999) message.I(static_cast<int>(at), 3);
+        else message.A(std::to_string(at));
+        say_fixed(message.A(". Exiting").str());
+        end_run();
+    }
+    check_name_characters(v(1), "atom name", r.line_of(1));
+    a.cca_comp_id = v(0);
+    a.cca_atom_id = v(1);
+    a.cca_alt_atom_id = v(2);
+    a.cca_type_symbol = v(3);
+    a.cca_charge = *charge;
+    a.cca_pdbx_align = *align;
+    a.cca_pdbx_stereo_config = v(columns.stereo);
+    a.cca_pdbx_component_atom_id = v(columns.coordinates + 6);
+    a.cca_pdbx_component_comp_id = v(columns.coordinates + 7);
+    a.cca_pdbx_ordinal = *ordinal;
 
-        auto convert = [&](int k) -> float {
-            const std::string_view text = coord[k];
+    // Each coordinate is taken whole, however long its text. One counts as
+    // missing when its text is the one character "?" (blanks after it,
+    // inside quotes, do not count).
+    auto missing = [](std::string_view text) {
+        return !text.empty() && text[0] == '?' && text.find_first_not_of(' ', 1) == std::string_view::npos;
+    };
+    for (int s = 0; s < 2; ++s) {
+        const CoordinateSet& set = kCoordinateSets[s];
+        bool set_missing = false;
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t col = columns.coordinates + static_cast<std::size_t>(3 * s + k);
+            const std::string_view text = v(col);
+            if (missing(text)) {
+                if (self_.debug && set.debug_warning[k]) say({set.debug_warning[k]});
+                a.*set.value[k] = 0.0f;
+                set_missing = true;
+                continue;
+            }
             std::optional<float> value = parse_free_real(text);
             if (!value)
-                unreadable_row("atom", r.line_of(coord_col + static_cast<std::size_t>(k)),
+                unreadable_row("atom", r.line_of(col),
                                "the coordinate '" + std::string(trim_right(text)) + "' is not a number");
-            return *value;
-        };
-        // A coordinate counts as missing when its text is the one character
-        // "?" (blanks after it, inside quotes, do not count).
-        auto missing = [](std::string_view text) {
-            return !text.empty() && text[0] == '?' && text.find_first_not_of(' ', 1) == std::string_view::npos;
-        };
-        static const char* model_warn[3] = {nullptr,
-                                            "Warning: cca_model_Cartn_y is not valid. It is set to zero!",
-                                            "Warning: cca_model_Cartn_z is not valid. It is set to zero!"};
-        static const char* ideal_warn[3] = {"Warning: cca_pdbx_model_Cartn_x_ideal is not valid. It is set to zero",
-                                            "Warning: cca_pdbx_model_Cartn_y_ideal is not valid. It is set to zero",
-                                            "Warning: cca_pdbx_model_Cartn_z_ideal is not valid. It is set to zero"};
-        float* model[3] = {&a.cca_model_Cartn_x, &a.cca_model_Cartn_y, &a.cca_model_Cartn_z};
-        float* ideal[3] = {&a.cca_pdbx_model_Cartn_x_ideal, &a.cca_pdbx_model_Cartn_y_ideal,
-                           &a.cca_pdbx_model_Cartn_z_ideal};
-        bool model_missing = false, ideal_missing = false;
-        for (int k = 0; k < 3; ++k) {
-            if (missing(coord[k])) {
-                if (self_.debug && model_warn[k]) say({model_warn[k]});
-                *model[k] = 0.0f;
-                model_missing = true;
-            } else {
-                *model[k] = convert(k);
-            }
+            a.*set.value[k] = *value;
         }
-        if (model_missing) {
-            say({"Warning: non-ideal coordinates are not valid, so ideal ones are used!"});
-            self_.vorla_residue.cr_use_ideal_xyz_coords = true;
+        if (set_missing) {
+            say({set.warning});
+            self_.vorla_residue.cr_use_ideal_xyz_coords = set.use_ideal;
         }
-        for (int k = 0; k < 3; ++k) {
-            if (missing(coord[3 + k])) {
-                if (self_.debug) say({ideal_warn[k]});
-                *ideal[k] = 0.0f;
-                ideal_missing = true;
-            } else {
-                *ideal[k] = convert(3 + k);
-            }
-        }
-        if (ideal_missing) {
-            say({"Warning: ideal coordinates are not valid, so non-ideal ones are used!"});
-            self_.vorla_residue.cr_use_ideal_xyz_coords = false;
-        }
-        a.cca_pdbx_aromatic_flag = char_to_boolean(aromatic_temp.at(1));
-        a.cca_pdbx_leaving_atom_flag = char_to_boolean(leaving_temp.at(1));
-        if (self_.debug) print_chemicalcomponentatom(a);
     }
-    atomcounter = static_cast<int>(n);
-    self_.chemical_component_atom_counter = atomcounter;
-    // The line loop goes on with the line that ended the count.
-    in_.seek(count_end);
+    a.cca_pdbx_aromatic_flag = char_to_boolean(flag_char(v(6)));
+    a.cca_pdbx_leaving_atom_flag = char_to_boolean(flag_char(v(7)));
+    if (self_.debug) print_chemicalcomponentatom(a);
 }
 
 // A loop table whose rows the reader stores without conversions of its own:
-// its further tags, its debug lines and the values of unread columns. How a
-// row of texts fills a record is passed on its own.
+// its further tags, its debug lines and its number of columns. How a row
+// fills a record is passed on its own; a column that the row left without a
+// value (a null, or one after a slash) reads as an empty text.
 struct PlainTable {
     std::vector<std::pair<const char*, const char*>> tags;  // after the first tag
     const char* name;                                       // for input-layer messages
     const char* header_debug;                               // or nullptr
     const char* count_debug;                                // or nullptr
-    std::vector<std::string> fresh;                         // values of unread columns
+    std::size_t columns;
 };
 
 template <class Row, class Fill>
@@ -372,28 +405,21 @@ void CifReader::read_plain_table(const PlainTable& t, Fill fill, Table<Row>& row
                                  int& object_counter) {
     for (const auto& tag : t.tags)
         if (!expect_tag(tag.first, tag.second)) return;
-    CifInput::Position first_row, count_end;
-    const std::size_t n = count_rows(first_row, count_end);
-    check_table_rows(t.name, static_cast<long long>(n));
-    if (self_.debug && t.header_debug) say({t.header_debug});
-    if (self_.debug && t.count_debug) say({t.count_debug, static_cast<int>(n)});
-
-    rows.allocate(static_cast<int>(n));
-    in_.seek(first_row);
-    for (int i = 1; i <= static_cast<int>(n); ++i) {
-        const long row_line = in_.line_number() + 1;
-        read_cif_row(in_, t.fresh.size(), row_);
+    auto check = [&](long long n) {
+        check_table_rows(t.name, n);
+        if (self_.debug && t.header_debug) say({t.header_debug});
+        if (self_.debug && t.count_debug) say({t.count_debug, static_cast<int>(n)});
+    };
+    counter = read_rows(rows, t.columns, check, [&](Row& record, long row_line) {
         if (row_.status == CifRowRead::Status::EndOfFile) unreadable_row(t.name, row_line, "the file ends inside it");
-        fill(rows(i), RowTexts(row_, t.fresh));
-    }
-    counter = static_cast<int>(n);
+        // Each row fills a fresh record: what the row does not set keeps the
+        // record's default.
+        fill(record, row_);
+    });
     object_counter = counter;
-    // The line loop goes on with the line that ended the count.
-    in_.seek(count_end);
 }
 
 void CifReader::read_bond_table() {
-    const chemicalcomponentbond fresh;
     const bool debug = self_.debug;
     const PlainTable t{
         {
@@ -407,25 +433,26 @@ void CifReader::read_bond_table() {
         "bond",
         "chemical component bonds reading",
         "bond counter = ",
-        {fresh.ccb_comp_id.str(), fresh.ccb_atom_id_1.str(), fresh.ccb_atom_id_2.str(), fresh.ccb_value_order.str(),
-         " ", fresh.ccb_pdbx_stereo_config.str(), "0"}};
-    auto fill = [debug](chemicalcomponentbond& b, const RowTexts& v) {
-        const CifRowRead& r = v.row();
-        std::optional<int> ordinal = parse_free_integer(v[6]);
-        if (!ordinal)
-            unreadable_row("bond", r.line_of(6), "the ordinal '" + std::string(v[6]) + "' is not an integer");
+        7};
+    auto fill = [debug](chemicalcomponentbond& b, const CifRowRead& r) {
+        // A stereo flag or an ordinal without a value keeps the record's
+        // default ("N", 0).
+        if (r.has(6)) {
+            std::optional<int> ordinal = parse_free_integer(r.text(6));
+            if (!ordinal)
+                unreadable_row("bond", r.line_of(6), "the ordinal '" + std::string(r.text(6)) + "' is not an integer");
+            b.ccb_pdbx_ordinal = *ordinal;
+        }
         // The names must match those of the atom rows, which are checked
         // the same way.
-        check_name_characters(v[1], "atom name", r.line_of(1));
-        check_name_characters(v[2], "atom name", r.line_of(2));
-        b.ccb_comp_id = v[0];
-        b.ccb_atom_id_1 = v[1];
-        b.ccb_atom_id_2 = v[2];
-        b.ccb_value_order = v[3];
-        FixedText<1> aromatic_temp(v[4]);
-        b.ccb_pdbx_stereo_config = v[5];
-        b.ccb_pdbx_ordinal = *ordinal;
-        b.ccb_pdbx_aromatic_flag = char_to_boolean(aromatic_temp.at(1));
+        check_name_characters(r.text(1), "atom name", r.line_of(1));
+        check_name_characters(r.text(2), "atom name", r.line_of(2));
+        b.ccb_comp_id = r.text(0);
+        b.ccb_atom_id_1 = r.text(1);
+        b.ccb_atom_id_2 = r.text(2);
+        b.ccb_value_order = r.text(3);
+        if (r.has(5)) b.ccb_pdbx_stereo_config = r.text(5);
+        b.ccb_pdbx_aromatic_flag = char_to_boolean(flag_char(r.text(4)));
         b.ccb_in_aromatic_cycle = b.ccb_pdbx_aromatic_flag;
         b.ccb_is_tested = false;
         b.ccb_is_taken = 0;
@@ -449,14 +476,14 @@ void CifReader::read_descriptor_table() {
         "descriptor",
         "chemical component descriptor reading",
         nullptr,
-        std::vector<std::string>(5, "")};
-    auto fill = [](chemicalcomponentdescriptor& d, const RowTexts& v) {
-        d.ccd_comp_id = v[0];
-        d.ccd_type = v[1];
-        d.ccd_program = v[2];
-        d.ccd_program_version = v[3];
+        5};
+    auto fill = [](chemicalcomponentdescriptor& d, const CifRowRead& r) {
+        d.ccd_comp_id = r.text(0);
+        d.ccd_type = r.text(1);
+        d.ccd_program = r.text(2);
+        d.ccd_program_version = r.text(3);
         // Stored in its 64 columns first, then left-adjusted within them.
-        d.ccd_descriptor = v[4];
+        d.ccd_descriptor = r.text(4);
         const FixedText<64> left_adjusted(trim_left(d.ccd_descriptor.view()));
         d.ccd_descriptor = left_adjusted;
     };
@@ -476,13 +503,13 @@ void CifReader::read_identifier_table() {
         "identifier",
         nullptr,
         nullptr,
-        std::vector<std::string>(5, "")};
-    auto fill = [](chemicalcomponentidentifier& d, const RowTexts& v) {
-        d.cci_comp_id = v[0];
-        d.cci_type = v[1];
-        d.cci_program = v[2];
-        d.cci_program_version = v[3];
-        d.cci_identifier = v[4];
+        5};
+    auto fill = [](chemicalcomponentidentifier& d, const CifRowRead& r) {
+        d.cci_comp_id = r.text(0);
+        d.cci_type = r.text(1);
+        d.cci_program = r.text(2);
+        d.cci_program_version = r.text(3);
+        d.cci_identifier = r.text(4);
     };
     read_plain_table(t, fill, self_.chemical_component_identifier_ptr, identifiercounter,
                      self_.chemical_component_identifier_counter);
@@ -500,7 +527,7 @@ struct SingleValueKey {
 
 template <void (*setter)(chemicalcomponent&, bool)>
 void store_flag(chemicalcomponent& cc, std::string_view v) {
-    setter(cc, char_to_boolean(v.empty() ? ' ' : v[0]));
+    setter(cc, char_to_boolean(flag_char(v)));
 }
 
 constexpr SingleValueKey kSingleValueKeys[] = {
@@ -531,7 +558,7 @@ constexpr SingleValueKey kSingleValueKeys[] = {
 };
 
 bool CifReader::single_value_item(std::string_view buffer, std::string& tag) {
-    if (buffer.substr(0, kCategory.size()) != kCategory) return false;
+    if (!starts_with(buffer, kCategory)) return false;
     const std::string_view after = buffer.substr(kCategory.size());
     const std::string_view item = after.substr(0, after.find(' '));
     for (const SingleValueKey& k : kSingleValueKeys) {

@@ -32,10 +32,8 @@ FixedText<250> remark_from_name(const FixedText<250>& name) {
 // the working directory.
 std::string residue_file_name(const FixedText<4>& name) {
     std::string s(name.view());
-    for (char& c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c == '/' || u < 32 || u == 127) c = '_';
-    }
+    for (char& c : s)
+        if (c == '/' || is_control_char(c)) c = '_';
     return s + ".lib";
 }
 

@@ -24,51 +24,12 @@ namespace varnex {
 
 namespace {
 
-// A field is a run of characters above the blank: blanks and control
-// characters separate fields.
-bool is_field_char(char c) { return static_cast<unsigned char>(c) > 32; }
-
-// Calls take(field) for each field of the line, at most `limit` of them, and
-// returns how many there were. Each field is a view into the line.
-template <class Take>
-int for_each_field(std::string_view line, int limit, Take take) {
-    int count = 0;
-    std::size_t pos = 0;
-    const std::size_t n = line.size();
-    while (count < limit) {
-        while (pos < n && !is_field_char(line[pos])) ++pos;
-        if (pos >= n) break;
-        const std::size_t start = pos;
-        while (pos < n && is_field_char(line[pos])) ++pos;
-        take(line.substr(start, pos - start));
-        ++count;
-    }
-    return count;
-}
-
-}  // namespace
-
-void split(std::string_view line, std::vector<std::string>& fields, int& count, int limit, std::size_t width) {
-    if (fields.size() < static_cast<std::size_t>(limit > 0 ? limit : 0)) fields.resize(static_cast<std::size_t>(limit));
-    std::size_t i = 0;
-    count = for_each_field(line, limit, [&](std::string_view field) {
-        std::string& to = fields[i++];
-        to.assign(field.substr(0, width));
-        to.resize(width, ' ');
-    });
-    for (; i < fields.size(); ++i) fields[i].assign(width, ' ');
-}
-
-namespace {
-
 constexpr std::size_t kLineWidth = 200;
 // The most fields a record is split into (an atom record's).
 constexpr int kMaxFields = 9;
 constexpr int kBondsPerAtom = 4;
 
 enum class Segment { None, Molecule, Atom, Bond };
-
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 std::string line_text(long line) { return "line " + std::to_string(line); }
 

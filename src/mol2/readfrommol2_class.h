@@ -2,9 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "driver/cifcore.h"
 
@@ -14,13 +14,26 @@ namespace varnex {
 // object. Ends the run with a message on a file it cannot read.
 void readfromfilemol2(const Word& filename, mmcif& self);
 
-// Splits a line into at most `limit` fields at blanks and control
-// characters, as the reader does (which takes its fields as views into the
-// line instead). Each field is cut or blank-padded to `width` characters;
-// the entries behind the last field found are blanked, so no field is ever
-// left over from an earlier line. `count` receives the number of fields.
-void split(std::string_view line, std::vector<std::string>& fields, int& count, int limit,
-           std::size_t width = 50);
+// Calls take(field) for each field of a MOL2 line, at most `limit` of them,
+// and returns how many there were. A field is a run of characters above the
+// blank: blanks and control characters separate fields. Each field is a view
+// into the line.
+template <class Take>
+int for_each_field(std::string_view line, int limit, Take take) {
+    auto in_field = [](char c) { return static_cast<unsigned char>(c) > 32; };
+    int count = 0;
+    std::size_t pos = 0;
+    const std::size_t n = line.size();
+    while (count < limit) {
+        while (pos < n && !in_field(line[pos])) ++pos;
+        if (pos >= n) break;
+        const std::size_t start = pos;
+        while (pos < n && in_field(line[pos])) ++pos;
+        take(line.substr(start, pos - start));
+        ++count;
+    }
+    return count;
+}
 
 // Makes the names of component atom rows 1..n unique (the first atom of a
 // group keeps the name, every later one gets the name followed by a number).

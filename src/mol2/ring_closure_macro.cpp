@@ -44,13 +44,11 @@ struct RestraintBond {
     int atom_2 = 0;
 };
 
-bool is_control(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
-
 // A text as a message can show it: control characters written as ^X.
 std::string visible(std::string_view s) {
     std::string out;
     for (char c : s) {
-        if (is_control(c)) {
+        if (is_control_char(c)) {
             out += '^';
             out += c == 127 ? '?' : static_cast<char>(c + 64);
         } else {
@@ -64,7 +62,7 @@ std::string visible(std::string_view s) {
 // after it; neither, nor a control character, can stand in a label.
 bool fits_in_label(std::string_view s) {
     for (char c : s)
-        if (c == '"' || c == '\\' || is_control(c)) return false;
+        if (c == '"' || c == '\\' || is_control_char(c)) return false;
     return true;
 }
 
@@ -101,7 +99,7 @@ public:
     MacroWriter(const mmcif& self, RecordFile& out) : res_(self.vorla_residue), out_(out) {
         std::string name(self.filename.trimmed());
         for (char& c : name)
-            if (is_control(c)) c = ' ';
+            if (is_control_char(c)) c = ' ';
         input_name_ = name;
     }
 

@@ -8,6 +8,7 @@
 // When no such name fits into five characters, the name is shortened to
 // make room for the number.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -22,22 +23,21 @@ namespace varnex {
 namespace {
 
 constexpr int kLargestSuffix = 999;  // the suffix is written in three digits
-constexpr std::size_t kNameWidth = 5;
 
 class NameBook {
 public:
     NameBook(Table<chemicalcomponentatom>& atoms, int n) : atoms_(atoms), in_use_(static_cast<std::size_t>(n)) {
-        for (int i = 1; i <= n; ++i) ++in_use_[atom_name_key(atoms_(i).cca_atom_id)];
+        for (int i = 1; i <= n; ++i) ++in_use_[name_key(atoms_(i).cca_atom_id)];
     }
 
     // Gives row l the name and reports whether no other row carries it.
     bool rename(int l, const std::string& candidate) {
         chemicalcomponentatom& a = atoms_(l);
-        --in_use_[atom_name_key(a.cca_atom_id)];
+        --in_use_[name_key(a.cca_atom_id)];
         a.cca_atom_id = candidate;
         a.cca_alt_atom_id = candidate;
         a.cca_pdbx_component_atom_id = a.cca_atom_id.view();
-        return ++in_use_[atom_name_key(a.cca_atom_id)] == 1;
+        return ++in_use_[name_key(a.cca_atom_id)] == 1;
     }
 
 private:
@@ -51,20 +51,21 @@ std::vector<int> previous_of_same_name(const Table<chemicalcomponentatom>& atoms
     AtomNameMap latest(static_cast<std::size_t>(n));
     std::vector<int> previous(static_cast<std::size_t>(n) + 1, 0);
     for (int i = 1; i <= n; ++i)
-        previous[static_cast<std::size_t>(i)] = std::exchange(latest[atom_name_key(atoms(i).cca_atom_id)], i);
+        previous[static_cast<std::size_t>(i)] = std::exchange(latest[name_key(atoms(i).cca_atom_id)], i);
     return previous;
 }
 
 }  // namespace
 
 void check_duplicate_atoms(mmcif& self, int n) {
+    if (n <= 0) return;
     Table<chemicalcomponentatom>& atoms = self.chemical_component_atom_ptr;
-    // Most molecules name every atom once: nothing to rename.
-    if (n <= 0 || first_repeated_atom_name(atoms, n) == 0) return;
-    // The names as read: a renamed row is matched by the name it had.
-    std::vector<FixedText<kNameWidth>> as_read(static_cast<std::size_t>(n) + 1);
-    for (int i = 1; i <= n; ++i) as_read[static_cast<std::size_t>(i)] = atoms(i).cca_atom_id;
     const std::vector<int> earlier = previous_of_same_name(atoms, n);
+    // Most molecules name every atom once: nothing to rename.
+    if (std::all_of(earlier.begin(), earlier.end(), [](int before) { return before == 0; })) return;
+    // The names as read: a renamed row is matched by the name it had.
+    std::vector<AtomName> as_read(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) as_read[static_cast<std::size_t>(i)] = atoms(i).cca_atom_id;
     std::vector<int> number(static_cast<std::size_t>(n) + 1, 1);
 
     NameBook book(atoms, n);
@@ -82,10 +83,10 @@ void check_duplicate_atoms(mmcif& self, int n) {
         // No free name of this kind: shorten the name to fit the number.
         for (int j = 1; !unique; ++j) {
             std::string digits = std::to_string(j);
-            if (digits.size() > kNameWidth)
+            if (digits.size() > AtomName::width())
                 fail({"Error: No unique name can be formed for atom number " + std::to_string(l) + ", named " + stem +
                       "."});
-            unique = book.rename(l, stem.substr(0, kNameWidth - digits.size()) + digits);
+            unique = book.rename(l, stem.substr(0, AtomName::width() - digits.size()) + digits);
             number[static_cast<std::size_t>(l)] = j;
         }
     }
