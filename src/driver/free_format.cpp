@@ -290,10 +290,7 @@ std::string free_real(float v) {
     char* p = end;
     if (exp10 >= 0 && exp10 <= 7) {
         // Fixed form, 11 columns and four blanks: "0.1234567", "12.34567", "1234567."
-        const std::uint64_t scale = kPow10Int[static_cast<std::size_t>(7 - exp10)];
-        if (exp10 < 7) p = write_digits(p, digits % scale, 7 - exp10);
-        *--p = '.';
-        p = write_digits(p, digits / scale, 1);
+        p = write_decimals(p, digits, 7 - exp10);
         if (v < 0) *--p = '-';
         std::string s(static_cast<std::size_t>(11 - (end - p)), ' ');
         s.append(p, end);
@@ -305,9 +302,7 @@ std::string free_real(float v) {
     p = write_digits(p, static_cast<std::uint64_t>(e), 2);
     *--p = exp10 < 0 ? '-' : '+';
     *--p = 'E';
-    p = write_digits(p, digits, 7);
-    *--p = '.';
-    *--p = '0';
+    p = write_decimals(p, digits, 7);  // "0." and the seven digits
     if (v < 0) *--p = '-';
     std::string s(static_cast<std::size_t>(15 - (end - p)), ' ');
     s.append(p, end);
