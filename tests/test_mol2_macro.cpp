@@ -46,6 +46,7 @@ std::unique_ptr<varnex::mmcif> entry(const std::vector<EntryAtom>& atoms,
     res.cr_overlap_option = overlap_option;
     res.cr_name = residue;
     res.outputfilename = base;
+    res.cr_macro_file = base + ".vrl";
     m->filename = base + ".cif";
     const int shift = overlap_option == 4 ? 3 : 0;
     res.cr_atom_ptr.allocate(static_cast<int>(atoms.size()));

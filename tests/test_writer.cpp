@@ -63,12 +63,11 @@ TEST(Writer, WholeLibraryEntryOfAnAminoAcid) {
     r.cr_is_aa = true;
     r.cr_first_atom = 3;
     r.cr_last_atom = 8;
-    r.outputfilename = dir.path() + "/AFX";
+    r.cr_output_file = dir.path() + "/AFX.lib";
 
     const Captured w = write_entry(r);
     ASSERT_EQ(w.status, 0) << w.out;
     EXPECT_EQ(w.out, "");
-    EXPECT_EQ(r.cr_output_file.trimmed(), dir.path() + "/AFX.lib");
 
     // 1.23456 -> 1.2346; +-0.00004 -> 0.0000 and -0.0000 (sign kept);
     // 0.99996 carries into the units (1.0000); 0.00005 is 4.99999987e-05 in
@@ -249,30 +248,17 @@ TEST(Writer, RefusedEntriesEndTheRunBeforeTheFileIsTouched) {
     }
 }
 
-TEST(Writer, OutputNameIsTheGivenNameOrTheInputBaseWithLib) {
-    struct Case {
-        const char* given;     // cr_output_file, relative to the scratch folder; "" for none
-        const char* base;      // outputfilename, relative to the scratch folder
-        const char* written;   // the file written
-    };
-    const Case cases[] = {
-        {"", "ALA", "ALA.lib"},
-        {"", "ALA.v2", "ALA.v2.lib"},
-        {"named.out", "ALA", "named.out"},  // a given name is kept, no ".lib" added
-        {"ALA .lib", "ALA", "ALA .lib"},
-    };
-    for (const Case& c : cases) {
+TEST(Writer, WritesTheNamedFileInPlaceOfALongerOne) {
+    for (const char* written : {"ALA.lib", "named.out", "ALA .lib"}) {
         ScratchDir dir;
         // An existing file of that name is replaced, not appended to.
-        dir.write(c.written, std::string(5000, 'x'));
+        dir.write(written, std::string(5000, 'x'));
         varnex::vorlaresidue r = make_entry(five_atoms());
-        if (*c.given) r.cr_output_file = dir.path() + "/" + c.given;
-        r.outputfilename = dir.path() + "/" + c.base;
+        r.cr_output_file = dir.path() + "/" + written;
         ASSERT_EQ(write_entry(r).status, 0);
-        EXPECT_EQ(r.cr_output_file.trimmed(), dir.path() + "/" + c.written);
-        const std::string text = read_file(dir.path() + "/" + c.written);
-        EXPECT_EQ(text.substr(0, std::string(kRemarkLine).size()), kRemarkLine) << c.written;
-        EXPECT_EQ(text.find('x'), std::string::npos) << c.written;
+        const std::string text = read_file(dir.path() + "/" + written);
+        EXPECT_EQ(text.substr(0, std::string(kRemarkLine).size()), kRemarkLine) << written;
+        EXPECT_EQ(text.find('x'), std::string::npos) << written;
     }
 }
 

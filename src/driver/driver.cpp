@@ -129,18 +129,6 @@ void walk_options(mmcif& m, const Words& words) {
     }
 }
 
-// The library entry must not replace the input, nor be the file that the
-// ring-closure macro goes to (or that a run without a macro removes).
-void check_output_name(const mmcif& m, const std::string& lib) {
-    const std::string input(m.filename.trimmed());
-    const std::string macro = cut_bond_file_name(m.vorla_residue);
-    if (same_file(lib, input))
-        fail({"Error! The residue library file " + lib + " would replace the input file " + input + "."});
-    if (same_file(lib, macro))
-        fail({"Error! The residue library file " + lib + " and the ring-closure macro file " + macro +
-              " are the same file."});
-}
-
 // Both output files, or neither: the library entry and the ring-closure
 // macro are built and checked whole before either is written, and go into
 // place together. A run that needs no macro takes away the macro of an
@@ -150,17 +138,15 @@ void write_outputs(mmcif& m) {
     // The ring-closure macro: cut non-aromatic ring bonds, or bonds kept
     // apart beyond an atom's fourth.
     const bool macro = m.cut_bond_counter_non_aro > 0 || m.cut_bond_counter_complex > 0;
-    const std::string macro_name = cut_bond_file_name(m.vorla_residue);
     if (macro) {
         const RecordFile vrl = create_cut_bond_records(m);
         install_files({&lib, &vrl});
         report_cut_bond_file(m);
-    } else if (regular_file_exists(macro_name)) {
-        install_files({&lib}, {StaleFile{macro_name, "ring-closure macro file"}});
-        say({"Removed " + macro_name + ", the ring-closure macro of an earlier run: this entry needs none."});
-    } else {
-        install_files({&lib});
+        return;
     }
+    const std::string macro_name(m.vorla_residue.cr_macro_file.trimmed());
+    if (install_files({&lib}, {StaleFile{macro_name, "ring-closure macro file"}}).front())
+        say({"Removed " + macro_name + ", the ring-closure macro of an earlier run: this entry needs none."});
 }
 
 void convert(mmcif& m, const std::vector<std::string>& args) {
@@ -193,9 +179,6 @@ void convert(mmcif& m, const std::vector<std::string>& args) {
     const bool cif = padded_equal(extension, "cif");
     if (!cif && !padded_equal(extension, "mol2")) fail({"Error: File type not recognized!"});
 
-    // "-fr" names the entry after the residue, which only the input tells.
-    if (!m.filenameresidue)
-        check_output_name(m, library_file_name(m.output_file.view(), m.vorla_residue.outputfilename.view()));
     if (cif) {
         readfromfile(m.filename, m);
     } else {
@@ -203,10 +186,6 @@ void convert(mmcif& m, const std::vector<std::string>& args) {
     }
 
     converttovorlaformat(m);
-    if (m.filenameresidue) {
-        const vorlaresidue& r = m.vorla_residue;
-        check_output_name(m, library_file_name(r.cr_output_file.view(), r.outputfilename.view()));
-    }
 
     write_outputs(m);
     say({"VORLA library file ", m.vorla_residue.cr_output_file.trimmed(), " written."});

@@ -1,7 +1,5 @@
 #include "driver/free_format.h"
 
-#include "driver/run_end.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -367,7 +365,14 @@ void write_message(std::string_view text) { std::fwrite(text.data(), 1, text.siz
 
 void write_error(std::string_view text) { std::fwrite(text.data(), 1, text.size(), error_stream()); }
 
-void flush_messages() { std::fflush(message_stream()); }
+void flush_messages() {
+    std::fflush(message_stream());
+    std::fflush(error_stream());
+}
+
+int message_descriptor() { return fileno(message_stream()); }
+
+int error_descriptor() { return fileno(error_stream()); }
 
 void say(const std::vector<Item>& items) {
     for (const std::string& l : free_format_lines(items)) say_fixed(l);
@@ -402,18 +407,6 @@ std::string format_fixed_reference(float v, int w, int d) {
     const std::string s = fixed_text_reference(v, d);
     if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
     return right_align(s, w);
-}
-
-void RecordFile::add(const FixedRecord& record) {
-    if (!record.fits())
-        fail({"Error! The " + record.misfit() + " in the " + what_ +
-              (record.misfit_limit().empty() ? "" : " " + record.misfit_limit()) + "."});
-    add(record.view());
-}
-
-void RecordFile::add(std::string_view text) {
-    text_ += text;
-    text_ += '\n';
 }
 
 char* FixedRecord::extend(std::size_t n) {

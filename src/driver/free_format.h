@@ -81,8 +81,12 @@ private:
 // stream (standard error).
 void write_message(std::string_view text);
 void write_error(std::string_view text);
-// Everything written to the message stream is passed on.
+// Everything written to the message and error streams is passed on.
 void flush_messages();
+// The descriptors under the message and error streams (-1 for a stream
+// without one).
+int message_descriptor();
+int error_descriptor();
 
 // A real as the free format writes it: 15 columns, 7 significant digits.
 std::string free_real(float v);
@@ -99,7 +103,7 @@ std::string free_real(float v);
 // never runs into the number before it (a field that starts the line may be
 // filled); a text fits when it needs no more than its w columns. The first
 // field that does not fit is remembered with the name the writer gave it, and
-// a RecordFile refuses the record; the line itself then holds asterisks (or
+// a RecordFile (driver/output_files.h) refuses the record; the line itself then holds asterisks (or
 // the cut text) in that field.
 class FixedRecord {
 public:
@@ -160,28 +164,6 @@ private:
     std::string subject_name_;
     std::string misfit_;
     std::string misfit_limit_;
-};
-
-// The text of one output file, built whole before any file is touched
-// (install_files in driver/output_files.h puts it in place).
-class RecordFile {
-public:
-    // `what` names the file in messages ("residue library file").
-    RecordFile(std::string path, std::string what) : path_(std::move(path)), what_(std::move(what)) {}
-    // Adds one record. A record with a field that does not fit ends the run
-    // with an "Error!" message that names the field, its value and the
-    // record's subject.
-    void add(const FixedRecord& record);
-    void add(std::string_view text);
-
-    const std::string& path() const { return path_; }
-    const std::string& what() const { return what_; }
-    const std::string& text() const { return text_; }
-
-private:
-    std::string path_;
-    std::string what_;
-    std::string text_;
 };
 
 // Format helpers behind FixedRecord, exposed for the tests.

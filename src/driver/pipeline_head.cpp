@@ -4,6 +4,7 @@
 #include "driver/cifcore.h"
 #include "driver/component_lookup.h"
 #include "driver/free_format.h"
+#include "driver/output_files.h"
 #include "driver/run_end.h"
 #include "geometry/geometry.h"
 #include "graph/graph.h"
@@ -37,9 +38,34 @@ std::string residue_file_name(const FixedText<4>& name) {
     return s + ".lib";
 }
 
+// The names of both output files, decided once, as soon as the residue name
+// is known: the residue library file is named by "-fr" (the residue name, in
+// the working folder; it wins over "-o"), else by "-o", else after the input
+// ("X.cif" gives "X.lib" beside it); the ring-closure macro is always named
+// after the input. They are checked here, before any stage runs (and before
+// a restart), and every later use takes them from the residue entry.
+void decide_output_names(mmcif& self) {
+    vorlaresidue& r = self.vorla_residue;
+    const std::string base(r.outputfilename.trimmed());
+    std::string library;
+    if (self.filenameresidue) {
+        library = residue_file_name(FixedText<4>(get_cc_id(self.chemical_component)));
+    } else if (!self.output_file.is_blank()) {
+        library = self.output_file.trimmed();
+    } else {
+        library = base + ".lib";
+    }
+    const std::string macro = base + ".vrl";
+    r.cr_output_file = library;
+    r.cr_macro_file = macro;
+    check_output_names(library, macro, std::string(self.filename.trimmed()));
+}
+
 }  // namespace
 
 void converttovorlaformat(mmcif& self) {
+    decide_output_names(self);
+
     if (self.debug) {
         say({"this%chemical_component_is_aa = ", self.chemical_component_is_aa});
         say({"start atom = |", self.start_atom.atom_id, "|"});
@@ -74,10 +100,8 @@ void converttovorlaformat(mmcif& self) {
 
     vorlaresidue& r = self.vorla_residue;
     r.cr_name = get_cc_id(self.chemical_component);
-    r.cr_output_file = self.output_file;
     r.cr_remark = remark_from_name(self.chemical_component.cc_name);
     r.cr_pdbx_model_coordinates_db_code = self.chemical_component.cc_pdbx_model_coordinates_db_code;
-    if (self.filenameresidue) r.cr_output_file = residue_file_name(r.cr_name);
 }
 
 // The map of a run. The stages pass their results on only through the

@@ -48,8 +48,6 @@ RecordFile create_cut_bond_records(const mmcif& self);
 void report_cut_bond_file(const mmcif& self);
 // Builds the macro file, puts it in place on its own and reports it.
 void write_cut_bond_file(mmcif& self);
-// The macro file's name: the input name without its extension, ".vrl".
-std::string cut_bond_file_name(const vorlaresidue& residue);
 
 // The residue number of the last residue atom named atom_id, 0 when none.
 int search_atom_index(const mmcif& self, const BondAtomName& atom_id);

@@ -168,10 +168,6 @@ void MacroWriter::restraint(int from, int to, bool bond) {
 
 }  // namespace
 
-std::string cut_bond_file_name(const vorlaresidue& residue) {
-    return std::string(residue.outputfilename.trimmed()) + ".vrl";
-}
-
 RecordFile create_cut_bond_records(const mmcif& self) {
     const vorlaresidue& res = self.vorla_residue;
 
@@ -203,13 +199,15 @@ RecordFile create_cut_bond_records(const mmcif& self) {
         bonds.push_back(bond);
     }
 
-    RecordFile out(cut_bond_file_name(res), "ring-closure macro file");
+    RecordFile out(std::string(res.cr_macro_file.trimmed()), "ring-closure macro file");
     MacroWriter writer(self, out);
     for (const RestraintBond& bond : bonds) writer.block(bond);
     return out;
 }
 
 void report_cut_bond_file(const mmcif& self) {
+    // The name is always the input's base and ".vrl"; the line keeps those
+    // as two items, which decides where a long name breaks the line.
     say({"Successfully wrote ", self.vorla_residue.outputfilename.trimmed(), ".vrl."});
 }
 

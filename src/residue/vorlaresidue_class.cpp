@@ -85,13 +85,6 @@ void print_vorla_residue(const vorlaresidue& self) {
 
 namespace {
 
-// A text field that holds only blanks, or nothing at all.
-bool is_unset(std::string_view field) {
-    for (char c : field)
-        if (c != ' ' && c != '\0') return false;
-    return true;
-}
-
 // The field without trailing blanks, nor the NULs of a field never set.
 std::string_view without_trailing_blanks(std::string_view field) {
     std::size_t n = field.size();
@@ -232,20 +225,11 @@ void check_finite_coordinates(const vorlaresidue& self) {
 
 }  // namespace
 
-std::string library_file_name(std::string_view given, std::string_view outputfilename) {
-    if (!is_unset(given)) return std::string(without_trailing_blanks(given));
-    // The name field holds 200 characters.
-    const Word name(std::string(without_trailing_blanks(outputfilename)) + ".lib");
-    return std::string(name.trimmed());
-}
-
 RecordFile create_vorla_residue_records(vorlaresidue& self) {
     rename_overlap_atoms(self);
     if (dummy_overlap_atoms(self.cr_overlap_option)) add_dummy_overlap_atoms(self);
     check_finite_coordinates(self);
 
-    // The field keeps the name actually written, for the success line.
-    self.cr_output_file = library_file_name(self.cr_output_file.view(), self.outputfilename.view());
     RecordFile lib(std::string(self.cr_output_file.trimmed()), "residue library file");
 
     lib.add("REMARK This residue is converted from PDB Protein Databank automatically.");

@@ -6,6 +6,7 @@
 
 #include "driver/fixed_text.h"
 #include "driver/free_format.h"
+#include "driver/output_files.h"
 #include "driver/table.h"
 #include "graph/graph_records.h"
 #include "residue/resatom.h"
@@ -54,7 +55,10 @@ struct vorlaresidue {
     Table<int> cr_atoms_tmp;
     Matrix<int> cr_bonds_tmp;
     Table<int> cr_pseudo_atom_indexes;
-    Word cr_output_file;
+    // The names of the output files, decided once when the run knows the
+    // residue name; every check of the names and both writers use them.
+    Word cr_output_file;  // the residue library file (".lib")
+    Word cr_macro_file;   // the ring-closure macro file (".vrl")
     FixedText<250> cr_remark;
     FixedText<32> cr_pdbx_model_coordinates_db_code;
     Word outputfilename;
@@ -66,16 +70,12 @@ void print_vorla_atoms(const vorlaresidue& self);
 void print_vorla_residue(const vorlaresidue& self);
 
 // The library writer: finishes the entry in place (overlap-atom names, the
-// dummy overlap atoms of "-nc", the output name) and builds the text of its
-// ".lib" file, checking every field; nothing is written yet. A number or name
+// dummy overlap atoms of "-nc") and builds the text of its ".lib" file,
+// named `cr_output_file`, checking every field; nothing is written yet. A number or name
 // that does not fit its field ends the run.
 RecordFile create_vorla_residue_records(vorlaresidue& self);
 // The same, with the file then put in place on its own.
 void create_vorla_residue_file(vorlaresidue& self);
-
-// The ".lib" name: the name given ("-o", "-fr"), or else the input name
-// without its extension (`outputfilename`) followed by ".lib".
-std::string library_file_name(std::string_view given, std::string_view outputfilename);
 
 // Gives the real atoms named "Q1", "Q2", "Q3" among atoms 1 to count other
 // names, so that the dummy overlap atoms can take them.
