@@ -4,6 +4,7 @@
 // earlier run.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -205,8 +206,9 @@ TEST(OutputsTogether, SuccessfulRunLeavesExactlyItsOwnFiles) {
               static_cast<mode_t>(0666 & ~mask));
 }
 
-// The library entry may not replace the input, nor be the macro file,
-// however its name is written; the run ends before anything is written.
+// Neither output may replace the input, nor may the library entry be the
+// macro file, however their names are written (links followed, also links
+// to files that do not exist yet); the run ends before anything is written.
 TEST(OutputsTogether, OutputNameThatIsTheInputOrTheMacroIsRefused) {
     struct Case {
         const char* what;
@@ -241,6 +243,19 @@ TEST(OutputsTogether, OutputNameThatIsTheInputOrTheMacroIsRefused) {
          "Error! The residue library file ALA.lib would replace the input file ALA.cif."},
         {"the residue's name, a link to the input", {"-aa", "-fr", "ALA.cif"}, link("ALA.cif", "ALA .lib", true),
          "Error! The residue library file ALA .lib would replace the input file ALA.cif."},
+        {"the macro, a symbolic link to the input", {"-aa", "PRO.cif"}, link("PRO.cif", "PRO.vrl", false),
+         "Error! The ring-closure macro file PRO.vrl would replace the input file PRO.cif."},
+        {"the macro, a hard link to the input", {"-aa", "PRO.cif"}, link("PRO.cif", "PRO.vrl", true),
+         "Error! The ring-closure macro file PRO.vrl would replace the input file PRO.cif."},
+        {"the macro of an entry without one, a link to the input", {"-aa", "ALA.cif"},
+         link("ALA.cif", "ALA.vrl", false),
+         "Error! The ring-closure macro file ALA.vrl would replace the input file ALA.cif."},
+        {"both outputs, links to one file that does not exist yet", {"-aa", "-o", "out.lib", "PRO.cif"},
+         [](const std::string& folder) {
+             fs::create_symlink("new.txt", folder + "/out.lib");
+             fs::create_symlink("./new.txt", folder + "/PRO.vrl");
+         },
+         "Error! The residue library file out.lib and the ring-closure macro file PRO.vrl are the same file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,4 +285,100 @@ TEST(OutputsTogether, DeviceAsOutputIsWrittenInto) {
     for (const fs::directory_entry& e : fs::directory_iterator("/dev"))
         EXPECT_EQ(e.path().filename().string().rfind(".varnex-", 0), std::string::npos) << e.path();
     EXPECT_TRUE(fs::exists(scratch.path() + "/PRO.vrl"));
+}
+
+// The names are decided and checked as soon as the residue name is known,
+// before any stage runs: a conversion that would restart itself ends with
+// the error instead of restarting first.
+TEST(OutputsTogether, NamesAreCheckedBeforeAnyStageRuns) {
+    ScratchDir scratch;
+    scratch.copy_data("cif/LEU.cif");
+    fs::create_hard_link(scratch.path() + "/LEU.cif", scratch.path() + "/LEU .lib");
+    const RunResult run = testing_support::run_varnex({"-lba", "CD1", "-fr", "LEU.cif"}, scratch.path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("restarted"), std::string::npos) << run.out;
+    EXPECT_EQ(split_lines(run.out).back(),
+              " Error! The residue library file LEU .lib would replace the input file LEU.cif.");
+}
+
+// A symbolic link whose target does not exist yet gives that target the
+// entry, through any chain of links; a loop of links is refused.
+TEST(OutputsTogether, LinkToAFileNotYetThereWritesThatFile) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, target
+        const char* written;  // relative to the folder; "" when the run fails
+    };
+    const Case cases[] = {
+        {"a link beside it", {{"ALA.lib", "target.lib"}}, "target.lib"},
+        {"a link into a folder", {{"ALA.lib", "sub/t.lib"}}, "sub/t.lib"},
+        {"a relative link in a subfolder", {{"ALA.lib", "sub/a.lib"}, {"sub/a.lib", "../b.lib"}}, "b.lib"},
+        {"a chain of links", {{"ALA.lib", "a.lib"}, {"a.lib", "b.lib"}}, "b.lib"},
+        {"a loop of links", {{"ALA.lib", "a.lib"}, {"a.lib", "ALA.lib"}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        scratch.copy_data("cif/ALA.cif");
+        fs::create_directory(scratch.path() + "/sub");
+        for (const auto& l : c.links) fs::create_symlink(l.second, scratch.path() + "/" + l.first);
+        const std::map<std::string, std::string> before = folder_state(scratch.path());
+        const RunResult run = testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path());
+        if (!*c.written) {
+            EXPECT_EQ(run.status, 2) << run.out << run.err;
+            EXPECT_EQ(run.err,
+                      "varnex: cannot write the residue library file ALA.lib: Too many levels of symbolic links\n");
+            EXPECT_EQ(folder_state(scratch.path()), before);
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(read_file(scratch.path() + "/" + c.written).substr(0, 6), "REMARK");
+        for (const auto& l : c.links) EXPECT_TRUE(fs::is_symlink(scratch.path() + "/" + l.first)) << l.first;
+    }
+}
+
+// An output that is the open file of the program's own standard output or
+// standard error is written through that stream: after the messages so far,
+// at the stream's position, without truncating it, so that an appended log
+// keeps its earlier lines.
+TEST(OutputsTogether, OwnStandardStreamAsOutputKeepsEveryLine) {
+    ScratchDir reference;
+    reference.copy_data("cif/ALA.cif");
+    const RunResult plain = testing_support::run_varnex({"-aa", "-o", "ref.lib", "ALA.cif"}, reference.path());
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    const std::string entry = read_file(reference.path() + "/ref.lib");
+    std::string messages = plain.out;
+    messages.erase(messages.rfind(" VORLA library file"));
+
+    struct Case {
+        const char* what;
+        int fd;           // the stream opened on log.txt
+        int open_flags;   // how the shell would open it
+        const char* output;
+    };
+    const Case cases[] = {
+        {"standard output appended to a log", 1, O_APPEND, "/dev/stdout"},
+        {"standard output written over a log", 1, O_TRUNC, "/dev/stdout"},
+        {"standard output, named by its file", 1, O_APPEND, "log.txt"},
+        {"standard error appended to a log", 2, O_APPEND, "/dev/stderr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        scratch.copy_data("cif/ALA.cif");
+        const std::string log = scratch.write("log.txt", "an earlier line\n");
+        const RunResult run = testing_support::run_varnex({"-aa", "-o", c.output, "ALA.cif"}, scratch.path(), [&] {
+            const int fd = open(log.c_str(), O_WRONLY | c.open_flags);
+            if (fd < 0 || dup2(fd, c.fd) < 0) _exit(126);
+        });
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const std::string earlier = c.open_flags == O_APPEND ? "an earlier line\n" : "";
+        const std::string success = std::string(" VORLA library file ") + c.output + " written.\n";
+        if (c.fd == 1) {
+            EXPECT_EQ(read_file(log), earlier + messages + entry + success);
+        } else {
+            EXPECT_EQ(read_file(log), earlier + entry);
+            EXPECT_EQ(run.out, messages + success);
+        }
+    }
 }

@@ -1,0 +1,393 @@
+// Putting the outputs in place under injected faults: strace makes chosen
+// system calls of a run bring a signal, fail or wait, so that every step of
+// the installation is shown to keep each output name whole (its complete old
+// or its complete new content), and runs that write the same names at the
+// same time to put their files in place one after the other.
+//
+// The tests need strace and the right to trace a child; where either is
+// missing they are skipped (the continuous integration installs strace).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support.h"
+
+using testing_support::read_file;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kOldLib = "old entry\n";
+const char* const kOldVrl = "old macro\n";
+const char* const kNone = "(no file)";
+
+std::string strace_program() {
+    for (const char* p : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"})
+        if (access(p, X_OK) == 0) return p;
+    return "";
+}
+
+// Whether strace is there and may trace a child here.
+bool strace_works() {
+    static const bool works = [] {
+        const std::string strace = strace_program();
+        if (strace.empty()) return false;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(strace.c_str(), strace.c_str(), "-qq", "-o", "/dev/null", "/bin/true", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }();
+    return works;
+}
+
+#define REQUIRE_STRACE()                                                       \
+    if (!strace_works()) GTEST_SKIP() << "strace is missing or cannot trace here"
+
+// The words that run varnex under strace with the given tampering of system
+// calls ("rename:signal=KILL:when=2", say); strace writes its trace to
+// trace_file.
+std::vector<std::string> under_strace(const std::vector<std::string>& tamper, const std::vector<std::string>& words,
+                                      const std::string& trace_file = "/dev/null",
+                                      const std::string& traced = "") {
+    std::vector<std::string> w{"-f", "-qq", "-o", trace_file};
+    if (!traced.empty()) w.insert(w.end(), {"-e", "trace=" + traced});
+    for (const std::string& t : tamper) w.insert(w.end(), {"-e", "inject=" + t});
+    w.push_back(VARNEX_BINARY);
+    w.insert(w.end(), words.begin(), words.end());
+    return w;
+}
+
+// No core file from a run that SIGQUIT ends.
+void no_core() {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+RunResult run_tampered(const std::vector<std::string>& tamper, const std::vector<std::string>& words,
+                       const std::string& cwd, const std::function<void()>& in_child = no_core,
+                       const std::string& trace_file = "/dev/null", const std::string& traced = "") {
+    return testing_support::run_varnex(under_strace(tamper, words, trace_file, traced), cwd, in_child,
+                                       strace_program());
+}
+
+// The content of a file, or kNone.
+std::string content(const std::string& path) { return fs::exists(path) ? read_file(path) : kNone; }
+
+// The hidden files that a run left in the folder.
+std::vector<std::string> hidden_files(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(".varnex-", 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// The files that a run of these words writes, from a run in a folder of
+// its own.
+struct Written {
+    std::string lib;
+    std::string vrl;
+};
+
+Written written_by(const std::vector<std::string>& words) {
+    ScratchDir scratch;
+    scratch.copy_data("cif/PRO.cif");
+    const RunResult run = testing_support::run_varnex(words, scratch.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    return Written{content(scratch.path() + "/PRO.lib"), content(scratch.path() + "/PRO.vrl")};
+}
+
+// A folder with the proline entry, and the outputs of an earlier run unless
+// `fresh`.
+struct Folder {
+    ScratchDir scratch;
+    explicit Folder(bool fresh = false) {
+        scratch.copy_data("cif/PRO.cif");
+        if (!fresh) {
+            scratch.write("PRO.lib", kOldLib);
+            scratch.write("PRO.vrl", kOldVrl);
+        }
+    }
+    const std::string& path() const { return scratch.path(); }
+    std::string lib() const { return content(path() + "/PRO.lib"); }
+    std::string vrl() const { return content(path() + "/PRO.vrl"); }
+};
+
+// The system calls by which a run puts its outputs in place.
+const char* const kSteps[] = {"openat", "write", "fchmod", "close", "link", "rename", "unlink", "flock"};
+
+// The occurrences of a system call that belong to putting the outputs in
+// place, in a run of `-aa PRO.cif` that is not tampered with: from the first
+// call made after the run's first hidden file exists to the last call of the
+// run.
+struct Occurrences {
+    int first = 0;
+    int last = -1;
+};
+
+Occurrences installation_calls(const std::string& syscall, bool fresh) {
+    Folder folder(fresh);
+    ScratchDir traces;
+    const std::string trace = traces.path() + "/trace";
+    const RunResult run = run_tampered({}, {"-aa", "PRO.cif"}, folder.path(), no_core, trace);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(read_file(trace));
+    std::string line;
+    int count = 0;
+    bool installing = false;
+    Occurrences o;
+    while (std::getline(lines, line)) {
+        // "PID name(arguments) = result"
+        const std::size_t name = line.find_first_not_of(' ', line.find(' '));
+        if (name == std::string::npos) continue;
+        const bool is_call = line.compare(name, syscall.size() + 1, syscall + "(") == 0;
+        if (is_call) ++count;
+        if (!installing && line.find(".varnex-") != std::string::npos) {
+            installing = true;
+            o.first = count + (is_call ? 0 : 1);
+        }
+    }
+    o.last = count;
+    return o;
+}
+
+// Runs `-aa PRO.cif` with the signal injected at each occurrence of each
+// step's system call while the outputs go in place, and hands each outcome
+// to `check`.
+template <typename Check>
+void at_every_step(int signal, bool fresh, const std::vector<std::string>& steps, Check check) {
+    for (const std::string& step : steps) {
+        const Occurrences o = installation_calls(step, fresh);
+        // Links and removals are made only for old files; every other step
+        // happens in every run.
+        if (!fresh || (step != "link" && step != "unlink")) {
+            EXPECT_LE(o.first, o.last) << step;
+        }
+        for (int when = o.first; when <= o.last; ++when) {
+            Folder folder(fresh);
+            const std::string tamper = step + ":signal=" + std::to_string(signal) + ":when=" + std::to_string(when);
+            SCOPED_TRACE(tamper);
+            check(run_tampered({tamper}, {"-aa", "PRO.cif"}, folder.path()), folder);
+        }
+    }
+}
+
+}  // namespace
+
+// A run killed at any step leaves each output name with its complete old or
+// its complete new content (a hidden file may stay behind), whether or not
+// there were old files.
+TEST(OutputFaults, KillAtAnyStepLeavesEachNameWhole) {
+    REQUIRE_STRACE();
+    const Written fresh = written_by({"-aa", "PRO.cif"});
+    for (const bool had_old : {true, false}) {
+        SCOPED_TRACE(had_old ? "replacing earlier files" : "no earlier files");
+        const std::string old_lib = had_old ? kOldLib : kNone;
+        const std::string old_vrl = had_old ? kOldVrl : kNone;
+        at_every_step(SIGKILL, !had_old, {std::begin(kSteps), std::end(kSteps)},
+                      [&](const RunResult& run, const Folder& folder) {
+                          if (run.status == 0) return;
+                          EXPECT_EQ(run.status, 128 + SIGKILL);
+                          const std::string lib = folder.lib(), vrl = folder.vrl();
+                          EXPECT_TRUE(lib == old_lib || lib == fresh.lib) << lib;
+                          EXPECT_TRUE(vrl == old_vrl || vrl == fresh.vrl) << vrl;
+                      });
+    }
+}
+
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT that arrive while the run has hidden
+// files end the run with the signal's own status, after every name is put
+// back as it was and every hidden file is gone; one that arrives once the
+// new files stay ends the run with them in place. Either way the two names
+// hold one run's pair. A signal between the two renames puts the first file
+// back.
+TEST(OutputFaults, EndingSignalsPutEveryNameBack) {
+    REQUIRE_STRACE();
+    const Written fresh = written_by({"-aa", "PRO.cif"});
+    struct Case {
+        int signal;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {SIGINT, {std::begin(kSteps), std::end(kSteps)}},
+        {SIGTERM, {"write", "link", "rename"}},
+        {SIGHUP, {"rename", "unlink"}},
+        {SIGQUIT, {"rename", "flock"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        at_every_step(c.signal, false, c.steps, [&](const RunResult& run, const Folder& folder) {
+            if (run.status == 0) return;
+            EXPECT_EQ(run.status, 128 + c.signal) << run.out << run.err;
+            EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+            const std::string lib = folder.lib(), vrl = folder.vrl();
+            const bool old_pair = lib == kOldLib && vrl == kOldVrl;
+            const bool new_pair = lib == fresh.lib && vrl == fresh.vrl;
+            EXPECT_TRUE(old_pair || new_pair) << lib << vrl;
+        });
+        // Between the two renames that put the files in place.
+        Folder folder;
+        const RunResult run = run_tampered({"rename:signal=" + std::to_string(c.signal) + ":when=2"},
+                                           {"-aa", "PRO.cif"}, folder.path());
+        EXPECT_EQ(run.status, 128 + c.signal);
+        EXPECT_EQ(folder.lib(), kOldLib);
+        EXPECT_EQ(folder.vrl(), kOldVrl);
+        EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+    }
+}
+
+// A signal that the run was started to ignore (nohup) stays ignored.
+TEST(OutputFaults, IgnoredSignalStaysIgnored) {
+    REQUIRE_STRACE();
+    const Written fresh = written_by({"-aa", "PRO.cif"});
+    Folder folder;
+    const RunResult run = run_tampered({"rename:signal=HUP:when=2"}, {"-aa", "PRO.cif"}, folder.path(), [] {
+        no_core();
+        signal(SIGHUP, SIG_IGN);
+    });
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(folder.lib(), fresh.lib);
+    EXPECT_EQ(folder.vrl(), fresh.vrl);
+}
+
+// A failed installation puts the old file back by renaming it over the new
+// one, never by removing the new one first; where putting back or removing a
+// hidden file fails, standard error names the file that is left.
+TEST(OutputFaults, UndoRenamesBackAndNamesWhatItCannotTakeAway) {
+    REQUIRE_STRACE();
+    {
+        SCOPED_TRACE("the second file cannot go in place");
+        Folder folder;
+        ScratchDir traces;
+        const std::string trace = traces.path() + "/trace";
+        const RunResult run = run_tampered({"rename:error=EIO:when=2"}, {"-aa", "PRO.cif"}, folder.path(), no_core,
+                                           trace, "unlink,unlinkat,rename,renameat,renameat2");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "varnex: cannot write the ring-closure macro file PRO.vrl: Input/output error\n");
+        EXPECT_EQ(folder.lib(), kOldLib);
+        EXPECT_EQ(folder.vrl(), kOldVrl);
+        EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+        const std::string calls = read_file(trace);
+        EXPECT_EQ(calls.find("unlink(\"PRO.lib\""), std::string::npos) << calls;
+        EXPECT_EQ(calls.find("unlink(\"PRO.vrl\""), std::string::npos) << calls;
+    }
+    {
+        SCOPED_TRACE("the old file cannot be put back");
+        Folder folder;
+        const RunResult run = run_tampered({"rename:error=EIO:when=2+"}, {"-aa", "PRO.cif"}, folder.path());
+        EXPECT_EQ(run.status, 2);
+        const std::vector<std::string> hidden = hidden_files(folder.path());
+        ASSERT_EQ(hidden.size(), 1u);
+        EXPECT_EQ(read_file(folder.path() + "/" + hidden[0]), kOldLib);
+        EXPECT_EQ(run.err, "varnex: cannot write the ring-closure macro file PRO.vrl: Input/output error\n"
+                           "varnex: cannot put back the old residue library file PRO.lib: it is kept as ./" +
+                               hidden[0] + " (Input/output error)\n");
+    }
+    {
+        SCOPED_TRACE("hidden files cannot be removed");
+        Folder folder;
+        const RunResult run = run_tampered({"rename:error=EIO:when=1", "unlink:error=EACCES"}, {"-aa", "PRO.cif"},
+                                           folder.path());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(folder.lib(), kOldLib);
+        EXPECT_EQ(folder.vrl(), kOldVrl);
+        const std::vector<std::string> hidden = hidden_files(folder.path());
+        EXPECT_EQ(hidden.size(), 3u);  // the new entry, the new macro, the link to the old entry
+        for (const std::string& name : hidden) EXPECT_NE(run.err.find("./" + name), std::string::npos) << run.err;
+    }
+}
+
+// On a file system without hard links the old file is kept as a copy.
+TEST(OutputFaults, OldFileKeptAsACopyWithoutHardLinks) {
+    REQUIRE_STRACE();
+    const Written fresh = written_by({"-aa", "PRO.cif"});
+    Folder replaced;
+    RunResult run = run_tampered({"link:error=EPERM"}, {"-aa", "PRO.cif"}, replaced.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(replaced.lib(), fresh.lib);
+    EXPECT_EQ(replaced.vrl(), fresh.vrl);
+    EXPECT_EQ(hidden_files(replaced.path()), std::vector<std::string>());
+
+    Folder failed;
+    run = run_tampered({"link:error=EPERM", "rename:error=EIO:when=2"}, {"-aa", "PRO.cif"}, failed.path());
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(failed.lib(), kOldLib);
+    EXPECT_EQ(failed.vrl(), kOldVrl);
+    EXPECT_EQ(hidden_files(failed.path()), std::vector<std::string>());
+}
+
+// Two runs on the same names at once: the first is held for a second before
+// each rename, and the second starts once the first run's entry is in place,
+// while the first is held before its macro goes in place. The second waits
+// until the first has put both files in place, then puts its own: the pair
+// comes from one run, and neither run fails.
+TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
+    REQUIRE_STRACE();
+    const Written first = written_by({"-aa", "PRO.cif"});
+    struct Case {
+        const char* what;
+        std::vector<std::string> second_words;
+    };
+    const Case cases[] = {
+        {"both runs write a macro", {"-aa", "-nic", "PRO.cif"}},
+        {"the second run removes the macro", {"-aa", "-sc", "PRO.cif"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Written second = written_by(c.second_words);
+        Folder folder;
+        const std::vector<std::string> words =
+            under_strace({"rename:delay_enter=1000000"}, {"-aa", "PRO.cif"});
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            if (chdir(folder.path().c_str()) != 0) _exit(127);
+            const std::string strace = strace_program();
+            std::vector<char*> argv{const_cast<char*>(strace.c_str())};
+            for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        // The first run's entry is in place: it is held before its macro.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (folder.lib() != first.lib && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(folder.lib(), first.lib);
+
+        const RunResult run = testing_support::run_varnex(c.second_words, folder.path());
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(folder.lib(), second.lib);
+        EXPECT_EQ(folder.vrl(), second.vrl);
+        EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+    }
+}
