@@ -140,7 +140,6 @@ bool names_an_open_stream(const std::string& name) {
 
 // The message or error stream's descriptor when it is open on this file.
 int stream_of(const struct stat& file) {
-    flush_messages();
     for (const int fd : {message_descriptor(), error_descriptor()}) {
         struct stat st;
         if (fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino) return fd;
