@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "driver/component_lookup.h"
@@ -119,6 +120,27 @@ TEST(Matrix, CellsNeverWrittenHoldTheFillValue) {
 
     m.allocate(0);
     EXPECT_EQ(m.order(), 0);
+}
+
+TEST(Matrix, ReadingThroughAMatrixThatIsNotConstStoresNoCell) {
+    Matrix<int> m;
+    m.allocate(4, 0);
+    m.write(2, 3) = 6;
+    m.write(2, 1) = 5;
+    // Every pair read through the matrix itself, as a loop over all pairs
+    // would: cells never written, and the written ones.
+    int bonds = 0;
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j)
+            if (m(i, j) != 0) ++bonds;
+    EXPECT_EQ(bonds, 2);
+    EXPECT_EQ(m(2, 1), 5);
+    std::vector<int> columns;
+    for (const auto& cell : m.row(2)) columns.push_back(cell.column);
+    EXPECT_EQ(columns, (std::vector<int>{1, 3}));
+    for (int i : {1, 3, 4}) EXPECT_TRUE(m.row(i).empty()) << "row " << i;
+    // No cell to write into comes out of a read.
+    EXPECT_FALSE((std::is_assignable<decltype(m(1, 1)), int>::value));
 }
 
 TEST(FirstTwoMatches, AnswersAsAPassThatStopsAtItsSecondMatch) {
