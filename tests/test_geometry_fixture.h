@@ -108,8 +108,8 @@ public:
             const Bond& b = bonds_[static_cast<std::size_t>(k - 1)];
             if (b.cut) continue;
             const int i = component(b.a), j = component(b.b);
-            r.cr_adjacency_matrix(i, j).bond_index = k;
-            r.cr_adjacency_matrix(j, i).bond_index = k;
+            r.cr_adjacency_matrix.write(i, j).bond_index = k;
+            r.cr_adjacency_matrix.write(j, i).bond_index = k;
         }
         for (int i = 1; i <= n; ++i) {
             std::vector<int> list;

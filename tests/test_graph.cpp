@@ -98,7 +98,7 @@ TEST(Connectivity, BreadthFirstFromVertexOne) {
     auto matrix = [](int n, std::vector<std::array<int, 3>> cells) {
         varnex::Matrix<int> m;
         m.allocate(n, 0);
-        for (auto& c : cells) m(c[0], c[1]) = c[2];
+        for (auto& c : cells) m.write(c[0], c[1]) = c[2];
         return m;
     };
     EXPECT_TRUE(varnex::graph_is_connected(matrix(0, {}), 0));  // no vertex at all
@@ -112,9 +112,9 @@ TEST(Connectivity, BreadthFirstFromVertexOne) {
 
     varnex::Matrix<varnex::matrix_entry> cr;
     cr.allocate(2, varnex::matrix_entry{});
-    cr(1, 2).bond_index = cr(2, 1).bond_index = 3;
+    cr.write(1, 2).bond_index = cr.write(2, 1).bond_index = 3;
     EXPECT_TRUE(varnex::graph_is_connected(cr, 2));
-    cr(1, 2).bond_index = cr(2, 1).bond_index = 0;  // a cut bond no longer counts
+    cr.write(1, 2).bond_index = cr.write(2, 1).bond_index = 0;  // a cut bond no longer counts
     EXPECT_FALSE(varnex::graph_is_connected(cr, 2));
 }
 

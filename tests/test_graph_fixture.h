@@ -135,8 +135,8 @@ inline std::string bond_text(const varnex::mmcif& m, int bond) {
 // Opens a bond of the all-atom matrix by hand, as an earlier cut would have.
 inline void open_bond(varnex::mmcif& m, const std::string& a, const std::string& b) {
     const int i = comp_row(m, a), j = comp_row(m, b);
-    m.vorla_residue.cr_adjacency_matrix(i, j).bond_index = 0;
-    m.vorla_residue.cr_adjacency_matrix(j, i).bond_index = 0;
+    m.vorla_residue.cr_adjacency_matrix.write(i, j).bond_index = 0;
+    m.vorla_residue.cr_adjacency_matrix.write(j, i).bond_index = 0;
 }
 
 }  // namespace graph_fixture

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "driver/component_lookup.h"
@@ -71,13 +72,13 @@ TEST(Matrix, RowWalkMeetsTheWrittenCellsInColumnOrderAsAScanDoes) {
     Matrix<int> m;
     m.allocate(6, 0);
     // Written out of column order, one cell twice, one cleared again.
-    m(2, 5) = 7;
-    m(2, 1) = 3;
-    m(2, 4) = 9;
-    m(2, 1) = 4;
-    m(2, 6) = 2;
-    m(2, 6) = 0;
-    m(5, 2) = 7;
+    m.write(2, 5) = 7;
+    m.write(2, 1) = 3;
+    m.write(2, 4) = 9;
+    m.write(2, 1) = 4;
+    m.write(2, 6) = 2;
+    m.write(2, 6) = 0;
+    m.write(5, 2) = 7;
 
     std::vector<std::pair<int, int>> walked, scanned;
     for (const auto& cell : m.row(2))
@@ -101,9 +102,9 @@ TEST(Matrix, RowWalkMeetsTheWrittenCellsInColumnOrderAsAScanDoes) {
 TEST(Matrix, CellsNeverWrittenHoldTheFillValue) {
     Matrix<matrix_entry> m;
     m.allocate(3, matrix_entry{});
-    m(1, 3).bond_index = 5;
-    m(3, 1).bond_index = 5;
-    m(1, 3).is_taken = true;
+    m.write(1, 3).bond_index = 5;
+    m.write(3, 1).bond_index = 5;
+    m.write(1, 3).is_taken = true;
     const Matrix<matrix_entry>& read = m;
     EXPECT_EQ(read(1, 3).bond_index, 5);
     EXPECT_TRUE(read(1, 3).is_taken);
@@ -114,11 +115,32 @@ TEST(Matrix, CellsNeverWrittenHoldTheFillValue) {
     Matrix<int> filled;
     filled.allocate(2, -1);
     EXPECT_EQ(static_cast<const Matrix<int>&>(filled)(1, 2), -1);
-    filled(1, 2) += 3;  // a cell stored for writing starts at the fill value
+    filled.write(1, 2) += 3;  // a cell stored for writing starts at the fill value
     EXPECT_EQ(static_cast<const Matrix<int>&>(filled)(1, 2), 2);
 
     m.allocate(0);
     EXPECT_EQ(m.order(), 0);
+}
+
+TEST(Matrix, ReadingThroughAMatrixThatIsNotConstStoresNoCell) {
+    Matrix<int> m;
+    m.allocate(4, 0);
+    m.write(2, 3) = 6;
+    m.write(2, 1) = 5;
+    // Every pair read through the matrix itself, as a loop over all pairs
+    // would: cells never written, and the written ones.
+    int bonds = 0;
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j)
+            if (m(i, j) != 0) ++bonds;
+    EXPECT_EQ(bonds, 2);
+    EXPECT_EQ(m(2, 1), 5);
+    std::vector<int> columns;
+    for (const auto& cell : m.row(2)) columns.push_back(cell.column);
+    EXPECT_EQ(columns, (std::vector<int>{1, 3}));
+    for (int i : {1, 3, 4}) EXPECT_TRUE(m.row(i).empty()) << "row " << i;
+    // No cell to write into comes out of a read.
+    EXPECT_FALSE((std::is_assignable<decltype(m(1, 1)), int>::value));
 }
 
 TEST(FirstTwoMatches, AnswersAsAPassThatStopsAtItsSecondMatch) {

@@ -42,8 +42,8 @@ public:
     State& bonds(const std::vector<std::pair<std::string, std::string>>& list) {
         for (const auto& [a, b] : list) {
             const int i = component(a), j = component(b);
-            m().vorla_residue.cr_adjacency_matrix(i, j).bond_index = ++bond_count_;
-            m().vorla_residue.cr_adjacency_matrix(j, i).bond_index = bond_count_;
+            m().vorla_residue.cr_adjacency_matrix.write(i, j).bond_index = ++bond_count_;
+            m().vorla_residue.cr_adjacency_matrix.write(j, i).bond_index = bond_count_;
         }
         return *this;
     }

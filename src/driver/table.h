@@ -72,9 +72,10 @@ private:
     bool allocated_ = false;
 };
 
-// Square 1-based matrix that stores only the cells written to it: every
-// other cell holds the fill value given to allocate. A bond matrix over n
-// atoms then takes room in proportion to its bonds, not to n * n.
+// Square 1-based matrix that stores only the cells written to it (through
+// write(i, j); reading a cell never stores it): every other cell holds the
+// fill value given to allocate. A bond matrix over n atoms then takes room in
+// proportion to its bonds, not to n * n.
 //
 // The stored cells of a row are kept in ascending column order, so a walk
 // over row(i) meets them in the order of a scan of columns 1..n; a scan that
@@ -105,7 +106,8 @@ public:
     bool allocated() const { return allocated_; }
     int order() const { return n_; }
 
-    // Reading a cell never stores it.
+    // The value of a cell. Reading never stores a cell, whether or not the
+    // matrix is const; writes go through write(i, j).
     const T& operator()(int i, int j) const {
         check(i, j);
         const std::vector<Cell>& r = rows_[static_cast<std::size_t>(i - 1)];
@@ -114,8 +116,9 @@ public:
     }
     // The cell for writing: stored (holding the fill value) when it was not
     // yet. The reference stays valid until the next cell is stored in the
-    // same row.
-    T& operator()(int i, int j) {
+    // same row; a reference read through operator() in that row does not
+    // survive it either.
+    T& write(int i, int j) {
         check(i, j);
         std::vector<Cell>& r = rows_[static_cast<std::size_t>(i - 1)];
         // Room for the four bonds that most atoms have at most, at once.

@@ -165,7 +165,7 @@ void create_cr_tmp_arrays(mmcif& self) {
                 fail({"Error! The bonded atoms " + std::string(self.chemical_component_atom_ptr(i).cca_atom_id.trimmed()) +
                       " and " + std::string(self.chemical_component_atom_ptr(j).cca_atom_id.trimmed()) +
                       " have no place in the residue."});
-            r.cr_bonds_tmp(i_index, j_index) = bond;
+            r.cr_bonds_tmp.write(i_index, j_index) = bond;
         }
     }
 }

@@ -18,8 +18,8 @@ void create_vorla_adjacency_matrix(mmcif& self) {
         const int first = names.last(b.ccb_atom_id_1);
         const int second = names.last(b.ccb_atom_id_2);
         if (first == 0 || second == 0) continue;  // a name no atom has: left out
-        matrix(first, second).bond_index = bond;
-        matrix(second, first).bond_index = bond;
+        matrix.write(first, second).bond_index = bond;
+        matrix.write(second, first).bond_index = bond;
     }
 }
 

@@ -72,8 +72,8 @@ void create_adjacency_matrix(mmcif& self) {
         const int first = nodes.last(b.ccb_atom_id_1);
         const int second = nodes.last(b.ccb_atom_id_2);
         if (first == 0 || second == 0) continue;  // a hydrogen or an unknown name
-        self.adjacency_matrix(first, second) = bond;
-        self.adjacency_matrix(second, first) = bond;
+        self.adjacency_matrix.write(first, second) = bond;
+        self.adjacency_matrix.write(second, first) = bond;
     }
 }
 

@@ -86,8 +86,8 @@ int bond_between(const mmcif& self, int comp_a, int comp_b) {
 
 void set_bond(mmcif& self, int comp_a, int comp_b, int bond) {
     Matrix<matrix_entry>& bonds = self.vorla_residue.cr_adjacency_matrix;
-    bonds(comp_a, comp_b).bond_index = bond;
-    bonds(comp_b, comp_a).bond_index = bond;
+    bonds.write(comp_a, comp_b).bond_index = bond;
+    bonds.write(comp_b, comp_a).bond_index = bond;
 }
 
 // Whether the all-atom graph is in one piece, kept up to date across the

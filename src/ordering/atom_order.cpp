@@ -29,8 +29,8 @@ public:
 
 private:
     void mark_taken(int a, int k) {
-        bonds_(a, k).is_taken = true;
-        bonds_(k, a).is_taken = true;
+        bonds_.write(a, k).is_taken = true;
+        bonds_.write(k, a).is_taken = true;
     }
     // The lowest row bonded to a that bears the name; 0 when none.
     int neighbour_named(int a, const char* name) const {

@@ -32,8 +32,8 @@ void restore_aromatic_cuts(mmcif& self) {
         if (b < 1 || b > self.chemical_component_bond_counter) continue;
         const auto ends = find_bond_ends(names, self.chemical_component_bond_ptr(b));
         if (ends.first == 0 || ends.second == 0) continue;
-        bonds(ends.first, ends.second).bond_index = b;
-        bonds(ends.second, ends.first).bond_index = b;
+        bonds.write(ends.first, ends.second).bond_index = b;
+        bonds.write(ends.second, ends.first).bond_index = b;
     }
 }
 
