@@ -234,6 +234,9 @@ TEST(ReaderChecks, InputsFromAPipe) {
         ASSERT_EQ(plain.status, 0) << plain.out;
         EXPECT_EQ(piped.status, 0) << piped.out;
         EXPECT_EQ(piped.out, plain.out);
+        // What a self-restart needs to know: only the file can be read again.
+        EXPECT_FALSE(piped.m->input_is_regular_file);
+        EXPECT_TRUE(plain.m->input_is_regular_file);
         ASSERT_EQ(piped.m->chemical_component_atom_counter, plain.m->chemical_component_atom_counter);
         ASSERT_EQ(piped.m->chemical_component_bond_counter, plain.m->chemical_component_bond_counter);
         EXPECT_EQ(piped.m->chemical_component_descriptor_counter, plain.m->chemical_component_descriptor_counter);

@@ -54,6 +54,7 @@ public:
 
     CifInput() : source_({kBufferWidth, true, true}) {}
     bool open(const std::string& name) { return source_.open(name); }
+    bool regular_file() const { return source_.regular_file(); }
 
     bool read(std::string_view& line) {
         const Position start = source_.tell();
@@ -614,6 +615,7 @@ void readfromfile(const Word& filename, mmcif& self) {
     self.chemical_component_descriptor_counter = 0;
     CifInput in;
     if (!in.open(name)) fail({"Error! The file ", '"', name, '"', " does not exist!"});
+    self.input_is_regular_file = in.regular_file();
 
     // The line counter lives for the whole run; the reader runs once.
     int line = 0;

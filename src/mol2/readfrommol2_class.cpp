@@ -402,6 +402,7 @@ void readfromfilemol2(const Word& filename, mmcif& self) {
     // a carriage return before its line end as a character of its own.
     LineSource in({kLineWidth, false, false});
     if (!in.open(name)) fail({"File '", name, "' does not exist!"});
+    self.input_is_regular_file = in.regular_file();
     Mol2Reader reader(self, name);
     reader.read(in);
     // The renaming leaves every name unique; this guards the stages after it.
