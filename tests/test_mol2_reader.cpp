@@ -349,21 +349,15 @@ TEST(Mol2Reader, BondsBeyondTheFourth) {
     EXPECT_EQ(four.m->chemical_component_bond_counter, 4);
 }
 
-// A bond record that names one atom twice is a bond like any other: it is
-// stored, and it counts twice toward that atom's four bonds.
+// A bond record that names one atom twice ends the run at that record,
+// before it counts toward the atom's four bonds or is kept apart.
 TEST(Mol2Reader, BondOfAnAtomToItself) {
     std::vector<std::string> atoms;
     for (int i = 1; i <= 4; ++i) atoms.push_back(std::to_string(i) + " C" + std::to_string(i) + " 0 0 0 C.3 1 L 0");
     InputRead r = read_mol2_text(mol2_text("4 4", atoms, {"1 1 2 1", "2 1 1 1", "3 1 3 1", "4 1 4 1"}));
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out,
-              " We've already reached 4 bonds for atom C1.\n"
-              " We will now set the restraint for the atom C4   .\n");
-    EXPECT_EQ(r.m->chemical_component_bond_counter, 3);
-    EXPECT_EQ(bond(r, 2).ccb_atom_id_1.trimmed(), "C1");
-    EXPECT_EQ(bond(r, 2).ccb_atom_id_2.trimmed(), "C1");
-    EXPECT_EQ(bond(r, 3).ccb_atom_id_2.trimmed(), "C3");
-    EXPECT_EQ(r.m->cut_bond_counter_complex, 1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, " Error! The bond in line 14 joins the atom C1 to itself.\n");
+    EXPECT_EQ(r.m->cut_bond_counter_complex, 0);
 }
 
 // More bonds kept apart than the molecule has atoms: the list grows.

@@ -451,6 +451,10 @@ void CifReader::read_bond_table() {
         b.ccb_comp_id = r.text(0);
         b.ccb_atom_id_1 = r.text(1);
         b.ccb_atom_id_2 = r.text(2);
+        // The names as stored are what every stage matches; a row that names
+        // no atom at all (a slash before its names) is left to them.
+        if (!b.ccb_atom_id_1.is_blank() && b.ccb_atom_id_1 == b.ccb_atom_id_2)
+            bond_to_itself(b.ccb_atom_id_1.view(), r.line_of(2));
         b.ccb_value_order = r.text(3);
         if (r.has(5)) b.ccb_pdbx_stereo_config = r.text(5);
         b.ccb_pdbx_aromatic_flag = char_to_boolean(flag_char(r.text(4)));

@@ -331,6 +331,7 @@ void Mol2Reader::bond_record() {
 
     Mol2Atom& first = atom_list_(origin);
     Mol2Atom& second = atom_list_(target);
+    if (origin == target) bond_to_itself(first.name.view(), line_);
     ++first.bond_records;
     ++second.bond_records;
     if (first.bond_records > kBondsPerAtom || second.bond_records > kBondsPerAtom) {
