@@ -373,11 +373,13 @@ void CifReader::read_atom_row(chemicalcomponentatom& a, const AtomColumns& colum
                 set_missing = true;
                 continue;
             }
-            std::optional<float> value = parse_free_real(text);
-            if (!value)
+            float value = 0.0f;
+            const NumberRead read = read_free_real(text, value);
+            if (read != NumberRead::Read)
                 unreadable_row("atom", r.line_of(col),
-                               "the coordinate '" + std::string(trim_right(text)) + "' is not a number");
-            a.*set.value[k] = *value;
+                               "the coordinate '" + std::string(trim_right(text)) + "' " +
+                                   (read == NumberRead::OutOfRange ? "is out of range" : "is not a number"));
+            a.*set.value[k] = value;
         }
         if (set_missing) {
             say({set.warning});
