@@ -280,6 +280,46 @@ TEST(CifReader, LongCoordinatesAreReadWhole) {
     EXPECT_NE(bad.err.find("the coordinate '1.00000000x' is not a number"), std::string::npos) << bad.err;
 }
 
+// A coordinate beyond the largest float is out of range, not "not a
+// number"; one that a float holds, however large or small, is read; a
+// nonzero one too small for any float (it would read as zero) is refused as
+// not a number, as it always was.
+TEST(CifReader, CoordinatesBeyondTheFloats) {
+    ScratchDir dir;
+    struct Case {
+        const char* text;
+        const char* failure;  // what the input layer says, empty when read
+    };
+    const Case cases[] = {
+        {"1e39", "the coordinate '1e39' is out of range"},
+        {"-1e39", "the coordinate '-1e39' is out of range"},
+        {"1D39", "the coordinate '1D39' is out of range"},
+        {"0.00000000000000000000000000000000000000001e80", "is out of range"},
+        {"340282357000000000000000000000000000000", "is out of range"},
+        {"1e99999999999", "the coordinate '1e99999999999' is out of range"},
+        {"3.4028234e38", ""},
+        {"1e-40", ""},
+        {"0e999", ""},
+        {"1e-50", "the coordinate '1e-50' is not a number"},
+        {"-1e-99999999999", "the coordinate '-1e-99999999999' is not a number"},
+        {"1000000000000000000000000000000000000000e-90", "is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const InputRead r = read_cif(
+            dir.write("a.cif", entry("X C1 C1 C 0 1 N N N 1 2 3 4 " + std::string(c.text) + " 6 C1 X 1\n")));
+        if (*c.failure == '\0') {
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(r.m->chemical_component_atom_ptr(1).cca_pdbx_model_Cartn_y_ideal, parse_free_real(c.text));
+        } else {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("cannot read the atom row on line 22 of the input file: "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.failure), std::string::npos) << r.err;
+        }
+    }
+}
+
 // A control character in an atom or residue name ends the run at reading,
 // naming the line it stands on.
 TEST(CifReader, ControlCharactersInNamesEndTheRun) {
@@ -478,6 +518,28 @@ TEST(CifReader, FreeFormNumbers) {
         {"nan", std::nullopt}, {"inf", std::nullopt}, {"1.2.3", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& c : reals) EXPECT_EQ(parse_free_real(c.first), c.second) << c.first;
+
+    // Why a text gives no value: it is no number, or one its type does not hold.
+    const std::vector<std::pair<std::string, NumberRead>> integer_reads = {
+        {"2147483647", NumberRead::Read},       {"-2147483648", NumberRead::Read},
+        {"2147483648", NumberRead::OutOfRange}, {"-2147483649", NumberRead::OutOfRange},
+        {"99999999999999999999999", NumberRead::OutOfRange},
+        {"99999999999x", NumberRead::NotANumber}, {"1.0", NumberRead::NotANumber},
+    };
+    for (const auto& c : integer_reads) {
+        int v = 0;
+        EXPECT_EQ(read_free_integer(c.first, v), c.second) << c.first;
+    }
+    const std::vector<std::pair<std::string, NumberRead>> real_reads = {
+        {"3.4028234e38", NumberRead::Read},      {"3.4028236e38", NumberRead::OutOfRange},
+        {"-1e39", NumberRead::OutOfRange},       {"1.5e+39", NumberRead::OutOfRange},
+        {"1e39x", NumberRead::NotANumber},       {"1e-45", NumberRead::Read},
+        {"1e-46", NumberRead::NotANumber},       {"0.0e-999", NumberRead::Read},
+    };
+    for (const auto& c : real_reads) {
+        float v = 0.0f;
+        EXPECT_EQ(read_free_real(c.first, v), c.second) << c.first;
+    }
 }
 
 namespace {

@@ -349,21 +349,15 @@ TEST(Mol2Reader, BondsBeyondTheFourth) {
     EXPECT_EQ(four.m->chemical_component_bond_counter, 4);
 }
 
-// A bond record that names one atom twice is a bond like any other: it is
-// stored, and it counts twice toward that atom's four bonds.
+// A bond record that names one atom twice ends the run at that record,
+// before it counts toward the atom's four bonds or is kept apart.
 TEST(Mol2Reader, BondOfAnAtomToItself) {
     std::vector<std::string> atoms;
     for (int i = 1; i <= 4; ++i) atoms.push_back(std::to_string(i) + " C" + std::to_string(i) + " 0 0 0 C.3 1 L 0");
     InputRead r = read_mol2_text(mol2_text("4 4", atoms, {"1 1 2 1", "2 1 1 1", "3 1 3 1", "4 1 4 1"}));
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out,
-              " We've already reached 4 bonds for atom C1.\n"
-              " We will now set the restraint for the atom C4   .\n");
-    EXPECT_EQ(r.m->chemical_component_bond_counter, 3);
-    EXPECT_EQ(bond(r, 2).ccb_atom_id_1.trimmed(), "C1");
-    EXPECT_EQ(bond(r, 2).ccb_atom_id_2.trimmed(), "C1");
-    EXPECT_EQ(bond(r, 3).ccb_atom_id_2.trimmed(), "C3");
-    EXPECT_EQ(r.m->cut_bond_counter_complex, 1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, " Error! The bond in line 14 joins the atom C1 to itself.\n");
+    EXPECT_EQ(r.m->cut_bond_counter_complex, 0);
 }
 
 // More bonds kept apart than the molecule has atoms: the list grows.
@@ -454,22 +448,34 @@ TEST(Mol2Reader, BrokenFiles) {
          " Error: The counts line in line 3 declares no atoms.\n"},
         {"counts line with a negative bond count", "@<TRIPOS>MOLECULE\nm\n1 -1\n", 1,
          " Error: The counts line in line 3 declares a negative number of bonds.\n"},
-        {"atom id not a number", head + "@<TRIPOS>ATOM\nx C1 0 0 0 C 1 L 0\n", 1,
-         " Error: The atom id of the atom record in line 5 is not a number: x\n"},
-        {"x not a number", head + "@<TRIPOS>ATOM\n1 C1 0.0.0 0 0 C 1 L 0\n", 1,
-         " Error: The x coordinate of the atom record in line 5 is not a number: 0.0.0\n"},
-        {"y not a number", head + "@<TRIPOS>ATOM\n1 C1 0 nan 0 C 1 L 0\n", 1,
-         " Error: The y coordinate of the atom record in line 5 is not a number: nan\n"},
-        {"z out of range", head + "@<TRIPOS>ATOM\n1 C1 0 0 1e39 C 1 L 0\n", 1,
-         " Error: The z coordinate of the atom record in line 5 is not a number: 1e39\n"},
-        {"substructure id not a number", head + "@<TRIPOS>ATOM\n1 C1 0 0 0 C <1> L 0\n", 1,
-         " Error: The substructure id of the atom record in line 5 is not a number: <1>\n"},
-        {"charge not a number", head + "@<TRIPOS>ATOM\n1 C1 0 0 0 C 1 L ****\n", 1,
-         " Error: The charge of the atom record in line 5 is not a number: ****\n"},
         {"delete character in an atom name", head + "@<TRIPOS>ATOM\n" + c1 + "\n2 C\x7f" "2 1 0 0 C 1 L 0\n", 1,
          " Error! The atom name in line 6 of the input file holds a control character (code 127).\n"},
-        {"charge beyond any integer", head + "@<TRIPOS>ATOM\n1 C1 0 0 0 C 1 L 3e9\n", 1,
-         " Error: The charge of the atom record in line 5 is out of range: 3e9\n"},
+        // The numbers of an atom record that cannot be read, like those of
+        // the counts line and the bond records, are failures of the input
+        // layer: not a number (not an integer), or beyond what their type
+        // holds.
+        {"atom id not an integer", head + "@<TRIPOS>ATOM\nx C1 0 0 0 C 1 L 0\n", 2,
+         "the atom record in line 5 of the input file holds an atom id that is not an integer: 'x'"},
+        {"atom id beyond any integer", head + "@<TRIPOS>ATOM\n99999999999 C1 0 0 0 C 1 L 0\n", 2,
+         "the atom record in line 5 of the input file holds an atom id that is out of range: '99999999999'"},
+        {"x not a number", head + "@<TRIPOS>ATOM\n1 C1 0.0.0 0 0 C 1 L 0\n", 2,
+         "the atom record in line 5 of the input file holds an x coordinate that is not a number: '0.0.0'"},
+        {"y not a number", head + "@<TRIPOS>ATOM\n1 C1 0 nan 0 C 1 L 0\n", 2,
+         "the atom record in line 5 of the input file holds a y coordinate that is not a number: 'nan'"},
+        {"z beyond the largest float", head + "@<TRIPOS>ATOM\n1 C1 0 0 1e39 C 1 L 0\n", 2,
+         "the atom record in line 5 of the input file holds a z coordinate that is out of range: '1e39'"},
+        {"z too small for any float", head + "@<TRIPOS>ATOM\n1 C1 0 0 1e-50 C 1 L 0\n", 2,
+         "the atom record in line 5 of the input file holds a z coordinate that is not a number: '1e-50'"},
+        {"substructure id not an integer", head + "@<TRIPOS>ATOM\n1 C1 0 0 0 C <1> L 0\n", 2,
+         "the atom record in line 5 of the input file holds a substructure id that is not an integer: '<1>'"},
+        {"substructure id beyond any integer", head + "@<TRIPOS>ATOM\n1 C1 0 0 0 C -2147483649 L 0\n", 2,
+         "the atom record in line 5 of the input file holds a substructure id that is out of range: '-2147483649'"},
+        {"charge not a number", head + "@<TRIPOS>ATOM\n1 C1 0 0 0 C 1 L ****\n", 2,
+         "the atom record in line 5 of the input file holds a charge that is not a number: '****'"},
+        {"charge beyond any integer", head + "@<TRIPOS>ATOM\n1 C1 0 0 0 C 1 L 3e9\n", 2,
+         "the atom record in line 5 of the input file holds a charge that is out of range: '3e9'"},
+        {"charge beyond the largest float", head + "@<TRIPOS>ATOM\n1 C1 0 0 0 C 1 L -1e40\n", 2,
+         "the atom record in line 5 of the input file holds a charge that is out of range: '-1e40'"},
         {"counts not integers", "@<TRIPOS>MOLECULE\nm\n2 x\n", 2,
          "the counts line in line 3 of the input file holds a value that is not an integer: 'x'"},
         {"counts third number not an integer", "@<TRIPOS>MOLECULE\nm\n2 1 1.5\n", 2,

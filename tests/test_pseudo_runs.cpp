@@ -32,8 +32,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "ordering_fixture.h"
@@ -283,6 +290,89 @@ TEST(PseudoRuns, RestartKeepsNamesWithBlanksAndApostrophesWhole) {
         << r.out;
     EXPECT_EQ(count_of(r.out, " VORLA library file out put.lib written.\n"), 1u);
     EXPECT_TRUE(file_exists(dir.path() + "/out put.lib"));
+}
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> folder_names(const std::string& path) {
+    std::vector<std::string> names;
+    DIR* d = opendir(path.c_str());
+    if (d == nullptr) return names;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A run that must restart itself on an input that is not a regular file
+// cannot: the new run would open the input again by its name, and a pipe
+// gives it nothing more (or, a named pipe, waits for a writer for ever). The
+// run ends before the restart, with status 1 and nothing written.
+TEST(PseudoRuns, NoRestartOnAnInputThatIsNotARegularFile) {
+    const std::string text = read_file(data("cif/LEU.cif"));
+    const std::string expected_end =
+        " Warning! The backbone goes through a symmetric structure.\n"
+        " Error! The input is not a regular file, and this entry needs a second run that reads it again: save it "
+        "to a file first.\n";
+    struct Case {
+        const char* behaviour;
+        bool fifo;  // else a link to /dev/stdin, with the entry piped in
+    };
+    for (const Case c : {Case{"a named pipe", true}, Case{"a link to a piped standard input", false}}) {
+        SCOPED_TRACE(c.behaviour);
+        ScratchDir dir;
+        const std::string input = dir.path() + "/LEU.cif";
+        std::thread writer;
+        std::function<void()> in_child = [] { alarm(30); };
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+            writer = std::thread([&] {
+                // Waits for the reader for at most ten seconds.
+                int fd = -1;
+                for (int tries = 0; fd < 0 && tries < 10000; ++tries) {
+                    fd = ::open(input.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (fd < 0) usleep(1000);
+                }
+                if (fd < 0) return;
+                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                for (std::size_t done = 0; done < text.size();) {
+                    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+                    if (n <= 0) break;
+                    done += static_cast<std::size_t>(n);
+                }
+                close(fd);
+            });
+        } else {
+            ASSERT_EQ(symlink("/dev/stdin", input.c_str()), 0);
+            ASSERT_LT(text.size(), 65536u);  // the whole entry fits in the pipe before the run reads it
+            in_child = [&text] {
+                alarm(30);
+                int p[2];
+                if (pipe(p) != 0) _exit(126);
+                if (write(p[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(126);
+                close(p[1]);
+                dup2(p[0], 0);
+                close(p[0]);
+            };
+        }
+        const RunResult r = run_varnex({"-lba", "CD1", "LEU.cif"}, dir.path(), in_child);
+        if (writer.joinable()) writer.join();
+        if (c.fifo) {
+            // A restarted run that still waits for a writer gets the end of
+            // the pipe, so that no process outlives the test.
+            const int fd = ::open(input.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(r.err, "");
+        ASSERT_GE(r.out.size(), expected_end.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - expected_end.size()), expected_end) << r.out;
+        EXPECT_EQ(count_of(r.out, "The program is restarted with"), 0u);
+        EXPECT_EQ(count_of(r.out, banner()), 1u);
+        EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"LEU.cif"});
+    }
 }
 
 TEST(PseudoRuns, TheNewRunsExitStatusEndsTheRun) {

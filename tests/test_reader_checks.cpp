@@ -80,6 +80,54 @@ TEST(ReaderChecks, RepeatedAtomNameEndsTheRun) {
     EXPECT_EQ(cut.out, " Error! The atom name CLONG occurs more than once in the chemical component.\n");
 }
 
+// A bond of an atom to itself ends the run at reading, by either reader,
+// with the line of the bond and the atom's name as the reader stores it.
+TEST(ReaderChecks, BondOfAnAtomToItself) {
+    // Alanine with one more bond row, C to C, behind the last one (line 84).
+    ScratchDir dir;
+    dir.write("ALA.cif", edited("cif/ALA.cif", "ALA OXT HXT SING N N 12 \n",
+                                "ALA OXT HXT SING N N 12 \nALA C C SING N N 13\n"));
+    const RunResult run = run_varnex({"-aa", "ALA.cif"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(after_reading(run.out, "ALA.cif"), " Error! The bond in line 85 joins the atom C to itself.\n");
+    EXPECT_FALSE(file_exists(dir.path() + "/ALA.lib"));
+    EXPECT_FALSE(file_exists(dir.path() + "/ALA.vrl"));
+
+    using mol2_testing::mol2_text;
+    const std::vector<std::string> water = {"1 O1 0 0 0 O.3 1 HOH 0", "2 H1 1 0 0 H 1 HOH 0", "3 H1 0 1 0 H 1 HOH 0"};
+    struct Case {
+        const char* behaviour;
+        const char* file;
+        std::string text;
+        const char* message;
+    };
+    // The tag lines of cif_entry take lines 1 to 32, so its first bond row
+    // is line 33; the MOL2 records of mol2_text begin on line 8 (atoms) and,
+    // here, 12 (bonds).
+    const Case cases[] = {
+        {"a row on one line", "a.cif", cif_entry(cif_atom_row("C1", 1) + cif_atom_row("C2", 2), "X C2 C2 SING N N 1\n"),
+         " Error! The bond in line 33 joins the atom C2 to itself.\n"},
+        {"a row that spans lines names the line of its second atom name", "b.cif",
+         cif_entry(cif_atom_row("C1", 1) + cif_atom_row("C2", 2), "X C1\n'C1 '\nSING N N 1\n"),
+         " Error! The bond in line 34 joins the atom C1 to itself.\n"},
+        {"names equal as stored: cut to six characters", "c.cif",
+         cif_entry(cif_atom_row("C1", 1) + cif_atom_row("C2", 2), "X C1 C2 SING N N 1\nX LONGNAME1 LONGNAME2 SING N N 2\n"),
+         " Error! The bond in line 34 joins the atom LONGNA to itself.\n"},
+        {"a MOL2 bond record whose two atom ids are equal", "a.mol2",
+         mol2_text("3 3", water, {"1 1 2 1", "2 1 3 1", "3 1 1 1"}),
+         " Error! The bond in line 14 joins the atom O1 to itself.\n"},
+        {"a MOL2 atom named as the reader renamed it", "b.mol2", mol2_text("3 2", water, {"1 1 2 1", "2 3 3 1"}),
+         " Error! The bond in line 13 joins the atom H12 to itself.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const bool cif = std::string(c.file).find(".cif") != std::string::npos;
+        const InputRead r = read_inprocess(dir.write(c.file, c.text), cif ? varnex::readfromfile : varnex::readfromfilemol2);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.message);
+    }
+}
+
 // The atom count is refused as soon as a reader knows it: the rows of the
 // mmCIF atom table, the counts line of a MOL2 molecule.
 TEST(ReaderChecks, MoreAtomsThanAnEntryCanNumber) {
@@ -234,6 +282,9 @@ TEST(ReaderChecks, InputsFromAPipe) {
         ASSERT_EQ(plain.status, 0) << plain.out;
         EXPECT_EQ(piped.status, 0) << piped.out;
         EXPECT_EQ(piped.out, plain.out);
+        // What a self-restart needs to know: only the file can be read again.
+        EXPECT_FALSE(piped.m->input_is_regular_file);
+        EXPECT_TRUE(plain.m->input_is_regular_file);
         ASSERT_EQ(piped.m->chemical_component_atom_counter, plain.m->chemical_component_atom_counter);
         ASSERT_EQ(piped.m->chemical_component_bond_counter, plain.m->chemical_component_bond_counter);
         EXPECT_EQ(piped.m->chemical_component_descriptor_counter, plain.m->chemical_component_descriptor_counter);

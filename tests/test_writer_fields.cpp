@@ -78,8 +78,27 @@ TEST(WriterFields, FormatterKnowsWhenAFieldDoesNotFit) {
         {"the widest values that fit after a number",
          [] { return FixedRecord().F(0.0f, 10, 4).F(-999.9999f, 10, 4).F(9999.999f, 10, 4); },
          "    0.0000 -999.9999 9999.9990", "", ""},
+        // 9999.99995f is the float 10000.0: floats near 10,000 are 2^-10
+        // apart, so the widest one that rounds into the field is 9999.9990.
         {"a value that rounds up past the field", [] { return FixedRecord().X(1).F(9999.99995f, 9, 4, "z coordinate"); },
-         " *********", "z coordinate 10000.0000 is too large for its field", "(at most 9999.9999)"},
+         " *********", "z coordinate 10000.0000 is too large for its field", "(at most 9999.9990)"},
+        // Near 100,000 floats are 2^-7 apart: 99999.9921875.
+        {"the limit of a coordinate at the start of the line",
+         [] { return FixedRecord().F(100000.0f, 10, 4, "x coordinate"); }, "**********",
+         "x coordinate 100000.0000 is too large for its field", "(at most 99999.9922)"},
+        // Near 1,000 floats are 2^-14 apart: 999.99993896..., written
+        // 999.9999 as the largest decimal of the field is.
+        {"the limit of a negative value", [] { return FixedRecord().X(1).F(-1000.0f, 9, 4); }, " *********",
+         "number -1000.0000 is too small for its field", "(at least -999.9999)"},
+        // Near 10,000,000 floats are 1 apart: 9999999.0.
+        {"the limit at two decimals", [] { return FixedRecord().X(1).F(1.0e7f, 10, 2); }, " **********",
+         "number 10000000.00 is too large for its field", "(at most 9999999.00)"},
+        // Near 100 floats are 2^-17 apart; 99.95 has none of its own, and
+        // the float below it, 99.94999695, rounds to 99.9.
+        {"the limit where floats are dense", [] { return FixedRecord().A("weight=").F(99.96f, 4, 1); },
+         "weight=****", "number 100.0 is too large for its field", "(at most 99.9)"},
+        {"a field that not even zero fits has no limit", [] { return FixedRecord().F(5.0f, 3, 4); }, "***",
+         "number 5.0000 is too large for its field", ""},
         {"a value that is not a number", [] { return FixedRecord("the atom A").F(std::numeric_limits<float>::quiet_NaN(), 10, 4, "y coordinate"); },
          "**********", "y coordinate NaN of the atom A is not a finite number", ""},
         {"a text longer than its field", [] { return FixedRecord("the torsion angle 7").A("PHI1000", 6, "name"); },
@@ -122,7 +141,7 @@ TEST(WriterFields, FieldThatDoesNotFitEndsTheRunBeforeAnythingIsWritten) {
          "(at least -999.9999)."},
         {"z coordinate", [](varnex::vorlaresidue& r) { r.cr_atom_ptr(3).ca_xyz_coords[2] = 10000.0f; },
          "Error! The z coordinate 10000.0000 of the atom X3 is too large for its field in the residue library file "
-         "(at most 9999.9999)."},
+         "(at most 9999.9990)."},
         {"torsion number", [](varnex::vorlaresidue& r) { r.cr_dihedral_angle_ptr(1).cda_order = 10000; },
          "Error! The number 10000 of the torsion angle CHI1 is too large for its field in the residue library file (at "
          "most 9999)."},
@@ -194,7 +213,10 @@ TEST(WriterFields, WholeRunsThatReachAFieldThatDoesNotFit) {
     std::string ala = read_file(testing_support::data("cif/ALA.cif"));
     const std::string cb_ideal = "1.204  -0.620 1.296";
     ASSERT_NE(ala.find(cb_ideal), std::string::npos);
+    std::string ala_high = ala;
     ala.replace(ala.find(cb_ideal), cb_ideal.size(), "-10000.5 -0.620 1.296");
+    // 9999.9999 reads as the float 10000.0.
+    ala_high.replace(ala_high.find(cb_ideal), cb_ideal.size(), "9999.9999 -0.620 1.296");
 
     struct Case {
         const char* input;
@@ -209,6 +231,9 @@ TEST(WriterFields, WholeRunsThatReachAFieldThatDoesNotFit) {
         {"ALA.cif", &ala, {"-aa"},
          " Error! The x coordinate -10000.5000 of the atom CB is too small for its field in the residue library file "
          "(at least -999.9999).\n"},
+        {"ALA.cif", &ala_high, {"-aa"},
+         " Error! The x coordinate 10000.0000 of the atom CB is too large for its field in the residue library file "
+         "(at most 9999.9990).\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

@@ -102,12 +102,56 @@ private:
     bool after_value_ = false;
 };
 
-// The float that the whole of [first, last) spells, if any.
-std::optional<float> whole_float(const char* first, const char* last) {
+// Whether a well-formed decimal text ([-]digits[.digits][(e|E)[+-]digits],
+// not zero) stands for a value of at least 1: the decimal exponent of its
+// first nonzero digit, counted from the point, plus its exponent part. The
+// exponent is read up to a bound far beyond every float.
+bool at_least_one(std::string_view t) {
+    std::size_t i = 0;
+    if (i < t.size() && t[i] == '-') ++i;
+    long before_point = 0;      // digits before the point
+    long first_nonzero = -1;    // index of the first nonzero digit among all digits
+    long digits = 0;
+    bool point = false;
+    for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
+        if (t[i] == '.') {
+            point = true;
+            continue;
+        }
+        if (first_nonzero < 0 && t[i] != '0') first_nonzero = digits;
+        ++digits;
+        if (!point) ++before_point;
+    }
+    long exponent = 0;
+    if (i < t.size()) {
+        ++i;
+        const bool negative = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+        for (; i < t.size(); ++i)
+            if (exponent < 1000000) exponent = exponent * 10 + (t[i] - '0');
+        if (negative) exponent = -exponent;
+    }
+    if (first_nonzero < 0) return false;
+    // The value lies in [10^(order - 1), 10^order).
+    const long order = before_point - first_nonzero + exponent;
+    return order > 0;
+}
+
+// The float that the whole of [first, last) spells. A text that spells a
+// number beyond the largest float is out of range. One that spells a
+// nonzero number too small for any float (one that would read as zero) is
+// not taken as a number at all, as the readers have always done; the small
+// numbers that a float still holds (subnormal ones) are read.
+NumberRead whole_float(const char* first, const char* last, float& value) {
     float v = 0.0f;
     auto res = std::from_chars(first, last, v);
-    if (res.ec != std::errc() || res.ptr != last) return std::nullopt;
-    return v;
+    if (res.ptr != last) return NumberRead::NotANumber;
+    if (res.ec == std::errc::result_out_of_range)
+        return at_least_one(std::string_view(first, static_cast<std::size_t>(last - first))) ? NumberRead::OutOfRange
+                                                                                              : NumberRead::NotANumber;
+    if (res.ec != std::errc()) return NumberRead::NotANumber;
+    value = v;
+    return NumberRead::Read;
 }
 
 // The common form of a coordinate, [-]digits[.digits], read at once when
@@ -216,49 +260,59 @@ void read_cif_row(RowLines& lines, std::size_t columns, CifRowRead& r) {
     }
 }
 
-std::optional<int> parse_free_integer(std::string_view text) {
+NumberRead read_free_integer(std::string_view text, int& value) {
     std::size_t b = 0, e = text.size();
     while (b < e && is_blank_char(text[b])) ++b;
     while (e > b && is_blank_char(text[e - 1])) --e;
     if (b < e && text[b] == '+') {
         ++b;
         // One sign only: "+-5" is not an integer.
-        if (b < e && (text[b] == '+' || text[b] == '-')) return std::nullopt;
+        if (b < e && (text[b] == '+' || text[b] == '-')) return NumberRead::NotANumber;
     }
     const bool negative = b < e && text[b] == '-';
     if (negative) ++b;
-    if (b >= e) return std::nullopt;
-    // Digits only, and a value that an int holds; a longer run of digits
-    // is out of range however it goes on.
+    if (b >= e) return NumberRead::NotANumber;
+    for (std::size_t i = b; i < e; ++i)
+        if (static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0') > 9) return NumberRead::NotANumber;
+    // Digits only: a value that an int does not hold is out of range,
+    // however long the run of digits.
     const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
     std::uint64_t v = 0;
     for (std::size_t i = b; i < e; ++i) {
-        const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
-        if (digit > 9) return std::nullopt;
-        v = v * 10 + digit;
-        if (v > limit) return std::nullopt;
+        v = v * 10 + (static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0'));
+        if (v > limit) return NumberRead::OutOfRange;
     }
-    return negative ? static_cast<int>(-static_cast<std::int64_t>(v)) : static_cast<int>(v);
+    value = negative ? static_cast<int>(-static_cast<std::int64_t>(v)) : static_cast<int>(v);
+    return NumberRead::Read;
 }
 
-std::optional<float> parse_free_real(std::string_view text) {
+std::optional<int> parse_free_integer(std::string_view text) {
+    int v = 0;
+    if (read_free_integer(text, v) != NumberRead::Read) return std::nullopt;
+    return v;
+}
+
+NumberRead read_free_real(std::string_view text, float& value) {
     std::size_t b = 0, e = text.size();
     while (b < e && is_blank_char(text[b])) ++b;
     while (e > b && is_blank_char(text[e - 1])) --e;
     std::string_view t = text.substr(b, e - b);
     if (!t.empty() && t[0] == '+') t.remove_prefix(1);
-    if (t.empty() || t[0] == '+') return std::nullopt;
-    if (std::optional<float> v = short_decimal(t)) return v;
+    if (t.empty() || t[0] == '+') return NumberRead::NotANumber;
+    if (std::optional<float> v = short_decimal(t)) {
+        value = *v;
+        return NumberRead::Read;
+    }
     // Only digits, one sign, a point and an exponent: no "inf", "nan" or hex.
     bool digit_seen = false;
     bool d_exponent = false;
     for (char c : t) {
         if (c >= '0' && c <= '9') digit_seen = true;
         else if (c == 'd' || c == 'D') d_exponent = true;
-        else if (c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E') return std::nullopt;
+        else if (c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E') return NumberRead::NotANumber;
     }
-    if (!digit_seen) return std::nullopt;
-    if (!d_exponent) return whole_float(t.data(), t.data() + t.size());
+    if (!digit_seen) return NumberRead::NotANumber;
+    if (!d_exponent) return whole_float(t.data(), t.data() + t.size(), value);
     // A D exponent reads as an E exponent. The text is rewritten in a copy
     // on the stack; a text longer than that copy holds goes to the heap.
     char local[64];
@@ -269,7 +323,13 @@ std::optional<float> parse_free_real(std::string_view text) {
         copy = long_copy.data();
     }
     for (std::size_t i = 0; i < t.size(); ++i) copy[i] = (t[i] == 'd' || t[i] == 'D') ? 'E' : t[i];
-    return whole_float(copy, copy + t.size());
+    return whole_float(copy, copy + t.size(), value);
+}
+
+std::optional<float> parse_free_real(std::string_view text) {
+    float v = 0.0f;
+    if (read_free_real(text, v) != NumberRead::Read) return std::nullopt;
+    return v;
 }
 
 }  // namespace varnex

@@ -79,9 +79,21 @@ public:
 // as many lines as the row takes, and no line after the row's last value.
 void read_cif_row(RowLines& lines, std::size_t columns, CifRowRead& row);
 
-// A decimal integer with an optional sign, nothing else.
+// How the text of a number reads: as a value; not as a number; or as a
+// number that its type does not hold.
+enum class NumberRead { Read, NotANumber, OutOfRange };
+
+// A decimal integer with an optional sign, nothing else; out of range beyond
+// an int. The value is set only when the text reads.
+NumberRead read_free_integer(std::string_view text, int& value);
+// A decimal real with optional sign, decimal point and exponent (E or D);
+// out of range beyond the largest float. A nonzero number too small for any
+// float reads as not a number.
+NumberRead read_free_real(std::string_view text, float& value);
+
+// The same, for a caller that needs no reason: nothing when the text does
+// not read.
 std::optional<int> parse_free_integer(std::string_view text);
-// A decimal real with optional sign, decimal point and exponent (E or D).
 std::optional<float> parse_free_real(std::string_view text);
 
 }  // namespace varnex

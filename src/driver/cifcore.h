@@ -60,6 +60,10 @@ struct mmcif {
     int first_pseudo = 0;
     FixedText<26> alphabet;
     Word filename;
+    // Whether the input the reader opened under `filename` was a regular
+    // file. Only then can a restarted run read the same input again: a pipe
+    // or a device gives a second reader nothing, or never ends.
+    bool input_is_regular_file = false;
     FixedText<1000> exec_path;
     int recursive_counter = 0;
     vorlaresidue vorla_residue;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace varnex {
 
@@ -497,16 +498,54 @@ FixedRecord& FixedRecord::F(float v, int w, int d, std::string_view what) {
     return *this;
 }
 
+namespace {
+
+// The largest float whose text at d decimals takes at most `columns`
+// columns; false when not even zero fits. Positive floats are ordered as
+// their bit patterns, and the text of a larger one is never shorter: a
+// binary search over the patterns finds it.
+bool largest_fitting_float(int columns, int d, float& limit) {
+    auto fits = [&](std::uint32_t bits) {
+        float x = 0.0f;
+        std::memcpy(&x, &bits, sizeof x);
+        return static_cast<int>(FixedNumber(x, d).view().size()) <= columns;
+    };
+    const float largest = std::numeric_limits<float>::max();
+    std::uint32_t lo = 0;  // 0.0f
+    std::uint32_t hi = 0;
+    std::memcpy(&hi, &largest, sizeof hi);
+    if (!fits(lo)) return false;
+    if (fits(hi)) {
+        lo = hi;
+    } else {
+        // fits(lo) holds and fits(hi) does not.
+        while (hi - lo > 1) {
+            const std::uint32_t mid = lo + (hi - lo) / 2;
+            if (fits(mid)) lo = mid;
+            else hi = mid;
+        }
+    }
+    std::memcpy(&limit, &lo, sizeof limit);
+    return true;
+}
+
+}  // namespace
+
 void FixedRecord::note_real_misfit(std::string_view text, int r, int d, std::string_view what) {
     const std::string value = text.size() <= kMessageColumns ? std::string(text) : std::string(kMessageColumns, '*');
-    // The widest values: r columns with the point and d decimals, one of
-    // them taken by the sign of a negative value.
+    // The limit is the widest single-precision value that the field holds,
+    // written with the field's decimals: a decimal such as 9999.9999 has no
+    // float of its own, and the float nearest to it rounds past the field.
+    // A negative value gives one of its r columns to its sign.
     const bool negative = value[0] == '-';
-    const int whole = r - d - 1 - (negative ? 1 : 0);
-    std::string widest = whole > 0 ? std::string(static_cast<std::size_t>(whole), '9') : "0";
-    widest += "." + std::string(static_cast<std::size_t>(d), '9');
-    note_misfit(what, value, negative ? "is too small for its field" : "is too large for its field",
-                negative ? "(at least -" + widest + ")" : "(at most " + widest + ")");
+    float widest = 0.0f;
+    std::string limit;
+    if (largest_fitting_float(negative ? r - 1 : r, d, widest)) {
+        const FixedNumber widest_text(widest, d);
+        limit = negative ? "(at least -" + std::string(widest_text.view()) + ")"
+                         : "(at most " + std::string(widest_text.view()) + ")";
+    }
+    note_misfit(what, value, negative ? "is too small for its field" : "is too large for its field", limit);
 }
 
 FixedRecord& FixedRecord::A(std::string_view s, int w, std::string_view what) {

@@ -28,6 +28,11 @@ void check_name_characters(std::string_view name, const char* what, long file_li
                   std::to_string(static_cast<unsigned char>(c)) + ")."});
 }
 
+void bond_to_itself(std::string_view name, long file_line) {
+    fail({"Error! The bond in line " + std::to_string(file_line) + " joins the atom " + std::string(trim_right(name)) +
+          " to itself."});
+}
+
 AtomNameMap::AtomNameMap(std::size_t expected) {
     std::size_t size = 16;
     while (size < 2 * expected) size *= 2;

@@ -41,6 +41,11 @@ void check_unique_atom_names(const mmcif& self);
 // `file_line` is the input line the name stands on.
 void check_name_characters(std::string_view name, const char* what, long file_line);
 
+// Ends the run on a bond whose two ends are one atom (`name`, as the reader
+// stores it), in line `file_line` of the input: no stage could make sense of
+// it, and the ring-closure macro would restrain the atom to itself.
+[[noreturn]] void bond_to_itself(std::string_view name, long file_line);
+
 // A number for each atom name (as its name_key: two stored names, blanks
 // included, share a key exactly when they are equal), 0 for a name not met
 // yet: an open-addressing table, so that looking a name up or adding it

@@ -49,7 +49,8 @@ bool LineSource::open(const std::string& name) {
         not_readable(name);
     }
     if (::fstat(fd_, &st) != 0) not_readable(name);
-    if (S_ISREG(st.st_mode)) {
+    regular_file_ = S_ISREG(st.st_mode);
+    if (regular_file_) {
         check_size(static_cast<std::uint64_t>(st.st_size));
     } else if (options_.rewindable) {
         copy_to_temporary_file(name);

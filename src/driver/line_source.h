@@ -56,6 +56,10 @@ public:
     // The number of the line read last (1 for the first line of the file).
     long line_number() const { return line_number_; }
     bool failed() const { return failed_; }
+    // Whether the opened input is a regular file, which a later run can open
+    // and read again by its name; a pipe or a device (even one the source
+    // copied) cannot be.
+    bool regular_file() const { return regular_file_; }
     // The errno of the read error, when failed().
     int error() const { return error_; }
 
@@ -80,6 +84,7 @@ private:
     std::size_t len_ = 0;              // bytes held in buffer_
     long line_number_ = 0;
     bool failed_ = false;
+    bool regular_file_ = false;
     int error_ = 0;
     // A read error met while copying the input to its temporary file: it
     // shows as failed() once the copy is read to its end.

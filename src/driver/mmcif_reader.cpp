@@ -54,6 +54,7 @@ public:
 
     CifInput() : source_({kBufferWidth, true, true}) {}
     bool open(const std::string& name) { return source_.open(name); }
+    bool regular_file() const { return source_.regular_file(); }
 
     bool read(std::string_view& line) {
         const Position start = source_.tell();
@@ -372,11 +373,13 @@ void CifReader::read_atom_row(chemicalcomponentatom& a, const AtomColumns& colum
                 set_missing = true;
                 continue;
             }
-            std::optional<float> value = parse_free_real(text);
-            if (!value)
+            float value = 0.0f;
+            const NumberRead read = read_free_real(text, value);
+            if (read != NumberRead::Read)
                 unreadable_row("atom", r.line_of(col),
-                               "the coordinate '" + std::string(trim_right(text)) + "' is not a number");
-            a.*set.value[k] = *value;
+                               "the coordinate '" + std::string(trim_right(text)) + "' " +
+                                   (read == NumberRead::OutOfRange ? "is out of range" : "is not a number"));
+            a.*set.value[k] = value;
         }
         if (set_missing) {
             say({set.warning});
@@ -450,6 +453,10 @@ void CifReader::read_bond_table() {
         b.ccb_comp_id = r.text(0);
         b.ccb_atom_id_1 = r.text(1);
         b.ccb_atom_id_2 = r.text(2);
+        // The names as stored are what every stage matches; a row that names
+        // no atom at all (a slash before its names) is left to them.
+        if (!b.ccb_atom_id_1.is_blank() && b.ccb_atom_id_1 == b.ccb_atom_id_2)
+            bond_to_itself(b.ccb_atom_id_1.view(), r.line_of(2));
         b.ccb_value_order = r.text(3);
         if (r.has(5)) b.ccb_pdbx_stereo_config = r.text(5);
         b.ccb_pdbx_aromatic_flag = char_to_boolean(flag_char(r.text(4)));
@@ -614,6 +621,7 @@ void readfromfile(const Word& filename, mmcif& self) {
     self.chemical_component_descriptor_counter = 0;
     CifInput in;
     if (!in.open(name)) fail({"Error! The file ", '"', name, '"', " does not exist!"});
+    self.input_is_regular_file = in.regular_file();
 
     // The line counter lives for the whole run; the reader runs once.
     int line = 0;

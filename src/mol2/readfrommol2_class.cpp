@@ -65,8 +65,11 @@ private:
     // (names are cut to their own widths when stored). Empty behind the
     // last field.
     std::string_view field(int i) const { return fields_[static_cast<std::size_t>(i - 1)]; }
+    // Field i of an atom record read as a number; `what` names it with its
+    // article ("an x coordinate") for the message when it cannot be read.
     int atom_integer(int i, const char* what) const;
     float atom_real(int i, const char* what) const;
+    [[noreturn]] void unreadable_atom_value(int i, const char* what, const char* why) const;
 
     mmcif& self_;
     std::string_view buffer_;  // the current line, up to its 200th character
@@ -97,20 +100,27 @@ void Mol2Reader::split_line(int limit) {
     for (; i < fields_.size(); ++i) fields_[i] = std::string_view();
 }
 
+// A number of an atom record that cannot be read is a failure of the input
+// layer, as the numbers of the counts line and the bond records are.
+void Mol2Reader::unreadable_atom_value(int i, const char* what, const char* why) const {
+    input_layer_failure("the atom record in " + line_text(line_) + " of the input file holds " + what + " that " +
+                        why + ": '" + std::string(field(i)) + "'");
+}
+
 int Mol2Reader::atom_integer(int i, const char* what) const {
-    std::optional<int> v = parse_free_integer(field(i));
-    if (!v)
-        fail({"Error: The " + std::string(what) + " of the atom record in " + line_text(line_) +
-              " is not a number: " + std::string(field(i))});
-    return *v;
+    int v = 0;
+    const NumberRead read = read_free_integer(field(i), v);
+    if (read != NumberRead::Read)
+        unreadable_atom_value(i, what, read == NumberRead::OutOfRange ? "is out of range" : "is not an integer");
+    return v;
 }
 
 float Mol2Reader::atom_real(int i, const char* what) const {
-    std::optional<float> v = parse_free_real(field(i));
-    if (!v)
-        fail({"Error: The " + std::string(what) + " of the atom record in " + line_text(line_) +
-              " is not a number: " + std::string(field(i))});
-    return *v;
+    float v = 0.0f;
+    const NumberRead read = read_free_real(field(i), v);
+    if (read != NumberRead::Read)
+        unreadable_atom_value(i, what, read == NumberRead::OutOfRange ? "is out of range" : "is not a number");
+    return v;
 }
 
 void Mol2Reader::read(LineSource& in) {
@@ -230,23 +240,21 @@ void Mol2Reader::atom_record() {
         shown.resize(kLineWidth, ' ');
         fail({shown});
     }
-    atom_integer(1, "atom id");
+    atom_integer(1, "an atom id");
     // Blanks and control characters below them separate the fields; a
     // delete character can still stand inside a name.
     check_name_characters(field(2), "atom name", line_);
     AtomName atom_name(field(2));
-    float x = atom_real(3, "x coordinate");
-    float y = atom_real(4, "y coordinate");
-    float z = atom_real(5, "z coordinate");
+    float x = atom_real(3, "an x coordinate");
+    float y = atom_real(4, "a y coordinate");
+    float z = atom_real(5, "a z coordinate");
     AtomType atom_type(field(6));
-    atom_integer(7, "substructure id");
+    atom_integer(7, "a substructure id");
     FixedText<10> subst_name(field(8));
-    float charge = atom_real(9, "charge");
-    // The charge is truncated to an integer; one that no integer holds is
-    // not a charge.
-    if (!(charge > -2147483648.0f && charge < 2147483648.0f))
-        fail({"Error: The charge of the atom record in " + line_text(line_) + " is out of range: " +
-              std::string(field(9))});
+    float charge = atom_real(9, "a charge");
+    // The charge is truncated to an integer: one that no integer holds is
+    // out of range for it.
+    if (!(charge > -2147483648.0f && charge < 2147483648.0f)) unreadable_atom_value(9, "a charge", "is out of range");
 
     chemicalcomponentatom row;
     row.cca_pdbx_leaving_atom_flag = false;
@@ -331,6 +339,7 @@ void Mol2Reader::bond_record() {
 
     Mol2Atom& first = atom_list_(origin);
     Mol2Atom& second = atom_list_(target);
+    if (origin == target) bond_to_itself(first.name.view(), line_);
     ++first.bond_records;
     ++second.bond_records;
     if (first.bond_records > kBondsPerAtom || second.bond_records > kBondsPerAtom) {
@@ -402,6 +411,7 @@ void readfromfilemol2(const Word& filename, mmcif& self) {
     // a carriage return before its line end as a character of its own.
     LineSource in({kLineWidth, false, false});
     if (!in.open(name)) fail({"File '", name, "' does not exist!"});
+    self.input_is_regular_file = in.regular_file();
     Mol2Reader reader(self, name);
     reader.read(in);
     // The renaming leaves every name unique; this guards the stages after it.

@@ -24,6 +24,14 @@ extern char** environ;
 
 namespace varnex {
 
+namespace {
+
+const char* const kInputNotRegularForRestart =
+    "Error! The input is not a regular file, and this entry needs a second run that reads it again: save it to a "
+    "file first.";
+
+}  // namespace
+
 bool restart_allowed(int recursive_counter) { return recursive_counter == 0 || recursive_counter == 1; }
 
 std::vector<std::string> restart_arguments(const mmcif& self, const AtomName& attachment_name,
@@ -66,6 +74,10 @@ std::vector<std::string> restart_arguments(const mmcif& self, const AtomName& at
 
 void restart_program(mmcif& self, const AtomName& attachment_name, const AtomName& carbon_name) {
     say({"Warning! The backbone goes through a symmetric structure."});
+    // The new run opens the input again by its name. A pipe that this run
+    // has read is empty for it (or, a named pipe, waits for a writer that
+    // never comes): the run ends here instead, before any new process.
+    if (!self.input_is_regular_file) fail({kInputNotRegularForRestart});
     std::vector<std::string> words = restart_arguments(self, attachment_name, carbon_name);
     ++self.recursive_counter;
 
