@@ -86,11 +86,22 @@ void no_core() {
     setrlimit(RLIMIT_CORE, &none);
 }
 
+// In the sanitizer build: the leak check cannot run under a tracer.
+void no_leak_check_under_strace() {
+    const char* options = getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+}
+
 RunResult run_tampered(const std::vector<std::string>& tamper, const std::vector<std::string>& words,
                        const std::string& cwd, const std::function<void()>& in_child = no_core,
                        const std::string& trace_file = "/dev/null", const std::string& traced = "") {
-    return testing_support::run_varnex(under_strace(tamper, words, trace_file, traced), cwd, in_child,
-                                       strace_program());
+    return testing_support::run_varnex(
+        under_strace(tamper, words, trace_file, traced), cwd,
+        [&] {
+            no_leak_check_under_strace();
+            if (in_child) in_child();
+        },
+        strace_program());
 }
 
 // The content of a file, or kNone.
@@ -368,6 +379,7 @@ TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
             dup2(null, 1);
             dup2(null, 2);
             if (chdir(folder.path().c_str()) != 0) _exit(127);
+            no_leak_check_under_strace();
             const std::string strace = strace_program();
             std::vector<char*> argv{const_cast<char*>(strace.c_str())};
             for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
