@@ -351,28 +351,39 @@ TEST(OutputFaults, OldFileKeptAsACopyWithoutHardLinks) {
     EXPECT_EQ(hidden_files(failed.path()), std::vector<std::string>());
 }
 
-// Two runs on the same names at once: the first is held for a second before
-// each rename, and the second starts once the first run's entry is in place,
-// while the first is held before its macro goes in place. The second waits
-// until the first has put both files in place, then puts its own: the pair
-// comes from one run, and neither run fails.
+// Two runs on the same names at once. The first is held at a chosen step
+// and the second starts while it waits there; the folder then holds one
+// run's pair, and neither run fails.
 TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
     REQUIRE_STRACE();
-    const Written first = written_by({"-aa", "PRO.cif"});
     struct Case {
         const char* what;
+        bool fresh;                         // no earlier files in the folder
+        std::vector<std::string> first_words;
+        const char* held;                   // strace tampering that holds the first run
+        bool wait_for_entry;                // the second starts once the first run's entry is in place,
+                                            // else once the first run has a hidden file
         std::vector<std::string> second_words;
+        bool second_last;                   // the pair that stays is the second run's, else the first's
     };
     const Case cases[] = {
-        {"both runs write a macro", {"-aa", "-nic", "PRO.cif"}},
-        {"the second run removes the macro", {"-aa", "-sc", "PRO.cif"}},
+        // Held for a second before each rename: the second run comes while
+        // the first waits to put its macro in place, and waits for it.
+        {"both runs write a macro", false, {"-aa", "PRO.cif"}, "rename:delay_enter=1000000", true,
+         {"-aa", "-nic", "PRO.cif"}, true},
+        {"the second run removes the macro", false, {"-aa", "PRO.cif"}, "rename:delay_enter=1000000", true,
+         {"-aa", "-sc", "PRO.cif"}, true},
+        // Held after its check, before it locks the folder: the macro that
+        // the second run puts there meanwhile is the one the first removes.
+        {"the first run removes the macro the second wrote", true, {"-aa", "-sc", "PRO.cif"},
+         "flock:delay_enter=1000000", false, {"-aa", "PRO.cif"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const Written first = written_by(c.first_words);
         const Written second = written_by(c.second_words);
-        Folder folder;
-        const std::vector<std::string> words =
-            under_strace({"rename:delay_enter=1000000"}, {"-aa", "PRO.cif"});
+        Folder folder(c.fresh);
+        const std::vector<std::string> words = under_strace({c.held}, c.first_words);
         const pid_t pid = fork();
         if (pid == 0) {
             const int null = open("/dev/null", O_WRONLY);
@@ -387,19 +398,22 @@ TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
             execv(argv[0], argv.data());
             _exit(127);
         }
-        // The first run's entry is in place: it is held before its macro.
+        const auto held = [&] {
+            return c.wait_for_entry ? folder.lib() == first.lib : !hidden_files(folder.path()).empty();
+        };
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (folder.lib() != first.lib && std::chrono::steady_clock::now() < give_up)
+        while (!held() && std::chrono::steady_clock::now() < give_up)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_EQ(folder.lib(), first.lib);
+        ASSERT_TRUE(held());
 
         const RunResult run = testing_support::run_varnex(c.second_words, folder.path());
         int status = 0;
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_EQ(folder.lib(), second.lib);
-        EXPECT_EQ(folder.vrl(), second.vrl);
+        const Written& last = c.second_last ? second : first;
+        EXPECT_EQ(folder.lib(), last.lib);
+        EXPECT_EQ(folder.vrl(), last.vrl);
         EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
     }
 }

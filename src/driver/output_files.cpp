@@ -355,7 +355,6 @@ void Installation::check() {
             // is not the file of an earlier run.
             if (lstat(s.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
             if (access(s.path.c_str(), W_OK) != 0) cannot(s, std::strerror(errno));
-            s.had_old = true;
         } else if (stat(s.shown.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) cannot(s, std::strerror(EISDIR));
             s.stream_fd = stream_of(st);
@@ -484,7 +483,7 @@ bool Installation::keep_old(Slot& s) {
 void Installation::place() {
     std::vector<std::string> folders;
     for (const Slot& s : slots_)
-        if (s.kind == Kind::File || (s.kind == Kind::Stale && s.had_old)) folders.push_back(s.folder);
+        if (s.kind == Kind::File || s.kind == Kind::Stale) folders.push_back(s.folder);
     locks_.take(folders);
 
     for (Slot& s : slots_) {
@@ -496,14 +495,11 @@ void Installation::place() {
             if (rename(s.temp.c_str(), s.path.c_str()) != 0) cannot(s, std::strerror(errno));
             s.temp.clear();
             s.placed = true;
-        } else if (s.kind == Kind::Stale && s.had_old) {
-            // Another run may have taken the file away meanwhile, or put
-            // something else there.
+        } else if (s.kind == Kind::Stale) {
+            // Looked at again under the lock: another run may have put its
+            // macro there since the check, or taken the file away.
             struct stat st;
-            if (lstat(s.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !keep_old(s)) {
-                s.had_old = false;
-                continue;
-            }
+            if (lstat(s.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !keep_old(s)) continue;
             const SignalHold hold;
             if (unlink(s.path.c_str()) != 0) cannot(s, std::strerror(errno));
             s.placed = true;
