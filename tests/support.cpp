@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <grp.h>
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
@@ -182,6 +183,25 @@ std::string ScratchDir::write(const std::string& name, const std::string& conten
 
 std::string ScratchDir::copy_data(const std::string& name, const std::string& as) const {
     return write(as.empty() ? name.substr(name.rfind('/') + 1) : as, read_file(data(name)));
+}
+
+UnprivilegedRun::UnprivilegedRun() : program_(bin_.path() + "/varnex") {
+    std::filesystem::copy_file(VARNEX_BINARY, program_);
+    chmod(bin_.path().c_str(), 0755);
+    chmod(program_.c_str(), 0755);
+}
+
+RunResult UnprivilegedRun::operator()(const std::vector<std::string>& words, const std::string& cwd,
+                                      const std::function<void()>& in_child) const {
+    return run_varnex(
+        words, cwd,
+        [&in_child] {
+            if (in_child) in_child();
+            if (geteuid() != 0) return;
+            const uid_t nobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
+        },
+        program_);
 }
 
 std::string read_file(const std::string& path) {

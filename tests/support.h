@@ -98,6 +98,23 @@ private:
     std::string path_;
 };
 
+// Permission checks do not hold for root, so a test of a write-protected
+// or unreadable file or folder runs the program as an unprivileged user
+// (nobody) when the tests run as root. The program is copied where that
+// user can run it.
+class UnprivilegedRun {
+public:
+    UnprivilegedRun();
+    // run_varnex of the copy, as that user; in_child runs before the user
+    // changes.
+    RunResult operator()(const std::vector<std::string>& words, const std::string& cwd,
+                         const std::function<void()>& in_child = {}) const;
+
+private:
+    ScratchDir bin_;
+    std::string program_;
+};
+
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 std::vector<std::string> split_lines(const std::string& text);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +22,7 @@ using testing_support::read_file;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::split_lines;
+using testing_support::UnprivilegedRun;
 
 namespace {
 
@@ -60,29 +60,6 @@ std::string proline_with_backslash() {
         text.replace(p, 5, " H\\B2 ");
     return text;
 }
-
-// Permission checks do not hold for root, so a test of a write-protected
-// file or folder runs the program as an unprivileged user when the tests run
-// as root. The program is copied where that user can run it.
-struct UnprivilegedRun {
-    ScratchDir bin;
-    std::string program;
-    UnprivilegedRun() : program(bin.path() + "/varnex") {
-        fs::copy_file(VARNEX_BINARY, program);
-        chmod(bin.path().c_str(), 0755);
-        chmod(program.c_str(), 0755);
-    }
-    RunResult operator()(const std::vector<std::string>& words, const std::string& cwd) const {
-        return testing_support::run_varnex(
-            words, cwd,
-            [] {
-                if (geteuid() != 0) return;
-                const uid_t nobody = 65534;
-                if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
-            },
-            program);
-    }
-};
 
 }  // namespace
 

@@ -1,0 +1,651 @@
+// What the README says of the program's streams, exit statuses, output files
+// and limits, run as a user runs the program: each row names the statement
+// it shows, with the command, the scratch folder it runs in, and the status,
+// streams and files that follow. Statements that other tests show already
+// are left to them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "alkane.h"
+#include "strace_support.h"
+#include "support.h"
+
+using testing_support::data;
+using testing_support::read_file;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+using testing_support::split_lines;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+const std::string kTooLarge =
+    " Error! The input file is larger than 256 MB (268435456 bytes); no chemical component comes near that size.\n";
+
+// A corpus entry with every occurrence of from replaced by to.
+std::string edited(const std::string& file, const std::string& from, const std::string& to) {
+    std::string s = read_file(data(file));
+    EXPECT_NE(s.find(from), std::string::npos) << from;
+    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
+    return s;
+}
+
+// A corpus entry that ends right after the first occurrence of text.
+std::string cut_after(const std::string& file, const std::string& text) {
+    const std::string s = read_file(data(file));
+    const std::size_t at = s.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    return s.substr(0, at + text.size());
+}
+
+// Alanine whose identifier table has the given number of rows.
+std::string alanine_with_identifiers(int rows) {
+    std::string table;
+    for (int i = 0; i < rows; ++i) table += "ALA NAME P 1 X\n";
+    return edited("cif/ALA.cif",
+                  "ALA \"SYSTEMATIC NAME\" ACDLabs              10.04 L-alanine                    \n"
+                  "ALA \"SYSTEMATIC NAME\" \"OpenEye OEToolkits\" 1.5.0 \"(2S)-2-aminopropanoic acid\" \n",
+                  table);
+}
+
+// A chain of 3,333 carbons C1 ... C3333 joined by double bonds, with two
+// hydrogens on each and `extra` more on C1: 9,999 + extra atoms. A double
+// bond does not rotate, so the entry has no torsion angle; with its ends as
+// the backbone it converts without pseudo atoms whatever its size.
+std::string double_bond_chain(int extra) {
+    const int carbons = 3333;
+    std::string atoms, bonds;
+    int ordinal = 0, bond_ordinal = 0, hydrogens = 0;
+    auto atom = [&](const std::string& name, const char* element, float x, float y, float z) {
+        char xyz[96];
+        std::snprintf(xyz, sizeof xyz, "%.3f %.3f %.3f", static_cast<double>(x), static_cast<double>(y),
+                      static_cast<double>(z));
+        atoms += "DBC " + name + " " + name + " " + element + " 0 1 N N N " + xyz + " " + xyz + " " + name + " DBC " +
+                 std::to_string(++ordinal) + "\n";
+    };
+    auto bond = [&](const std::string& a, const std::string& b, const char* order) {
+        bonds += "DBC " + a + " " + b + " " + order + " N N " + std::to_string(++bond_ordinal) + "\n";
+    };
+    auto x_of = [](int i) { return 1.3f * static_cast<float>(i % 100); };
+    auto y_of = [](int i) { return 4.0f * static_cast<float>(i / 100); };
+    for (int i = 1; i <= carbons; ++i) atom("C" + std::to_string(i), "C", x_of(i), y_of(i), 0.0f);
+    for (int i = 1; i <= carbons; ++i) {
+        for (int j = 0; j < 2 + (i == 1 ? extra : 0); ++j) {
+            const std::string h = "H" + std::to_string(++hydrogens);
+            atom(h, "H", x_of(i) + 0.3f * static_cast<float>(j), y_of(i) + 1.0f, j % 2 ? 0.9f : -0.9f);
+            bond("C" + std::to_string(i), h, "SING");
+        }
+        if (i > 1) bond("C" + std::to_string(i - 1), "C" + std::to_string(i), "DOUB");
+    }
+    return "data_DBC\n_chem_comp.id DBC\n_chem_comp.name CHAIN\nloop_\n" + testing_support::cif_atom_tags() + atoms +
+           "#\nloop_\n" + testing_support::cif_bond_tags() + bonds + "#\n";
+}
+
+// For the new process: standard input is a pipe that gets text followed by
+// `zeros` zero bytes from a process of its own, which ends when the run
+// stops reading.
+std::function<void()> piped_input(const std::string& text, long long zeros = 0) {
+    return [text, zeros] {
+        int p[2];
+        if (pipe(p) != 0) _exit(126);
+        if (fork() == 0) {
+            close(p[0]);
+            signal(SIGPIPE, SIG_DFL);
+            alarm(60);
+            bool ok = write(p[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            static const char block[65536] = {};
+            for (long long left = zeros; ok && left > 0;) {
+                const ssize_t n = write(p[1], block, static_cast<std::size_t>(std::min<long long>(left, sizeof block)));
+                ok = n > 0;
+                left -= n;
+            }
+            _exit(0);
+        }
+        close(p[1]);
+        dup2(p[0], 0);
+        close(p[0]);
+    };
+}
+
+// The names in a folder, hidden ones included, sorted.
+Names names_in(const std::string& folder) {
+    Names names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The end of a text, as long as expected is, for a comparison that shows
+// both whole.
+std::string tail_of(const std::string& text, const std::string& expected) {
+    return text.size() < expected.size() ? text : text.substr(text.size() - expected.size());
+}
+
+// One run of the program in a fresh scratch folder.
+struct Case {
+    const char* statement;
+    Words words;
+    // Writes the inputs into the folder.
+    std::function<void(const ScratchDir&)> prepare;
+    int status;
+    // Status 0 and 1: how standard output ends, standard error staying empty.
+    // Status 2: the whole of standard error.
+    std::string message;
+    Names files;  // the folder's names afterwards
+    std::function<void()> in_child = {};
+    std::function<void(const std::string& folder, const RunResult&)> check = {};
+    bool unprivileged = false;
+};
+
+// Runs each case and checks its status, its streams and the folder it
+// leaves. A failure of the input or output layer runs a second time with
+// standard error sent into the file of standard output: its message stands
+// after all that standard output got.
+void run_cases(const std::vector<Case>& cases) {
+    const testing_support::UnprivilegedRun unprivileged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);  // for an unprivileged run
+        c.prepare(scratch);
+        auto run = [&](const std::function<void()>& extra) {
+            const std::function<void()> in_child = [&] {
+                if (c.in_child) c.in_child();
+                if (extra) extra();
+            };
+            return c.unprivileged ? unprivileged(c.words, scratch.path(), in_child)
+                                  : testing_support::run_varnex(c.words, scratch.path(), in_child);
+        };
+        const RunResult r = run({});
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        if (c.status == 2) {
+            EXPECT_EQ(r.err, c.message);
+            EXPECT_EQ(r.out.find(c.message), std::string::npos);
+            const RunResult together = run([] { dup2(1, 2); });
+            EXPECT_EQ(together.status, 2);
+            EXPECT_EQ(together.out, r.out + r.err);
+        } else {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(tail_of(r.out, c.message), c.message);
+        }
+        EXPECT_EQ(names_in(scratch.path()), c.files);
+        if (c.check) c.check(scratch.path(), r);
+    }
+}
+
+std::function<void(const ScratchDir&)> write_file(const std::string& name, const std::function<std::string()>& text) {
+    return [=](const ScratchDir& dir) { dir.write(name, text()); };
+}
+
+std::function<void(const ScratchDir&)> copy_entry(const std::string& file, const std::string& as) {
+    return [=](const ScratchDir& dir) { dir.copy_data(file, as); };
+}
+
+// For the new process: fd as its descriptor 3, open across exec.
+void as_descriptor_3(int fd) {
+    if (fd == 3) {
+        fcntl(3, F_SETFD, 0);
+    } else if (dup2(fd, 3) != 3) {
+        _exit(126);
+    }
+}
+
+// What the read end of a pipe holds once its write end is closed.
+std::string drained(int (&ends)[2]) {
+    close(ends[1]);
+    ends[1] = -1;
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(ends[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+    return got;
+}
+
+// A link in.cif to the program's standard input.
+void stdin_link(const ScratchDir& dir) { fs::create_symlink("/dev/stdin", dir.path() + "/in.cif"); }
+
+// Whether the library entry in the folder holds a line that contains text.
+std::function<void(const std::string&, const RunResult&)> entry_has(const std::string& lib, const std::string& text) {
+    return [=](const std::string& folder, const RunResult&) {
+        EXPECT_NE(read_file(folder + "/" + lib).find(text), std::string::npos) << text;
+    };
+}
+
+}  // namespace
+
+// Which status a run ends with, and on which stream its message stands: the
+// program's own messages on standard output with status 0 or 1 and nothing
+// on standard error; a failure of the input or output layer with status 2,
+// its message alone on standard error, after standard output is flushed.
+TEST(ReadmeStatements, StatusAndStreamOfEachKindOfEnd) {
+    const std::string ala = read_file(data("cif/ALA.cif"));
+    // This message stands on a line of its own, from its first column.
+    const std::string cant_read = "\nError! Can't read the current line  55. Exiting\n";
+    const std::vector<Case> cases = {
+        {"-help exits 0 on standard output",
+         {"-help"},
+         [](const ScratchDir&) {},
+         0,
+         "-help             Print the help document to the screen.\n"
+         "INPUTFILE         Input file from PDB component dictionary.\n\n",
+         {}},
+        {"a conversion with a non-fatal Error line exits 0",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif",
+                    [] {
+                        return edited("cif/ALA.cif", "_pdbx_chem_comp_descriptor.program_version",
+                                      "_pdbx_chem_comp_descriptor.version");
+                    }),
+         0,
+         " VORLA library file ALA.lib written.\n",
+         {"ALA.cif", "ALA.lib"},
+         {},
+         [](const std::string&, const RunResult& r) {
+             EXPECT_NE(r.out.find(" Error: _pdbx_chem_comp_descriptor.program_version doesnt exist!\n"),
+                       std::string::npos);
+         }},
+        {"a bad option exits 1",
+         {"ALA.cif", "-o"},
+         copy_entry("cif/ALA.cif", "ALA.cif"),
+         1,
+         " Error: Please enter the file name after -o option. Use -help option for more information.\n",
+         {"ALA.cif"}},
+        {"a missing input exits 1",
+         {"-aa", "nothere.cif"},
+         [](const ScratchDir&) {},
+         1,
+         " Error! The file \"nothere.cif\" does not exist!\n",
+         {}},
+        {"a directory input exits 1",
+         {"-aa", "d.cif"},
+         [](const ScratchDir& dir) { fs::create_directory(dir.path() + "/d.cif"); },
+         1,
+         " Error! The input \"d.cif\" is a directory, not a file.\n",
+         {"d.cif"}},
+        {"an unreadable input exits 1",
+         {"-aa", "L.cif"},
+         [](const ScratchDir& dir) { chmod(dir.copy_data("cif/ALA.cif", "L.cif").c_str(), 0); },
+         1,
+         " Error! The input file \"L.cif\" is not readable.\n",
+         {"L.cif"},
+         {},
+         {},
+         true},
+        {"an atom row whose charge is not an integer exits 1",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif", [] { return edited("cif/ALA.cif", "ALA CB  CB  C 0 1 ", "ALA CB  CB  C x 1 "); }),
+         1,
+         cant_read,
+         {"ALA.cif"}},
+        {"an atom row whose pdbx_align is not an integer exits 1",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif", [] { return edited("cif/ALA.cif", "ALA CB  CB  C 0 1 ", "ALA CB  CB  C 0 1.5 "); }),
+         1,
+         cant_read,
+         {"ALA.cif"}},
+        {"an atom row whose ordinal is out of range exits 1",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif", [] { return edited("cif/ALA.cif", "CB  ALA 5 ", "CB  ALA 99999999999 "); }),
+         1,
+         cant_read,
+         {"ALA.cif"}},
+        {"a bond row cut short by the end of the file exits 2",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif", [] { return cut_after("cif/ALA.cif", "ALA OXT HXT SING"); }),
+         2,
+         "varnex: cannot read the bond row on line 84 of the input file: the file ends inside it\n",
+         {"ALA.cif"}},
+        {"a descriptor row cut short by the end of the file exits 2",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif", [] { return cut_after("cif/ALA.cif", "ALA InChIKey         InChI"); }),
+         2,
+         "varnex: cannot read the descriptor row on line 98 of the input file: the file ends inside it\n",
+         {"ALA.cif"}},
+        {"an identifier row cut short by the end of the file exits 2",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif", [] { return cut_after("cif/ALA.cif", "ALA \"SYSTEMATIC NAME\" ACDLabs"); }),
+         2,
+         "varnex: cannot read the identifier row on line 106 of the input file: the file ends inside it\n",
+         {"ALA.cif"}},
+        {"an entry from a pipe converts when no restart is needed",
+         {"-aa", "in.cif"},
+         stdin_link,
+         0,
+         " Successfully wrote in.vrl.\n VORLA library file in.lib written.\n",
+         {"in.cif", "in.lib", "in.vrl"},
+         piped_input(read_file(data("cif/PRO.cif")))},
+        {"an mmCIF entry from a pipe is copied into $TMPDIR",
+         {"-aa", "in.cif"},
+         stdin_link,
+         2,
+         "varnex: cannot make a temporary file to hold the input in.cif: No such file or directory\n",
+         {"in.cif"},
+         [in = piped_input(ala)] {
+             in();
+             setenv("TMPDIR", "/nonexistent/folder", 1);
+         }},
+    };
+    run_cases(cases);
+}
+
+// Each limit at its value and just past it, run end to end: the run past it
+// ends with an Error! line that names what does not fit, before anything is
+// written.
+TEST(ReadmeStatements, LimitsAtTheirValueAndJustPast) {
+    const std::string long_stem(196, 'a');
+    const std::string ala = read_file(data("cif/ALA.cif"));
+    const long long to_256_mb = 268435456LL - static_cast<long long>(ala.size());
+    const std::string cb_ideal = "1.204  -0.620 1.296";
+    const std::vector<Case> cases = {
+        {"a component of 9,999 atoms converts",
+         {"-np", "-fba", "C1", "-lba", "C3333", "DBC.cif"},
+         write_file("DBC.cif", [] { return double_bond_chain(0); }),
+         0,
+         " VORLA library file DBC.lib written.\n",
+         {"DBC.cif", "DBC.lib"},
+         {},
+         entry_has("DBC.lib", "RESIDUE   DBC      0 9999 ")},
+        {"a component of 10,000 atoms is refused",
+         {"-np", "-fba", "C1", "-lba", "C3333", "DBC.cif"},
+         write_file("DBC.cif", [] { return double_bond_chain(1); }),
+         1,
+         " Error! The chemical component has 10000 atoms; a residue library entry holds at most 9999.\n",
+         {"DBC.cif"}},
+        {"pseudo atoms count among the entry's four-digit atom numbers",
+         {"-fba", "C1", "-lba", "C3333", "DBC.cif"},
+         write_file("DBC.cif", [] { return double_bond_chain(0); }),
+         1,
+         " Error! The atom count 13332 of the residue DBC is too large for its field in the residue library file (at "
+         "most 9999).\n",
+         {"DBC.cif"}},
+        {"coordinates of -999.9999 and 9999.9990 are written",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif", [=] { return edited("cif/ALA.cif", cb_ideal, "-999.9999 9999.999 1.296"); }),
+         0,
+         " VORLA library file ALA.lib written.\n",
+         {"ALA.cif", "ALA.lib"},
+         {},
+         entry_has("ALA.lib", " -999.9999 9999.9990    1.2960")},
+        {"a coordinate of -1000.0 is refused",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif", [=] { return edited("cif/ALA.cif", cb_ideal, "-1000.0 -0.620 1.296"); }),
+         1,
+         " Error! The x coordinate -1000.0000 of the atom CB is too small for its field in the residue library file "
+         "(at least -999.9999).\n",
+         {"ALA.cif"}},
+        {"999 numbered PHI angles are written",
+         {"-np", "-fba", "C1", "-lba", "C1000", "LNG.cif"},
+         write_file("LNG.cif", [] { return testing_support::alkane_cif(1000); }),
+         0,
+         " VORLA library file LNG.lib written.\n",
+         {"LNG.cif", "LNG.lib"},
+         {},
+         entry_has("LNG.lib", " PHI999 ")},
+        {"a 1,000th PHI angle is refused",
+         {"-np", "-fba", "C1", "-lba", "C1001", "LNG.cif"},
+         write_file("LNG.cif", [] { return testing_support::alkane_cif(1001); }),
+         1,
+         " Error! The name PHI1000 of the torsion angle 1000 is too long for its field in the residue library file "
+         "(at most 6 characters).\n",
+         {"LNG.cif"}},
+        {"999 CHI angles are written",
+         {"-np", "-fba", "C1", "-lba", "C2", "LNG.cif"},
+         write_file("LNG.cif", [] { return testing_support::alkane_cif(1001); }),
+         0,
+         " VORLA library file LNG.lib written.\n",
+         {"LNG.cif", "LNG.lib"},
+         {},
+         entry_has("LNG.lib", " CHI999 ")},
+        {"a 1,000th CHI angle is refused",
+         {"-np", "-fba", "C1", "-lba", "C2", "LNG.cif"},
+         write_file("LNG.cif", [] { return testing_support::alkane_cif(1002); }),
+         1,
+         " Error! The name CHI1000 of the torsion angle 1001 is too long for its field in the residue library file "
+         "(at most 6 characters).\n",
+         {"LNG.cif"}},
+        {"an identifier table of 99,999 rows is read",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif", [] { return alanine_with_identifiers(99999); }),
+         0,
+         " VORLA library file ALA.lib written.\n",
+         {"ALA.cif", "ALA.lib"}},
+        {"an identifier table of 100,000 rows is refused",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif", [] { return alanine_with_identifiers(100000); }),
+         1,
+         " Error! The identifier table of the chemical component has 100000 rows; at most 99999 are read.\n",
+         {"ALA.cif"}},
+        {"256 MB from a pipe are read",
+         {"-aa", "-o", "x.lib", "in.cif"},
+         stdin_link,
+         0,
+         " VORLA library file x.lib written.\n",
+         {"in.cif", "x.lib"},
+         piped_input(ala, to_256_mb)},
+        {"a byte more from a pipe is refused",
+         {"-aa", "-o", "x.lib", "in.cif"},
+         stdin_link,
+         1,
+         kTooLarge,
+         {"in.cif"},
+         piped_input(ala, to_256_mb + 1)},
+        {"an input name of 200 characters",
+         {"-aa", long_stem + ".cif"},
+         copy_entry("cif/ALA.cif", long_stem + ".cif"),
+         0,
+         " written.\n",
+         {long_stem + ".cif", long_stem + ".lib"}},
+        {"an -o name of 200 characters",
+         {"-aa", "-o", std::string(196, 'b') + ".lib", "ALA.cif"},
+         copy_entry("cif/ALA.cif", "ALA.cif"),
+         0,
+         " written.\n",
+         {"ALA.cif", std::string(196, 'b') + ".lib"}},
+    };
+    run_cases(cases);
+}
+
+// The files a successful run leaves: the ring-closure macro of an earlier
+// run is removed only when it is a regular file, root replaces even a
+// write-protected output (keeping its permissions), and an output name that
+// is an open descriptor of the run gets the entry through it.
+TEST(ReadmeStatements, OutputFilesLeftByASuccessfulRun) {
+    int fd3[2] = {-1, -1};
+    ASSERT_EQ(pipe2(fd3, O_CLOEXEC), 0);
+    std::vector<Case> cases = {
+        {"a link named like the macro of an earlier run stays",
+         {"-aa", "ALA.cif"},
+         [](const ScratchDir& dir) {
+             dir.copy_data("cif/ALA.cif");
+             dir.write("target.txt", "not a macro\n");
+             fs::create_symlink("target.txt", dir.path() + "/ALA.vrl");
+         },
+         0,
+         " ALA.cif" + std::string(193, ' ') + "\n VORLA library file ALA.lib written.\n",
+         {"ALA.cif", "ALA.lib", "ALA.vrl", "target.txt"},
+         {},
+         [](const std::string& folder, const RunResult&) {
+             EXPECT_TRUE(fs::is_symlink(folder + "/ALA.vrl"));
+             EXPECT_EQ(read_file(folder + "/target.txt"), "not a macro\n");
+         }},
+        {"the name of an open descriptor is written into",
+         {"-aa", "-o", "/dev/fd/3", "PRO.cif"},
+         copy_entry("cif/PRO.cif", "PRO.cif"),
+         0,
+         " VORLA library file /dev/fd/3 written.\n",
+         {"PRO.cif", "PRO.vrl"},
+         [&fd3] { as_descriptor_3(fd3[1]); },
+         [&fd3](const std::string&, const RunResult&) {
+             const std::string got = drained(fd3);
+             EXPECT_EQ(got.substr(0, 7), "REMARK ");
+             EXPECT_NE(got.find("RESIDUE   PRO "), std::string::npos) << got;
+         }},
+    };
+    // Permission checks always pass for root; an ordinary user's
+    // write-protected output stays (OutputsTogether.FailedRunLeavesTheFolderAsItFoundIt).
+    if (geteuid() == 0) {
+        cases.push_back({"root replaces write-protected outputs",
+                         {"-aa", "PRO.cif"},
+                         [](const ScratchDir& dir) {
+                             dir.copy_data("cif/PRO.cif");
+                             chmod(dir.write("PRO.lib", "old entry\n").c_str(), 0444);
+                             chmod(dir.write("PRO.vrl", "old macro\n").c_str(), 0444);
+                         },
+                         0,
+                         " Successfully wrote PRO.vrl.\n VORLA library file PRO.lib written.\n",
+                         {"PRO.cif", "PRO.lib", "PRO.vrl"},
+                         {},
+                         [](const std::string& folder, const RunResult&) {
+                             EXPECT_EQ(read_file(folder + "/PRO.lib").substr(0, 7), "REMARK ");
+                             EXPECT_EQ(read_file(folder + "/PRO.vrl").substr(0, 11), "# Copyright");
+                             for (const char* name : {"PRO.lib", "PRO.vrl"}) {
+                                 EXPECT_EQ(fs::status(folder + "/" + name).permissions() & fs::perms::mask,
+                                           fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read)
+                                     << name;
+                             }
+                         }});
+    }
+    run_cases(cases);
+    if (fd3[1] >= 0) close(fd3[1]);
+    close(fd3[0]);
+}
+
+// Under injected faults: a successful run whose hidden copies of the old
+// files cannot be removed names them on standard error and still exits 0;
+// a descriptor keeps what it took when putting the files in place fails
+// later; and a failed run leaves every output folder, not only one, as it
+// found it.
+TEST(ReadmeStatements, HiddenFilesAndStreamsUnderInjectedFaults) {
+    REQUIRE_STRACE();
+    int fd3[2] = {-1, -1};
+    ASSERT_EQ(pipe2(fd3, O_CLOEXEC), 0);
+    struct FaultCase {
+        const char* statement;
+        Words words;
+        std::vector<std::string> tamper;
+        std::function<void(const ScratchDir&)> prepare;  // beside PRO.cif and the old PRO.lib and PRO.vrl
+        std::function<void()> in_child;
+        int status;
+        std::function<void(const std::string& folder, const RunResult&)> check;
+    };
+    // The entry written by an undisturbed run.
+    std::string entry;
+    {
+        ScratchDir plain;
+        plain.copy_data("cif/PRO.cif");
+        ASSERT_EQ(testing_support::run_varnex({"-aa", "PRO.cif"}, plain.path()).status, 0);
+        entry = read_file(plain.path() + "/PRO.lib");
+    }
+    const FaultCase cases[] = {
+        {"hidden copies that cannot be removed",
+         {"-aa", "PRO.cif"},
+         {"unlink:error=EACCES"},
+         nullptr,
+         nullptr,
+         0,
+         [&](const std::string& folder, const RunResult& r) {
+             EXPECT_EQ(split_lines(r.out).back(), " VORLA library file PRO.lib written.");
+             EXPECT_EQ(read_file(folder + "/PRO.lib"), entry);
+             // The hidden file that holds text.
+             auto kept = [&](const std::string& text) {
+                 for (const std::string& name : names_in(folder))
+                     if (name.rfind(".varnex-", 0) == 0 && read_file(folder + "/" + name) == text) return name;
+                 return std::string("(none)");
+             };
+             EXPECT_EQ(names_in(folder).size(), 5u);  // the input, both outputs and two hidden copies
+             EXPECT_EQ(r.err, "varnex: cannot remove the hidden file ./" + kept("old entry\n") +
+                                  " that keeps the old residue library file PRO.lib (Permission denied)\n"
+                                  "varnex: cannot remove the hidden file ./" +
+                                  kept("old macro\n") +
+                                  " that keeps the old ring-closure macro file PRO.vrl (Permission denied)\n");
+         }},
+        {"a descriptor keeps what it took",
+         {"-aa", "-o", "/dev/fd/3", "PRO.cif"},
+         {"rename:error=EIO"},
+         nullptr,
+         [&fd3] { as_descriptor_3(fd3[1]); },
+         2,
+         [&](const std::string& folder, const RunResult& r) {
+             EXPECT_EQ(r.err, "varnex: cannot write the ring-closure macro file PRO.vrl: Input/output error\n");
+             EXPECT_EQ(drained(fd3), entry);
+             EXPECT_EQ(names_in(folder), (Names{"PRO.cif", "PRO.lib", "PRO.vrl"}));
+             EXPECT_EQ(read_file(folder + "/PRO.lib"), "old entry\n");
+             EXPECT_EQ(read_file(folder + "/PRO.vrl"), "old macro\n");
+         }},
+        {"every output folder is left as it was",
+         {"-aa", "-o", "out/x.lib", "PRO.cif"},
+         {"rename:error=EIO:when=2"},
+         [](const ScratchDir& dir) {
+             fs::create_directory(dir.path() + "/out");
+             dir.write("out/x.lib", "old entry\n");
+         },
+         nullptr,
+         2,
+         [](const std::string& folder, const RunResult& r) {
+             EXPECT_EQ(r.err, "varnex: cannot write the ring-closure macro file PRO.vrl: Input/output error\n");
+             EXPECT_EQ(names_in(folder), (Names{"PRO.cif", "PRO.lib", "PRO.vrl", "out"}));
+             EXPECT_EQ(read_file(folder + "/PRO.vrl"), "old macro\n");
+             EXPECT_EQ(names_in(folder + "/out"), Names{"x.lib"});
+             EXPECT_EQ(read_file(folder + "/out/x.lib"), "old entry\n");
+         }},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ScratchDir scratch;
+        scratch.copy_data("cif/PRO.cif");
+        scratch.write("PRO.lib", "old entry\n");
+        scratch.write("PRO.vrl", "old macro\n");
+        if (c.prepare) c.prepare(scratch);
+        const std::string& folder = scratch.path();
+        const RunResult r = strace_testing::run_tampered(c.tamper, c.words, folder, [&] {
+            strace_testing::no_core();
+            if (c.in_child) c.in_child();
+        });
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        c.check(folder, r);
+    }
+    if (fd3[1] >= 0) close(fd3[1]);
+    close(fd3[0]);
+}
+
+// Fused saturated rings: whether the ring cuts succeed depends on the order
+// of the atoms in the file. The iron-sulphur cube, as the dictionary lists
+// its atoms, ends the run; with the row of FE4 first it converts.
+TEST(ReadmeStatements, FusedSaturatedRingsDependOnTheAtomOrder) {
+    const std::string fe4_row = "SF4 FE4 FE4 FE 0 0 N N N 41.784 2.135  21.145 41.784 2.135  21.145 FE4 SF4 4 \n";
+    const std::string fe1_row = "SF4 FE1 FE1 FE ";
+    const std::vector<Case> cases = {
+        {"the cube in the dictionary's order ends the run",
+         {"SF4.cif"},
+         copy_entry("cif/SF4.cif", "SF4.cif"),
+         1,
+         " There is not any bond between middle next vorla index and middle vorla index\n",
+         {"SF4.cif"}},
+        {"the cube with FE4 first converts",
+         {"SF4.cif"},
+         write_file("SF4.cif",
+                    [=] {
+                        std::string s = edited("cif/SF4.cif", fe4_row, "");
+                        return s.insert(s.find(fe1_row), fe4_row);
+                    }),
+         0,
+         " VORLA library file SF4.lib written.\n",
+         {"SF4.cif", "SF4.lib", "SF4.vrl"}},
+    };
+    run_cases(cases);
+}
