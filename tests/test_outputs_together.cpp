@@ -315,9 +315,9 @@ TEST(OutputsTogether, LinkToAFileNotYetThereWritesThatFile) {
 }
 
 // An output that is the open file of the program's own standard output or
-// standard error is written through that stream: after the messages so far,
-// at the stream's position, without truncating it, so that an appended log
-// keeps its earlier lines.
+// standard error, or of the descriptor that its name names, is written
+// through that descriptor: after the messages so far, at its position,
+// without truncating it, so that an appended log keeps its earlier lines.
 TEST(OutputsTogether, OwnStandardStreamAsOutputKeepsEveryLine) {
     ScratchDir reference;
     reference.copy_data("cif/ALA.cif");
@@ -338,6 +338,7 @@ TEST(OutputsTogether, OwnStandardStreamAsOutputKeepsEveryLine) {
         {"standard output written over a log", 1, O_TRUNC, "/dev/stdout"},
         {"standard output, named by its file", 1, O_APPEND, "log.txt"},
         {"standard error appended to a log", 2, O_APPEND, "/dev/stderr"},
+        {"a descriptor of the run appended to a log", 3, O_APPEND, "/dev/fd/3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

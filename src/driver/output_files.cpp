@@ -53,8 +53,8 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // How an output is written.
 enum class Kind {
     File,    // a regular file (or none yet): replaced by renaming a complete new file over it
-    Stream,  // the open file of the program's standard output or error: written through it
-    Device,  // a device or pipe, or a name of an open stream (/dev/fd/3): written into as it stands
+    Stream,  // the open file of a descriptor of the run (standard output or error, /dev/fd/3): written through it
+    Device,  // a device or pipe, or another name that leads to an open file (/proc/...): written into as it stands
     Stale,   // a file of an earlier run to remove
 };
 
@@ -138,9 +138,28 @@ bool names_an_open_stream(const std::string& name) {
            normal == "/dev/stdout" || normal == "/dev/stderr";
 }
 
-// The message or error stream's descriptor when it is open on this file.
-int stream_of(const struct stat& file) {
-    for (const int fd : {message_descriptor(), error_descriptor()}) {
+// The descriptor that a name of the system's descriptor folders stands for
+// ("/dev/fd/3", "/proc/self/fd/3"), or -1.
+int descriptor_named(const std::string& name) {
+    std::string absolute;
+    if (!absolute_path(name, absolute)) return -1;
+    const std::string normal = lexically_normal(absolute);
+    for (const std::string& folder :
+         {std::string("/dev/fd/"), std::string("/proc/self/fd/"), "/proc/" + std::to_string(getpid()) + "/fd/"}) {
+        if (normal.rfind(folder, 0) != 0) continue;
+        const std::string digits = normal.substr(folder.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return std::stoi(digits);
+    }
+    return -1;
+}
+
+// The descriptor of the run that is open on the file of this name: the
+// message or error stream's when it is open on that file, or the one that
+// the name stands for (/dev/fd/3). -1 when none is.
+int stream_of(const std::string& name, const struct stat& file) {
+    for (const int fd : {message_descriptor(), error_descriptor(), descriptor_named(name)}) {
         struct stat st;
         if (fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino) return fd;
     }
@@ -357,7 +376,7 @@ void Installation::check() {
             if (access(s.path.c_str(), W_OK) != 0) cannot(s, std::strerror(errno));
         } else if (stat(s.shown.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) cannot(s, std::strerror(EISDIR));
-            s.stream_fd = stream_of(st);
+            s.stream_fd = stream_of(s.shown, st);
             if (s.stream_fd >= 0) {
                 s.kind = Kind::Stream;
                 continue;

@@ -58,10 +58,10 @@ struct StaleFile {
 //
 // A name that is a symbolic link gives the file it points to the new
 // content (also when that file does not exist yet). A name that is the same
-// open file as the program's standard output or standard error is written
-// through that stream, after the messages so far, at its current position
-// and without truncating it; other devices and pipes are written into as
-// they stand.
+// open file as the program's standard output or standard error, or as the
+// descriptor that it names (/dev/fd/3), is written through that descriptor,
+// after the messages so far, at its current position and without truncating
+// it; other devices and pipes are written into as they stand.
 std::vector<bool> install_files(const std::vector<const RecordFile*>& files, const std::vector<StaleFile>& stale = {});
 
 // Ends the run before anything is written when the library file would
