@@ -9,7 +9,10 @@
 // (and the change reviewed with git diff before it is committed).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -71,27 +75,39 @@ std::vector<std::string> inputs() {
 // Runs the program on a copy of the input in a fresh folder, by the name
 // "varnex" found on the search path, so that standard output (which shows
 // the program's name when it restarts itself) does not depend on where the
-// program was built. Returns the manifest lines of the run.
+// program was built. Returns the manifest lines of the run. Runs go on in
+// several threads at once: everything the new process needs is made before
+// the fork, and the child makes only calls that are safe after a fork in a
+// process with threads.
 std::vector<std::string> record(const std::string& input, const OptionSet& set) {
     ScratchDir dir, streams;
     const std::string base = fs::path(input).filename().string();
     dir.copy_data(input, base);
     const std::string out = streams.path() + "/stdout";
     const std::string err = streams.path() + "/stderr";
+
+    std::vector<std::string> words{"varnex"};
+    words.insert(words.end(), set.words.begin(), set.words.end());
+    words.push_back(base);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const std::string bin_dir = fs::path(VARNEX_BINARY).parent_path().string();
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> environment{"PATH=" + bin_dir + ":" + (path ? path : "/usr/bin:/bin")};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("PATH=", 0) != 0) environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     pid_t pid = fork();
     if (pid == 0) {
+        const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(127);
         if (chdir(dir.path().c_str()) != 0) _exit(127);
-        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(127);
-        const std::string bin_dir = fs::path(VARNEX_BINARY).parent_path().string();
-        const char* path = std::getenv("PATH");
-        setenv("PATH", (bin_dir + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-        std::vector<std::string> words{"varnex"};
-        words.insert(words.end(), set.words.begin(), set.words.end());
-        words.push_back(base);
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execv(VARNEX_BINARY, argv.data());
+        execve(VARNEX_BINARY, argv.data(), envp.data());
         _exit(127);
     }
     int wstatus = 0;
@@ -120,10 +136,29 @@ std::string manifest_path() { return std::string(VARNEX_TEST_DATA) + "/outputs.m
 }  // namespace
 
 TEST(OutputManifest, EveryInputUnderEveryOptionSet) {
-    std::vector<std::string> now;
+    struct Run {
+        std::string input;
+        const OptionSet* set;
+        std::vector<std::string> lines;
+    };
+    std::vector<Run> runs_to_record;
     for (const std::string& input : inputs())
-        for (const OptionSet& set : option_sets())
-            for (std::string& line : record(input, set)) now.push_back(std::move(line));
+        for (const OptionSet& set : option_sets()) runs_to_record.push_back(Run{input, &set, {}});
+    // The runs are independent, each in its own folder: two go on at a time.
+    // More than two gained nothing where this was measured: a run is mostly
+    // the system's work of starting a process and making its folder.
+    std::atomic<std::size_t> next{0};
+    const unsigned workers = 2;
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < runs_to_record.size(); i = next++)
+                runs_to_record[i].lines = record(runs_to_record[i].input, *runs_to_record[i].set);
+        });
+    for (std::thread& t : threads) t.join();
+    std::vector<std::string> now;
+    for (Run& run : runs_to_record)
+        for (std::string& line : run.lines) now.push_back(std::move(line));
 
     if (std::getenv("VARNEX_WRITE_MANIFEST") != nullptr) {
         std::ofstream out(manifest_path(), std::ios::binary | std::ios::trunc);
