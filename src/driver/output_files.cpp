@@ -49,6 +49,7 @@ constexpr int kMaxLinks = 40;
 // The signals that end a run from outside and can be caught. While hidden
 // files of the run exist, they put every name back as it was first.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
 // How an output is written.
 enum class Kind {
@@ -128,25 +129,28 @@ bool link_target(const std::string& name, std::string& path) {
     return false;
 }
 
+// The name as an absolute path without "." and ".." (links not followed);
+// empty when the working folder cannot be found.
+std::string normal_absolute(const std::string& name) {
+    std::string absolute;
+    return absolute_path(name, absolute) ? lexically_normal(absolute) : std::string();
+}
+
 // Names that lead to whatever one of the program's descriptors is open on,
 // even a regular file: /dev/fd/N, /dev/stdout and the like, /proc/...
 bool names_an_open_stream(const std::string& name) {
-    std::string absolute;
-    if (!absolute_path(name, absolute)) return false;
-    const std::string normal = lexically_normal(absolute);
-    return normal.rfind("/proc/", 0) == 0 || normal.rfind("/dev/fd/", 0) == 0 || normal == "/dev/stdin" ||
+    const std::string normal = normal_absolute(name);
+    return starts_with(normal, "/proc/") || starts_with(normal, "/dev/fd/") || normal == "/dev/stdin" ||
            normal == "/dev/stdout" || normal == "/dev/stderr";
 }
 
 // The descriptor that a name of the system's descriptor folders stands for
 // ("/dev/fd/3", "/proc/self/fd/3"), or -1.
 int descriptor_named(const std::string& name) {
-    std::string absolute;
-    if (!absolute_path(name, absolute)) return -1;
-    const std::string normal = lexically_normal(absolute);
+    const std::string normal = normal_absolute(name);
     for (const std::string& folder :
          {std::string("/dev/fd/"), std::string("/proc/self/fd/"), "/proc/" + std::to_string(getpid()) + "/fd/"}) {
-        if (normal.rfind(folder, 0) != 0) continue;
+        if (!starts_with(normal, folder)) continue;
         const std::string digits = normal.substr(folder.size());
         if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
             return -1;
@@ -206,21 +210,31 @@ private:
 // parts and the reason. In a signal handler it is written straight to the
 // error descriptor, which takes no memory and no lock.
 void report_left(bool in_handler, std::initializer_list<const char*> parts, int error) {
-    const char* reason = std::strerror(error);
-    if (in_handler) {
-        write_all(STDERR_FILENO, "varnex: ", 8);
-        for (const char* p : parts) write_all(STDERR_FILENO, p, std::strlen(p));
-        write_all(STDERR_FILENO, " (", 2);
-        write_all(STDERR_FILENO, reason, std::strlen(reason));
-        write_all(STDERR_FILENO, ")\n", 2);
-        return;
-    }
-    write_error("varnex: ");
-    for (const char* p : parts) write_error(p);
-    write_error(" (");
-    write_error(reason);
-    write_error(")\n");
-    flush_messages();
+    auto put = [in_handler](const char* text) {
+        if (in_handler) {
+            write_all(STDERR_FILENO, text, std::strlen(text));
+        } else {
+            write_error(text);
+        }
+    };
+    put("varnex: ");
+    for (const char* p : parts) put(p);
+    put(" (");
+    put(std::strerror(error));
+    put(")\n");
+    if (!in_handler) flush_messages();
+}
+
+// A fresh empty hidden file in the folder, open for writing. Its name goes
+// into `record` in the same step as the file is made, with the ending
+// signals held, so that an undo always knows it. -1, with errno set, when
+// no file can be made.
+int create_hidden_file(const std::string& folder, std::string& record) {
+    std::string name = folder + kHiddenPrefix + "XXXXXX";
+    const SignalHold hold;
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) record = std::move(name);
+    return fd;
 }
 
 class Installation;
@@ -228,8 +242,6 @@ class Installation;
 // The installation whose hidden files the ending signals clean up. A signal
 // handler can reach nothing else.
 std::atomic<Installation*> active_installation{nullptr};
-
-extern "C" void on_ending_signal(int sig);
 
 // Locks on the output folders, so that runs writing the same names put
 // their files in place one after the other. The folder itself is locked:
@@ -311,8 +323,8 @@ private:
     FolderLocks locks_;
     bool finished_ = false;
     bool undone_ = false;
-    struct sigaction old_actions_[sizeof kEndingSignals / sizeof kEndingSignals[0]];
-    bool caught_[sizeof kEndingSignals / sizeof kEndingSignals[0]] = {};
+    struct sigaction old_actions_[kEndingSignalCount];
+    bool caught_[kEndingSignalCount] = {};
 };
 
 extern "C" void on_ending_signal(int sig) {
@@ -350,7 +362,7 @@ void Installation::catch_signals() {
     for (const int sig : kEndingSignals) sigaddset(&action.sa_mask, sig);
     const SignalHold hold;
     active_installation.store(this);
-    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+    for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
         // A signal that the run ignores (nohup, a background job) stays ignored.
         if (sigaction(kEndingSignals[i], nullptr, &old_actions_[i]) != 0 || old_actions_[i].sa_handler == SIG_IGN)
             continue;
@@ -359,7 +371,7 @@ void Installation::catch_signals() {
 }
 
 void Installation::restore_signals() {
-    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+    for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
         if (caught_[i]) sigaction(kEndingSignals[i], &old_actions_[i], nullptr);
         caught_[i] = false;
     }
@@ -408,14 +420,8 @@ void Installation::write_temporaries() {
     const mode_t fresh_mode = new_file_mode();
     for (Slot& s : slots_) {
         if (s.kind != Kind::File) continue;
-        int fd = -1;
-        {
-            const SignalHold hold;
-            std::string name = s.folder + kHiddenPrefix + "XXXXXX";
-            fd = mkostemp(name.data(), O_CLOEXEC);
-            if (fd < 0) cannot(s, std::strerror(errno));
-            s.temp = std::move(name);
-        }
+        const int fd = create_hidden_file(s.folder, s.temp);
+        if (fd < 0) cannot(s, std::strerror(errno));
         int error = write_all(fd, s.text->data(), s.text->size()) ? 0 : errno;
         // A replaced file keeps its permissions and, where the run may give
         // them, its owner.
@@ -475,13 +481,7 @@ bool Installation::keep_old(Slot& s) {
         if (errno == ENOENT) return false;
         cannot(s, std::string("cannot keep a copy of the old file (") + std::strerror(errno) + ")");
     }
-    int out = -1;
-    {
-        const SignalHold hold;
-        std::string name = s.folder + kHiddenPrefix + "XXXXXX";
-        out = mkostemp(name.data(), O_CLOEXEC);
-        if (out >= 0) s.backup = std::move(name);
-    }
+    const int out = create_hidden_file(s.folder, s.backup);
     int error = out < 0 ? errno : 0;
     struct stat st {};
     if (error == 0 && fstat(in, &st) != 0) error = errno;
