@@ -1,5 +1,8 @@
 #include "support.h"
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <grp.h>
@@ -202,6 +205,31 @@ RunResult UnprivilegedRun::operator()(const std::vector<std::string>& words, con
             if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
         },
         program_);
+}
+
+std::vector<std::string> folder_names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::thread fifo_writer(const std::string& fifo, std::string text) {
+    return std::thread([fifo, text = std::move(text)] {
+        int fd = -1;
+        for (int tries = 0; fd < 0 && tries < 10000; ++tries) {
+            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) usleep(1000);
+        }
+        if (fd < 0) return;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = write(fd, text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        close(fd);
+    });
 }
 
 std::string read_file(const std::string& path) {

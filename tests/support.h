@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/cifcore.h"
@@ -117,6 +118,13 @@ private:
 
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// The names in a folder, hidden ones included, "." and ".." left out, sorted.
+std::vector<std::string> folder_names(const std::string& folder);
+
+// A thread that opens the named pipe for writing, writes the text into it
+// and closes it. It waits for a reader for at most ten seconds, so that a
+// reader that never opens the pipe fails the test instead of hanging it.
+std::thread fifo_writer(const std::string& fifo, std::string text);
 std::vector<std::string> split_lines(const std::string& text);
 
 // How often what occurs in text, overlapping occurrences included.

@@ -43,10 +43,8 @@ std::string content(const std::string& path) { return fs::exists(path) ? read_fi
 // The hidden files that a run left in the folder.
 std::vector<std::string> hidden_files(const std::string& folder) {
     std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-        const std::string name = e.path().filename().string();
+    for (const std::string& name : testing_support::folder_names(folder))
         if (name.rfind(".varnex-", 0) == 0) names.push_back(name);
-    }
     return names;
 }
 

@@ -34,7 +34,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -292,20 +291,6 @@ TEST(PseudoRuns, RestartKeepsNamesWithBlanksAndApostrophesWhole) {
     EXPECT_TRUE(file_exists(dir.path() + "/out put.lib"));
 }
 
-// The names in a folder, "." and ".." left out.
-std::vector<std::string> folder_names(const std::string& path) {
-    std::vector<std::string> names;
-    DIR* d = opendir(path.c_str());
-    if (d == nullptr) return names;
-    while (const dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A run that must restart itself on an input that is not a regular file
 // cannot: the new run would open the input again by its name, and a pipe
 // gives it nothing more (or, a named pipe, waits for a writer for ever). The
@@ -328,22 +313,7 @@ TEST(PseudoRuns, NoRestartOnAnInputThatIsNotARegularFile) {
         std::function<void()> in_child = [] { alarm(30); };
         if (c.fifo) {
             ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
-            writer = std::thread([&] {
-                // Waits for the reader for at most ten seconds.
-                int fd = -1;
-                for (int tries = 0; fd < 0 && tries < 10000; ++tries) {
-                    fd = ::open(input.c_str(), O_WRONLY | O_NONBLOCK);
-                    if (fd < 0) usleep(1000);
-                }
-                if (fd < 0) return;
-                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-                for (std::size_t done = 0; done < text.size();) {
-                    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-                    if (n <= 0) break;
-                    done += static_cast<std::size_t>(n);
-                }
-                close(fd);
-            });
+            writer = fifo_writer(input, text);
         } else {
             ASSERT_EQ(symlink("/dev/stdin", input.c_str()), 0);
             ASSERT_LT(text.size(), 65536u);  // the whole entry fits in the pipe before the run reads it

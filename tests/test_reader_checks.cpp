@@ -256,23 +256,7 @@ TEST(ReaderChecks, InputsFromAPipe) {
         const std::string fifo = dir.path() + "/" + c.first;
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         const std::string text = read_file(data(c.second));
-        std::thread writer([&] {
-            // Waits for the reader for at most ten seconds, so that a reader
-            // that never opens the pipe fails the test instead of hanging it.
-            int fd = -1;
-            for (int tries = 0; fd < 0 && tries < 10000; ++tries) {
-                fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-                if (fd < 0) usleep(1000);
-            }
-            if (fd < 0) return;
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            for (std::size_t done = 0; done < text.size();) {
-                ssize_t n = write(fd, text.data() + done, text.size() - done);
-                if (n <= 0) break;
-                done += static_cast<std::size_t>(n);
-            }
-            close(fd);
-        });
+        std::thread writer = testing_support::fifo_writer(fifo, text);
         const bool cif = std::string(c.first) == "p.cif";
         testing_support::InputReader reader = cif ? varnex::readfromfile : varnex::readfromfilemol2;
         InputRead piped = read_inprocess(fifo, reader, [&](varnex::mmcif& m) { m.filename = fifo; });

@@ -68,32 +68,8 @@ std::string alanine_with_identifiers(int rows) {
 // bond does not rotate, so the entry has no torsion angle; with its ends as
 // the backbone it converts without pseudo atoms whatever its size.
 std::string double_bond_chain(int extra) {
-    const int carbons = 3333;
-    std::string atoms, bonds;
-    int ordinal = 0, bond_ordinal = 0, hydrogens = 0;
-    auto atom = [&](const std::string& name, const char* element, float x, float y, float z) {
-        char xyz[96];
-        std::snprintf(xyz, sizeof xyz, "%.3f %.3f %.3f", static_cast<double>(x), static_cast<double>(y),
-                      static_cast<double>(z));
-        atoms += "DBC " + name + " " + name + " " + element + " 0 1 N N N " + xyz + " " + xyz + " " + name + " DBC " +
-                 std::to_string(++ordinal) + "\n";
-    };
-    auto bond = [&](const std::string& a, const std::string& b, const char* order) {
-        bonds += "DBC " + a + " " + b + " " + order + " N N " + std::to_string(++bond_ordinal) + "\n";
-    };
-    auto x_of = [](int i) { return 1.3f * static_cast<float>(i % 100); };
-    auto y_of = [](int i) { return 4.0f * static_cast<float>(i / 100); };
-    for (int i = 1; i <= carbons; ++i) atom("C" + std::to_string(i), "C", x_of(i), y_of(i), 0.0f);
-    for (int i = 1; i <= carbons; ++i) {
-        for (int j = 0; j < 2 + (i == 1 ? extra : 0); ++j) {
-            const std::string h = "H" + std::to_string(++hydrogens);
-            atom(h, "H", x_of(i) + 0.3f * static_cast<float>(j), y_of(i) + 1.0f, j % 2 ? 0.9f : -0.9f);
-            bond("C" + std::to_string(i), h, "SING");
-        }
-        if (i > 1) bond("C" + std::to_string(i - 1), "C" + std::to_string(i), "DOUB");
-    }
-    return "data_DBC\n_chem_comp.id DBC\n_chem_comp.name CHAIN\nloop_\n" + testing_support::cif_atom_tags() + atoms +
-           "#\nloop_\n" + testing_support::cif_bond_tags() + bonds + "#\n";
+    return testing_support::carbon_chain_cif(
+        {"DBC", "CHAIN", 3333, "DOUB", 1.3f, false, [extra](int i) { return 2 + (i == 1 ? extra : 0); }});
 }
 
 // For the new process: standard input is a pipe that gets text followed by
@@ -120,14 +96,6 @@ std::function<void()> piped_input(const std::string& text, long long zeros = 0) 
         dup2(p[0], 0);
         close(p[0]);
     };
-}
-
-// The names in a folder, hidden ones included, sorted.
-Names names_in(const std::string& folder) {
-    Names names;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The end of a text, as long as expected is, for a comparison that shows
@@ -183,7 +151,7 @@ void run_cases(const std::vector<Case>& cases) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(tail_of(r.out, c.message), c.message);
         }
-        EXPECT_EQ(names_in(scratch.path()), c.files);
+        EXPECT_EQ(testing_support::folder_names(scratch.path()), c.files);
         if (c.check) c.check(scratch.path(), r);
     }
 }
@@ -563,11 +531,11 @@ TEST(ReadmeStatements, HiddenFilesAndStreamsUnderInjectedFaults) {
              EXPECT_EQ(read_file(folder + "/PRO.lib"), entry);
              // The hidden file that holds text.
              auto kept = [&](const std::string& text) {
-                 for (const std::string& name : names_in(folder))
+                 for (const std::string& name : testing_support::folder_names(folder))
                      if (name.rfind(".varnex-", 0) == 0 && read_file(folder + "/" + name) == text) return name;
                  return std::string("(none)");
              };
-             EXPECT_EQ(names_in(folder).size(), 5u);  // the input, both outputs and two hidden copies
+             EXPECT_EQ(testing_support::folder_names(folder).size(), 5u);  // the input, both outputs and two hidden copies
              EXPECT_EQ(r.err, "varnex: cannot remove the hidden file ./" + kept("old entry\n") +
                                   " that keeps the old residue library file PRO.lib (Permission denied)\n"
                                   "varnex: cannot remove the hidden file ./" +
@@ -583,7 +551,7 @@ TEST(ReadmeStatements, HiddenFilesAndStreamsUnderInjectedFaults) {
          [&](const std::string& folder, const RunResult& r) {
              EXPECT_EQ(r.err, "varnex: cannot write the ring-closure macro file PRO.vrl: Input/output error\n");
              EXPECT_EQ(drained(fd3), entry);
-             EXPECT_EQ(names_in(folder), (Names{"PRO.cif", "PRO.lib", "PRO.vrl"}));
+             EXPECT_EQ(testing_support::folder_names(folder), (Names{"PRO.cif", "PRO.lib", "PRO.vrl"}));
              EXPECT_EQ(read_file(folder + "/PRO.lib"), "old entry\n");
              EXPECT_EQ(read_file(folder + "/PRO.vrl"), "old macro\n");
          }},
@@ -598,9 +566,9 @@ TEST(ReadmeStatements, HiddenFilesAndStreamsUnderInjectedFaults) {
          2,
          [](const std::string& folder, const RunResult& r) {
              EXPECT_EQ(r.err, "varnex: cannot write the ring-closure macro file PRO.vrl: Input/output error\n");
-             EXPECT_EQ(names_in(folder), (Names{"PRO.cif", "PRO.lib", "PRO.vrl", "out"}));
+             EXPECT_EQ(testing_support::folder_names(folder), (Names{"PRO.cif", "PRO.lib", "PRO.vrl", "out"}));
              EXPECT_EQ(read_file(folder + "/PRO.vrl"), "old macro\n");
-             EXPECT_EQ(names_in(folder + "/out"), Names{"x.lib"});
+             EXPECT_EQ(testing_support::folder_names(folder + "/out"), Names{"x.lib"});
              EXPECT_EQ(read_file(folder + "/out/x.lib"), "old entry\n");
          }},
     };
