@@ -224,8 +224,8 @@ TEST(OutputsTogether, OutputNameThatIsTheInputOrTheMacroIsRefused) {
          "Error! The ring-closure macro file PRO.vrl would replace the input file PRO.cif."},
         {"the macro, a hard link to the input", {"-aa", "PRO.cif"}, link("PRO.cif", "PRO.vrl", true),
          "Error! The ring-closure macro file PRO.vrl would replace the input file PRO.cif."},
-        {"the macro of an entry without one, a link to the input", {"-aa", "ALA.cif"},
-         link("ALA.cif", "ALA.vrl", false),
+        {"the macro of an entry without one, a hard link to the input that the run would remove",
+         {"-aa", "ALA.cif"}, link("ALA.cif", "ALA.vrl", true),
          "Error! The ring-closure macro file ALA.vrl would replace the input file ALA.cif."},
         {"both outputs, links to one file that does not exist yet", {"-aa", "-o", "out.lib", "PRO.cif"},
          [](const std::string& folder) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/output_files.h"
+#include "driver/output_names.h"
 #include "driver/path_names.h"
 #include "support.h"
 

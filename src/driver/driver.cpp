@@ -7,6 +7,7 @@
 #include "driver/cif_row.h"
 #include "driver/free_format.h"
 #include "driver/output_files.h"
+#include "driver/output_names.h"
 #include "driver/run_end.h"
 #include "mol2/readfrommol2_class.h"
 
@@ -138,13 +139,14 @@ void write_outputs(mmcif& m) {
     // The ring-closure macro: cut non-aromatic ring bonds, or bonds kept
     // apart beyond an atom's fourth.
     const bool macro = m.cut_bond_counter_non_aro > 0 || m.cut_bond_counter_complex > 0;
+    const std::string macro_name(m.vorla_residue.cr_macro_file.trimmed());
+    check_macro_name(macro_name, std::string(m.filename.trimmed()), macro);
     if (macro) {
         const RecordFile vrl = create_cut_bond_records(m);
         install_files({&lib, &vrl});
         report_cut_bond_file(m);
         return;
     }
-    const std::string macro_name(m.vorla_residue.cr_macro_file.trimmed());
     if (install_files({&lib}, {StaleFile{macro_name, "ring-closure macro file"}}).front())
         say({"Removed " + macro_name + ", the ring-closure macro of an earlier run: this entry needs none."});
 }

@@ -103,7 +103,7 @@ std::string free_real(float v);
 // never runs into the number before it (a field that starts the line may be
 // filled); a text fits when it needs no more than its w columns. The first
 // field that does not fit is remembered with the name the writer gave it, and
-// a RecordFile (driver/output_files.h) refuses the record; the line itself
+// a RecordFile (driver/record_file.h) refuses the record; the line itself
 // then holds asterisks (or the cut text) in that field.
 class FixedRecord {
 public:

@@ -11,28 +11,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "driver/file_io.h"
-#include "driver/path_names.h"
+#include "driver/output_plan.h"
 #include "driver/run_end.h"
 
 namespace varnex {
-
-void RecordFile::add(const FixedRecord& record) {
-    if (!record.fits())
-        fail({"Error! The " + record.misfit() + " in the " + what_ +
-              (record.misfit_limit().empty() ? "" : " " + record.misfit_limit()) + "."});
-    add(record.view());
-}
-
-void RecordFile::add(std::string_view text) {
-    text_ += text;
-    text_ += '\n';
-}
 
 namespace {
 
@@ -42,133 +32,76 @@ namespace {
 constexpr const char* kHiddenPrefix = "/.varnex-";
 constexpr int kHiddenRandomChars = 6;
 
-// Symbolic links followed before a name counts as a loop, as the system
-// counts them.
-constexpr int kMaxLinks = 40;
-
 // The signals that end a run from outside and can be caught. While hidden
 // files of the run exist, they put every name back as it was first.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+constexpr std::size_t kEndingSignalCount = std::size(kEndingSignals);
 
-// How an output is written.
-enum class Kind {
-    File,    // a regular file (or none yet): replaced by renaming a complete new file over it
-    Stream,  // the open file of a descriptor of the run (standard output or error, /dev/fd/3): written through it
-    Device,  // a device or pipe, or another name that leads to an open file (/proc/...): written into as it stands
-    Stale,   // a file of an earlier run to remove
+// The signals that the run's own writes raise: a pipe or socket whose
+// reader has gone, a file past the size limit. While hidden files exist
+// they are ignored, so that the write fails and the run ends as on any
+// failed write, with every name put back.
+constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
+constexpr std::size_t kWriteSignalCount = std::size(kWriteSignals);
+
+// The errors that putting files back and taking them away can give. Their
+// texts are fetched before any ending signal is caught: the signal handler
+// may not call strerror, which can take a lock or memory.
+constexpr int kUndoErrors[] = {EACCES, EBUSY,  EDQUOT,  EEXIST,  EFAULT, EINTR,  EINVAL,       EIO,
+                               EISDIR, ELOOP,  EMLINK,  ENAMETOOLONG,    ENOENT, ENOMEM, ENOSPC,
+                               ENOTDIR, ENOTEMPTY, EPERM, EROFS, ESTALE,  ETXTBSY, EXDEV};
+const char* undo_error_texts[std::size(kUndoErrors)] = {};
+
+void fetch_undo_error_texts() {
+    for (std::size_t i = 0; i < std::size(kUndoErrors); ++i)
+        if (!undo_error_texts[i]) undo_error_texts[i] = std::strerror(kUndoErrors[i]);
+}
+
+// Notes about files that could not be put back or taken away. They are
+// written only once every name is as the run leaves it and no lock is held,
+// since writing them may block (a full pipe) or fail. A note takes no memory
+// and no lock, so that the signal handler keeps them too; what does not fit
+// is left out.
+class Notes {
+public:
+    // "varnex: PARTS (ERROR TEXT)" and a line end.
+    void add(std::initializer_list<const char*> parts, int error, bool in_handler) noexcept {
+        put("varnex: ");
+        for (const char* p : parts) put(p);
+        put(" (");
+        put_error(error, in_handler);
+        put(")\n");
+    }
+    std::string_view text() const { return std::string_view(text_, size_); }
+
+private:
+    void put(const char* s) noexcept {
+        const std::size_t n = std::min(std::strlen(s), sizeof text_ - size_);
+        std::memcpy(text_ + size_, s, n);
+        size_ += n;
+    }
+    void put_error(int error, bool in_handler) noexcept {
+        for (std::size_t i = 0; i < std::size(kUndoErrors); ++i)
+            if (kUndoErrors[i] == error && undo_error_texts[i]) return put(undo_error_texts[i]);
+        if (!in_handler) return put(std::strerror(error));
+        // An error without a fetched text: its number.
+        char digits[24];
+        int n = 0;
+        unsigned value = error < 0 ? 0u : static_cast<unsigned>(error);
+        do {
+            digits[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0 && n < 20);
+        char text[32] = "error ";
+        std::size_t at = 6;
+        while (n > 0) text[at++] = digits[--n];
+        text[at] = '\0';
+        put(text);
+    }
+
+    char text_[16384];
+    std::size_t size_ = 0;
 };
-
-// One output of the run.
-//
-// The fields from `temp` on describe what the run has done to the file
-// system. They change only while the ending signals are held (see
-// SignalHold), together with the step they record, so that a signal handler
-// that runs between two steps finds them true.
-struct Slot {
-    std::string shown;   // the name as the run knows it, for messages
-    std::string path;    // the file it stands for (symbolic links followed)
-    std::string folder;  // the folder of `path`
-    std::string what;
-    const std::string* text = nullptr;  // the new content; none for a removal
-    Kind kind = Kind::File;
-    int stream_fd = -1;  // Stream: the descriptor to write through
-    bool had_old = false;
-    struct stat old {};
-
-    std::string temp;    // the new content, complete or being written, not yet in place
-    std::string backup;  // a hidden link to (or copy of) the old file, kept until every output is in place
-    bool placed = false;  // the new content stands under `path` (a Stale file: it is gone)
-    dev_t new_dev = 0;    // the new file, to know it again when it has to go
-    ino_t new_ino = 0;
-};
-
-[[noreturn]] void cannot(const Slot& s, const std::string& why) {
-    input_layer_failure(std::string(s.kind == Kind::Stale ? "cannot remove the " : "cannot write the ") + s.what +
-                        " " + s.shown + ": " + why);
-}
-
-std::string folder_of(const std::string& path) {
-    std::string parent = parent_path(path);
-    return parent.empty() ? std::string(".") : parent;
-}
-
-// The target of a symbolic link, as it is written in the link.
-bool read_link(const std::string& path, std::string& target) {
-    std::string buffer(256, '\0');
-    for (;;) {
-        const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
-        if (n < 0) return false;
-        if (static_cast<std::size_t>(n) < buffer.size()) {
-            target.assign(buffer.data(), static_cast<std::size_t>(n));
-            return true;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-// The file a name stands for: symbolic links followed one by one, so that
-// a link whose target does not exist yet leads to that target. A relative
-// target counts from the link's own folder, which the system resolves as it
-// would for the link. False, with errno set, for a loop of links.
-bool link_target(const std::string& name, std::string& path) {
-    path = name;
-    for (int links = 0; links <= kMaxLinks; ++links) {
-        struct stat st;
-        std::string target;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !read_link(path, target) || target.empty())
-            return true;
-        if (target[0] == '/') {
-            path = std::move(target);
-        } else {
-            const std::string parent = parent_path(path);
-            path = parent.empty() ? target : parent + (parent.back() == '/' ? "" : "/") + target;
-        }
-    }
-    errno = ELOOP;
-    return false;
-}
-
-// The name as an absolute path without "." and ".." (links not followed);
-// empty when the working folder cannot be found.
-std::string normal_absolute(const std::string& name) {
-    std::string absolute;
-    return absolute_path(name, absolute) ? lexically_normal(absolute) : std::string();
-}
-
-// Names that lead to whatever one of the program's descriptors is open on,
-// even a regular file: /dev/fd/N, /dev/stdout and the like, /proc/...
-bool names_an_open_stream(const std::string& name) {
-    const std::string normal = normal_absolute(name);
-    return starts_with(normal, "/proc/") || starts_with(normal, "/dev/fd/") || normal == "/dev/stdin" ||
-           normal == "/dev/stdout" || normal == "/dev/stderr";
-}
-
-// The descriptor that a name of the system's descriptor folders stands for
-// ("/dev/fd/3", "/proc/self/fd/3"), or -1.
-int descriptor_named(const std::string& name) {
-    const std::string normal = normal_absolute(name);
-    for (const std::string& folder :
-         {std::string("/dev/fd/"), std::string("/proc/self/fd/"), "/proc/" + std::to_string(getpid()) + "/fd/"}) {
-        if (!starts_with(normal, folder)) continue;
-        const std::string digits = normal.substr(folder.size());
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-            return -1;
-        return std::stoi(digits);
-    }
-    return -1;
-}
-
-// The descriptor of the run that is open on the file of this name: the
-// message or error stream's when it is open on that file, or the one that
-// the name stands for (/dev/fd/3). -1 when none is.
-int stream_of(const std::string& name, const struct stat& file) {
-    for (const int fd : {message_descriptor(), error_descriptor(), descriptor_named(name)}) {
-        struct stat st;
-        if (fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino) return fd;
-    }
-    return -1;
-}
 
 // Six characters for a hidden name, from the system's random source (or,
 // where it has none, the clock and the process).
@@ -206,24 +139,35 @@ private:
     sigset_t old_;
 };
 
-// A message about a file that could not be put back or taken away, made of
-// parts and the reason. In a signal handler it is written straight to the
-// error descriptor, which takes no memory and no lock.
-void report_left(bool in_handler, std::initializer_list<const char*> parts, int error) {
-    auto put = [in_handler](const char* text) {
-        if (in_handler) {
-            write_all(STDERR_FILENO, text, std::strlen(text));
-        } else {
-            write_error(text);
+// Signals whose disposition the installation changes, and what they had.
+// A signal that the run was started to ignore (nohup, a background job)
+// stays ignored.
+template <std::size_t N>
+class SignalDispositions {
+public:
+    explicit SignalDispositions(const int (&signals)[N]) : signals_(signals) {}
+    void set(void (*handler)(int), const sigset_t& mask) {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        action.sa_mask = mask;
+        for (std::size_t i = 0; i < N; ++i) {
+            if (changed_[i] || sigaction(signals_[i], nullptr, &old_[i]) != 0 || old_[i].sa_handler == SIG_IGN)
+                continue;
+            changed_[i] = sigaction(signals_[i], &action, nullptr) == 0;
         }
-    };
-    put("varnex: ");
-    for (const char* p : parts) put(p);
-    put(" (");
-    put(std::strerror(error));
-    put(")\n");
-    if (!in_handler) flush_messages();
-}
+    }
+    void restore() {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (changed_[i]) sigaction(signals_[i], &old_[i], nullptr);
+            changed_[i] = false;
+        }
+    }
+
+private:
+    const int (&signals_)[N];
+    struct sigaction old_[N];
+    bool changed_[N] = {};
+};
 
 // A fresh empty hidden file in the folder, open for writing. Its name goes
 // into `record` in the same step as the file is made, with the ending
@@ -237,17 +181,16 @@ int create_hidden_file(const std::string& folder, std::string& record) {
     return fd;
 }
 
-class Installation;
-
-// The installation whose hidden files the ending signals clean up. A signal
-// handler can reach nothing else.
-std::atomic<Installation*> active_installation{nullptr};
+mode_t new_file_mode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
 
 // Locks on the output folders, so that runs writing the same names put
-// their files in place one after the other. The folder itself is locked:
-// no lock file is left behind. Folders are locked in one order (device,
-// then inode), so two runs never wait for each other. Where a folder cannot
-// be opened or its file system has no such locks, the run goes on without.
+// their files in place one after the other. Every run locks the folder
+// itself (no lock file is left behind), in one order (device, then inode),
+// so two runs never wait for each other.
 class FolderLocks {
 public:
     FolderLocks() = default;
@@ -255,81 +198,132 @@ public:
     FolderLocks& operator=(const FolderLocks&) = delete;
     ~FolderLocks() { release(); }
 
-    void take(const std::vector<std::string>& folders) {
-        struct Open {
-            dev_t dev;
-            ino_t ino;
-            int fd;
-        };
-        std::vector<Open> open_folders;
-        for (const std::string& folder : folders) {
-            const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            struct stat st;
-            if (fd < 0) continue;
-            if (fstat(fd, &st) != 0) {
-                close(fd);
-                continue;
-            }
-            open_folders.push_back(Open{st.st_dev, st.st_ino, fd});
+    // Opens one folder to lock it later. A folder that cannot be opened (one
+    // that its user may write but not read) cannot be locked, and a run that
+    // wrote there unlocked could mix its files with another run's: the run
+    // ends before it writes anything. False, with errno set, then.
+    bool open_folder(const std::string& folder) {
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st;
+        if (fstat(fd, &st) != 0) {
+            const int error = errno;
+            close(fd);
+            errno = error;
+            return false;
         }
-        std::sort(open_folders.begin(), open_folders.end(),
-                  [](const Open& a, const Open& b) { return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino; });
-        for (std::size_t i = 0; i < open_folders.size(); ++i) {
-            const Open& f = open_folders[i];
-            if (i > 0 && f.dev == open_folders[i - 1].dev && f.ino == open_folders[i - 1].ino) {
-                close(f.fd);
-                continue;
+        for (const Folder& f : folders_) {
+            if (f.dev == st.st_dev && f.ino == st.st_ino) {
+                close(fd);
+                return true;
             }
-            fds_.push_back(f.fd);
+        }
+        folders_.push_back(Folder{st.st_dev, st.st_ino, fd});
+        return true;
+    }
+
+    // Where the file system has no such locks, the run goes on without.
+    void take() {
+        std::sort(folders_.begin(), folders_.end(),
+                  [](const Folder& a, const Folder& b) { return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino; });
+        for (const Folder& f : folders_) {
             while (flock(f.fd, LOCK_EX) != 0 && errno == EINTR) {
             }
         }
     }
-    void release() {
-        for (const int fd : fds_) close(fd);
-        fds_.clear();
+
+    // Closing a folder releases its lock. Safe in a signal handler.
+    void release() noexcept {
+        for (Folder& f : folders_) {
+            if (f.fd >= 0) close(f.fd);
+            f.fd = -1;
+        }
     }
 
 private:
-    std::vector<int> fds_;
+    struct Folder {
+        dev_t dev;
+        ino_t ino;
+        int fd;
+    };
+    std::vector<Folder> folders_;
 };
 
-// The outputs of one installation. Whatever has not been finished when it
-// goes (a failure ended the run, or an exception unwinds through it) is
-// undone: new files taken away, old files put back, hidden files removed.
+// One output and what the run has done for it so far.
+//
+// The fields besides the plan describe what the run has done to the file
+// system. They change only while the ending signals are held (see
+// SignalHold), together with the step they record, so that a signal
+// handler that runs between two steps finds them true.
+struct Slot {
+    OutputPlan plan;
+    std::string temp;    // the new content, complete or being written, not yet in place
+    std::string backup;  // a hidden link to (or copy of) the old file, kept until every output is in place
+    bool placed = false;  // the new content stands under the name (a stale file: it is gone)
+    dev_t new_dev = 0;    // the new file, to know it again when it has to go
+    ino_t new_ino = 0;
+};
+
+class Installation;
+
+// The installation whose hidden files the ending signals clean up. A signal
+// handler can reach nothing else.
+std::atomic<Installation*> active_installation{nullptr};
+
+extern "C" void on_ending_signal(int sig);
+
+// The outputs of one run, put in place together.
 class Installation {
 public:
-    explicit Installation(std::vector<Slot> slots);
+    explicit Installation(std::vector<OutputPlan> plans);
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
-    ~Installation();
+    ~Installation() { end_signal_handling(); }
 
-    void check();
+    // Puts every output in place. On a failure it puts every name back as
+    // it was and returns the failure. Either way, when it returns, no hidden
+    // file of the run is left and no folder lock is held, and nothing has
+    // been reported yet.
+    std::exception_ptr run() noexcept;
+
+    // What the report of the run adds: files that could not be put back or
+    // taken away.
+    std::string_view notes() const { return notes_.text(); }
+    // The signals that the run's writes raise take their old dispositions
+    // again, once the report is written.
+    void end_signal_handling() {
+        write_signals_.restore();
+        const SignalHold hold;
+        ending_signals_.restore();
+        active_installation.store(nullptr);
+    }
+    std::vector<bool> stale_removed() const;
+
+    // The signal handler's part: every name back, the locks released, the
+    // notes written. Only calls that are safe in a signal handler.
+    void end_from_signal() noexcept;
+
+private:
+    void open_folders();
+    void catch_signals();
     void write_temporaries();
     void write_streams();
     void place();
     void finish();
-    std::vector<bool> stale_removed() const;
-
-    // Puts every name back as it was; from a signal handler when in_handler.
-    void undo(bool in_handler) noexcept;
-
-private:
     bool keep_old(Slot& s);
-    void catch_signals();
-    void restore_signals();
+    void undo(bool in_handler) noexcept;
 
     std::vector<Slot> slots_;
     FolderLocks locks_;
+    Notes notes_;
     bool finished_ = false;
     bool undone_ = false;
-    struct sigaction old_actions_[kEndingSignalCount];
-    bool caught_[kEndingSignalCount] = {};
+    SignalDispositions<kEndingSignalCount> ending_signals_{kEndingSignals};
+    SignalDispositions<kWriteSignalCount> write_signals_{kWriteSignals};
 };
 
 extern "C" void on_ending_signal(int sig) {
-    Installation* installation = active_installation.load();
-    if (installation) installation->undo(true);
+    if (Installation* installation = active_installation.load()) installation->end_from_signal();
     // The signal's own action ends the run, with the status it gives.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
@@ -340,99 +334,78 @@ extern "C" void on_ending_signal(int sig) {
     sigaddset(&set, sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
+    // The first process of a PID namespace (a container's entry program)
+    // does not die of a signal with its default action, not even one it
+    // sends itself: the run must not go on after its undo.
+    _exit(128 + sig);
 }
 
-Installation::Installation(std::vector<Slot> slots) : slots_(std::move(slots)) { catch_signals(); }
+Installation::Installation(std::vector<OutputPlan> plans) {
+    slots_.resize(plans.size());
+    for (std::size_t i = 0; i < plans.size(); ++i) slots_[i].plan = std::move(plans[i]);
+}
 
-Installation::~Installation() {
-    {
-        const SignalHold hold;
-        if (!finished_) undo(false);
-        restore_signals();
+std::exception_ptr Installation::run() noexcept {
+    std::exception_ptr failure;
+    try {
+        open_folders();
+        catch_signals();
+        write_temporaries();
+        write_streams();
+        place();
+        finish();
+    } catch (...) {
+        failure = std::current_exception();
     }
-    // A signal that came meanwhile ends the run now, by its own action; the
-    // locks go with the process.
+    // Every name back and every lock released before anything is said:
+    // the report may block (a pipe that nobody reads) or fail.
+    const SignalHold hold;
+    if (failure) undo(false);
     locks_.release();
+    ending_signals_.restore();
+    active_installation.store(nullptr);
+    return failure;
+}
+
+void Installation::open_folders() {
+    for (const Slot& s : slots_) {
+        const OutputPlan& p = s.plan;
+        if (p.kind != OutputKind::File && p.kind != OutputKind::Stale) continue;
+        // A run that cannot write the folder of a file to remove removes
+        // nothing there: it needs no lock on it.
+        if (p.kind == OutputKind::Stale && !p.old.exists && access(p.folder.c_str(), W_OK | X_OK) != 0) continue;
+        if (!locks_.open_folder(p.folder))
+            cannot(p, "its folder " + p.folder + " cannot be locked against other runs (" + std::strerror(errno) + ")");
+    }
 }
 
 void Installation::catch_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_ending_signal;
-    sigemptyset(&action.sa_mask);
-    for (const int sig : kEndingSignals) sigaddset(&action.sa_mask, sig);
+    fetch_undo_error_texts();
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int sig : kEndingSignals) sigaddset(&ending, sig);
     const SignalHold hold;
     active_installation.store(this);
-    for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
-        // A signal that the run ignores (nohup, a background job) stays ignored.
-        if (sigaction(kEndingSignals[i], nullptr, &old_actions_[i]) != 0 || old_actions_[i].sa_handler == SIG_IGN)
-            continue;
-        caught_[i] = sigaction(kEndingSignals[i], &action, nullptr) == 0;
-    }
-}
-
-void Installation::restore_signals() {
-    for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
-        if (caught_[i]) sigaction(kEndingSignals[i], &old_actions_[i], nullptr);
-        caught_[i] = false;
-    }
-    active_installation.store(nullptr);
-}
-
-void Installation::check() {
-    for (Slot& s : slots_) {
-        struct stat st;
-        if (s.kind == Kind::Stale) {
-            // Only a regular file is removed: a link or a folder of that name
-            // is not the file of an earlier run.
-            if (lstat(s.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            if (access(s.path.c_str(), W_OK) != 0) cannot(s, std::strerror(errno));
-        } else if (stat(s.shown.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) cannot(s, std::strerror(EISDIR));
-            s.stream_fd = stream_of(s.shown, st);
-            if (s.stream_fd >= 0) {
-                s.kind = Kind::Stream;
-                continue;
-            }
-            // A write-protected file is not replaced, though the folder would
-            // allow it.
-            if (access(s.shown.c_str(), W_OK) != 0) cannot(s, std::strerror(errno));
-            if (!S_ISREG(st.st_mode) || names_an_open_stream(s.shown)) {
-                s.kind = Kind::Device;
-                continue;
-            }
-            s.had_old = true;
-            s.old = st;
-        } else if (errno != ENOENT) {
-            cannot(s, std::strerror(errno));
-        }
-        if (access(s.folder.c_str(), W_OK | X_OK) != 0)
-            cannot(s, std::string("its folder cannot be written (") + std::strerror(errno) + ")");
-    }
-}
-
-mode_t new_file_mode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+    ending_signals_.set(on_ending_signal, ending);
+    sigset_t none;
+    sigemptyset(&none);
+    write_signals_.set(SIG_IGN, none);
 }
 
 void Installation::write_temporaries() {
     const mode_t fresh_mode = new_file_mode();
     for (Slot& s : slots_) {
-        if (s.kind != Kind::File) continue;
-        const int fd = create_hidden_file(s.folder, s.temp);
-        if (fd < 0) cannot(s, std::strerror(errno));
-        int error = write_all(fd, s.text->data(), s.text->size()) ? 0 : errno;
-        // A replaced file keeps its permissions and, where the run may give
-        // them, its owner.
-        if (error == 0 && fchmod(fd, s.had_old ? (s.old.st_mode & 07777) : fresh_mode) != 0) error = errno;
-        // Keeping the owner is a courtesy: on failure the file is the run's.
-        if (error == 0 && s.had_old && geteuid() == 0 && fchown(fd, s.old.st_uid, s.old.st_gid) != 0) {
-        }
+        const OutputPlan& p = s.plan;
+        if (p.kind != OutputKind::File) continue;
+        const int fd = create_hidden_file(p.folder, s.temp);
+        if (fd < 0) cannot(p, std::strerror(errno));
+        int error = write_all(fd, p.text->data(), p.text->size()) ? 0 : errno;
+        // A replaced file keeps what it had: owner, group, ACL, permissions.
+        if (error == 0) error = p.old.exists ? give_old_attributes(fd, p.old) : (fchmod(fd, fresh_mode) == 0 ? 0 : errno);
         struct stat st {};
         if (error == 0 && fstat(fd, &st) != 0) error = errno;
         if (close(fd) != 0 && error == 0) error = errno;
-        if (error != 0) cannot(s, std::strerror(error));
+        if (error != 0) cannot(p, std::strerror(error));
         s.new_dev = st.st_dev;
         s.new_ino = st.st_ino;
     }
@@ -443,16 +416,18 @@ void Installation::write_streams() {
     // what they have taken cannot be taken back, and a failure here leaves
     // every folder as it was.
     for (Slot& s : slots_) {
-        if (s.kind == Kind::Stream) {
+        const OutputPlan& p = s.plan;
+        if (p.kind == OutputKind::Stream) {
             // After the messages so far, at the stream's own position.
             flush_messages();
-            if (!write_all(s.stream_fd, s.text->data(), s.text->size())) cannot(s, std::strerror(errno));
-        } else if (s.kind == Kind::Device) {
-            const int fd = open(s.shown.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd < 0) cannot(s, std::strerror(errno));
-            int error = write_all(fd, s.text->data(), s.text->size()) ? 0 : errno;
+            if (!write_all(p.descriptor, p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
+        } else if (p.kind == OutputKind::Device) {
+            // Never truncated: only devices, pipes and sockets come here.
+            const int fd = open(p.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0) cannot(p, std::strerror(errno));
+            int error = write_all(fd, p.text->data(), p.text->size()) ? 0 : errno;
             if (close(fd) != 0 && error == 0) error = errno;
-            if (error != 0) cannot(s, std::strerror(error));
+            if (error != 0) cannot(p, std::strerror(error));
         }
     }
 }
@@ -461,11 +436,12 @@ void Installation::write_streams() {
 // in place: a hard link, or, on a file system without them, a copy. False
 // when there is no old file (any more).
 bool Installation::keep_old(Slot& s) {
+    const OutputPlan& p = s.plan;
     int link_error = EEXIST;
     for (int attempt = 0; attempt < 100 && link_error == EEXIST; ++attempt) {
-        std::string name = s.folder + kHiddenPrefix + random_chars();
+        std::string name = p.folder + kHiddenPrefix + random_chars();
         const SignalHold hold;
-        if (link(s.path.c_str(), name.c_str()) == 0) {
+        if (link(p.path.c_str(), name.c_str()) == 0) {
             s.backup = std::move(name);
             return true;
         }
@@ -473,18 +449,19 @@ bool Installation::keep_old(Slot& s) {
     }
     if (link_error == ENOENT) return false;
     if (link_error != EPERM && link_error != EOPNOTSUPP && link_error != EMLINK && link_error != ENOSYS)
-        cannot(s, std::string("cannot keep the old file (") + std::strerror(link_error) + ")");
+        cannot(p, std::string("cannot keep the old file (") + std::strerror(link_error) + ")");
 
-    // The copy: the same content and permissions under a hidden name.
-    const int in = open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The copy: the same content, permissions, owner and ACL under a hidden
+    // name.
+    const int in = open(p.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         if (errno == ENOENT) return false;
-        cannot(s, std::string("cannot keep a copy of the old file (") + std::strerror(errno) + ")");
+        cannot(p, std::string("cannot keep a copy of the old file (") + std::strerror(errno) + ")");
     }
-    const int out = create_hidden_file(s.folder, s.backup);
+    const int out = create_hidden_file(p.folder, s.backup);
     int error = out < 0 ? errno : 0;
-    struct stat st {};
-    if (error == 0 && fstat(in, &st) != 0) error = errno;
+    OldFile old = p.old;
+    if (error == 0 && fstat(in, &old.st) != 0) error = errno;
     char buffer[65536];
     while (error == 0) {
         const ssize_t got = read_some(in, buffer, sizeof buffer);
@@ -492,35 +469,30 @@ bool Installation::keep_old(Slot& s) {
         if (got <= 0) break;
         if (!write_all(out, buffer, static_cast<std::size_t>(got))) error = errno;
     }
-    if (error == 0 && fchmod(out, st.st_mode & 07777) != 0) error = errno;
+    if (error == 0) error = give_old_attributes(out, old);
     close(in);
     if (out >= 0 && close(out) != 0 && error == 0) error = errno;
-    if (error != 0) cannot(s, std::string("cannot keep a copy of the old file (") + std::strerror(error) + ")");
+    if (error != 0) cannot(p, std::string("cannot keep a copy of the old file (") + std::strerror(error) + ")");
     return true;
 }
 
 void Installation::place() {
-    std::vector<std::string> folders;
-    for (const Slot& s : slots_)
-        if (s.kind == Kind::File || s.kind == Kind::Stale) folders.push_back(s.folder);
-    locks_.take(folders);
-
+    locks_.take();
     for (Slot& s : slots_) {
-        if (s.kind == Kind::File) {
+        if (s.plan.kind == OutputKind::File) {
             // The name holds the old file until the rename gives it the new
             // one, in one step; the hidden link keeps the old one meanwhile.
             keep_old(s);
             const SignalHold hold;
-            if (rename(s.temp.c_str(), s.path.c_str()) != 0) cannot(s, std::strerror(errno));
+            if (rename(s.temp.c_str(), s.plan.path.c_str()) != 0) cannot(s.plan, std::strerror(errno));
             s.temp.clear();
             s.placed = true;
-        } else if (s.kind == Kind::Stale) {
+        } else if (s.plan.kind == OutputKind::Stale) {
             // Looked at again under the lock: another run may have put its
             // macro there since the check, or taken the file away.
-            struct stat st;
-            if (lstat(s.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !keep_old(s)) continue;
+            if (!find_file_to_remove(s.plan) || !keep_old(s)) continue;
             const SignalHold hold;
-            if (unlink(s.path.c_str()) != 0) cannot(s, std::strerror(errno));
+            if (unlink(s.plan.path.c_str()) != 0) cannot(s.plan, std::strerror(errno));
             s.placed = true;
         }
     }
@@ -534,115 +506,93 @@ void Installation::finish() {
     for (Slot& s : slots_) {
         if (s.backup.empty()) continue;
         if (unlink(s.backup.c_str()) != 0)
-            report_left(false, {"cannot remove the hidden file ", s.backup.c_str(), " that keeps the old ", s.what.c_str(),
-                                " ", s.shown.c_str()}, errno);
+            notes_.add({"cannot remove the hidden file ", s.backup.c_str(), " that keeps the old ", s.plan.what.c_str(),
+                        " ", s.plan.shown.c_str()},
+                       errno, false);
         s.backup.clear();
     }
-    restore_signals();
 }
 
 std::vector<bool> Installation::stale_removed() const {
     std::vector<bool> removed;
     for (const Slot& s : slots_)
-        if (s.kind == Kind::Stale) removed.push_back(s.placed);
+        if (s.plan.kind == OutputKind::Stale) removed.push_back(s.placed);
     return removed;
 }
 
+void Installation::end_from_signal() noexcept {
+    undo(true);
+    locks_.release();
+    const std::string_view text = notes_.text();
+    write_all(STDERR_FILENO, text.data(), text.size());
+}
+
 void Installation::undo(bool in_handler) noexcept {
-    if (undone_) return;
+    if (undone_ || finished_) return;
     undone_ = true;
     for (auto it = slots_.rbegin(); it != slots_.rend(); ++it) {
         const Slot& s = *it;
-        const char* const what = s.what.c_str();
-        const char* const shown = s.shown.c_str();
+        const char* const what = s.plan.what.c_str();
+        const char* const shown = s.plan.shown.c_str();
+        const char* const path = s.plan.path.c_str();
         if (s.placed && !s.backup.empty()) {
             // The old file goes back over the new one in one step.
-            if (rename(s.backup.c_str(), s.path.c_str()) != 0)
-                report_left(in_handler, {"cannot put back the old ", what, " ", shown, ": it is kept as ", s.backup.c_str()},
-                            errno);
+            if (rename(s.backup.c_str(), path) != 0)
+                notes_.add({"cannot put back the old ", what, " ", shown, ": it is kept as ", s.backup.c_str()}, errno,
+                           in_handler);
         } else if (s.placed) {
             // A new file where there was none goes, as long as it is still
             // this run's file.
             struct stat st;
-            if (lstat(s.path.c_str(), &st) == 0 && st.st_dev == s.new_dev && st.st_ino == s.new_ino &&
-                unlink(s.path.c_str()) != 0)
-                report_left(in_handler, {"cannot remove the new ", what, " ", shown}, errno);
+            if (lstat(path, &st) == 0 && st.st_dev == s.new_dev && st.st_ino == s.new_ino && unlink(path) != 0)
+                notes_.add({"cannot remove the new ", what, " ", shown}, errno, in_handler);
         } else if (!s.backup.empty() && unlink(s.backup.c_str()) != 0) {
-            report_left(in_handler,
-                        {"cannot remove the hidden file ", s.backup.c_str(), " that keeps the old ", what, " ", shown},
-                        errno);
+            notes_.add({"cannot remove the hidden file ", s.backup.c_str(), " that keeps the old ", what, " ", shown},
+                       errno, in_handler);
         }
         if (!s.temp.empty() && unlink(s.temp.c_str()) != 0)
-            report_left(in_handler,
-                        {"cannot remove the hidden file ", s.temp.c_str(), " that holds the new ", what, " ", shown},
-                        errno);
+            notes_.add({"cannot remove the hidden file ", s.temp.c_str(), " that holds the new ", what, " ", shown},
+                       errno, in_handler);
     }
 }
 
 }  // namespace
 
 std::vector<bool> install_files(const std::vector<const RecordFile*>& files, const std::vector<StaleFile>& stale) {
-    std::vector<Slot> slots;
-    auto add = [&slots](const std::string& shown, const std::string& what, const std::string* text, Kind kind) {
-        Slot s;
-        s.shown = shown;
-        s.what = what;
-        s.text = text;
-        s.kind = kind;
-        s.path = shown;
-        if (kind == Kind::File && !link_target(shown, s.path)) {
-            const int error = errno;
-            s.path = shown;
-            cannot(s, std::strerror(error));
+    std::vector<OutputPlan> plans;
+    try {
+        for (const RecordFile* f : files) plans.push_back(plan_output(f->path(), f->what(), f->text()));
+        for (const StaleFile& f : stale) plans.push_back(plan_removal(f.path, f.what));
+    } catch (const OutputFailure& failure) {
+        input_layer_failure(failure.message);  // nothing is written yet
+    }
+
+    // The one place that orders a run's end: the installation leaves every
+    // folder as it should stay and releases its locks, and only then is
+    // anything reported, while the signals of the run's own writes are still
+    // ignored (a message to a pipe without a reader fails instead of ending
+    // the run with the wrong status).
+    Installation installation(std::move(plans));
+    const std::exception_ptr failure = installation.run();
+    std::string message;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const OutputFailure& f) {
+            message = f.message;
+        } catch (...) {
+            // Memory ran out, say: reported where the run ends.
+            write_error(installation.notes());
+            installation.end_signal_handling();
+            throw;
         }
-        s.folder = folder_of(s.path);
-        slots.push_back(std::move(s));
-    };
-    for (const RecordFile* f : files) add(f->path(), f->what(), &f->text(), Kind::File);
-    for (const StaleFile& f : stale) add(f.path, f.what, nullptr, Kind::Stale);
-
-    Installation installation(std::move(slots));
-    installation.check();
-    installation.write_temporaries();
-    installation.write_streams();
-    installation.place();
-    installation.finish();
+    }
+    if (!message.empty()) report_input_layer_failure(message);
+    write_error(installation.notes());
+    flush_messages();
+    installation.end_signal_handling();
+    if (!message.empty()) throw RunEnded{kExitInputLayer};
     return installation.stale_removed();
-}
-
-void check_output_names(const std::string& library, const std::string& macro, const std::string& input) {
-    // Each output name as the file it will write (its links followed).
-    auto target = [](const std::string& name) {
-        std::string path;
-        return link_target(name, path) ? path : name;
-    };
-    const std::string lib_file = target(library);
-    const std::string macro_file = target(macro);
-    if (same_file(lib_file, input))
-        fail({"Error! The residue library file " + library + " would replace the input file " + input + "."});
-    if (same_file(macro_file, input))
-        fail({"Error! The ring-closure macro file " + macro + " would replace the input file " + input + "."});
-    if (same_file(lib_file, macro_file))
-        fail({"Error! The residue library file " + library + " and the ring-closure macro file " + macro +
-              " are the same file."});
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    // Two names without a separator (the common case: every name in the
-    // working folder) that do not both exist: the comparison below would
-    // find both in the same folder, where a name that exists never resolves
-    // to one that does not, so they are the same exactly when they are
-    // written the same. This spares the look-ups along the folder's path.
-    if (a.find('/') == std::string::npos && b.find('/') == std::string::npos) return a == b;
-    // Symbolic links in the part of each name that exists are followed, and
-    // "." and ".." are taken away from the rest; where that fails, the
-    // names are compared as they are written, made normal.
-    std::string pa, pb;
-    const bool resolved = weakly_canonical_path(a, pa) && weakly_canonical_path(b, pb);
-    if (!resolved) return lexically_normal(a) == lexically_normal(b);
-    return pa == pb;
 }
 
 }  // namespace varnex

@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "driver/fixed_text.h"
 
 namespace varnex {
 
@@ -63,6 +66,38 @@ Presence presence(const std::string& path) {
 struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
 };
+
+// Symbolic links followed before a name counts as a loop, as the system
+// counts them.
+constexpr int kMaxLinks = 40;
+
+// The text of a symbolic link.
+bool read_link(const std::string& path, std::string& target) {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0) return false;
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            target.assign(buffer.data(), static_cast<std::size_t>(n));
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// The name as an absolute name without "." and ".." (links not followed);
+// empty when the working folder cannot be found.
+std::string normal_absolute(std::string_view name) {
+    std::string absolute;
+    return absolute_path(name, absolute) ? lexically_normal(absolute) : std::string();
+}
+
+// Whether both names lead to one file.
+bool lead_to_one_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 }  // namespace
 
@@ -162,6 +197,58 @@ bool weakly_canonical_path(std::string_view path, std::string& out) {
     for (; i < parts.size(); ++i) append_element(result, parts[i]);
     out = lexically_normal(result);
     return true;
+}
+
+int descriptor_named(std::string_view name) {
+    const std::string normal = normal_absolute(name);
+    if (normal == "/dev/stdin") return 0;
+    if (normal == "/dev/stdout") return 1;
+    if (normal == "/dev/stderr") return 2;
+    const std::string pid = std::to_string(::getpid());
+    const std::string folders[] = {
+        "/dev/fd/",
+        "/proc/self/fd/",
+        "/proc/thread-self/fd/",
+        "/proc/" + pid + "/fd/",
+        "/proc/self/task/" + pid + "/fd/",
+        "/proc/" + pid + "/task/" + pid + "/fd/",
+    };
+    for (const std::string& folder : folders) {
+        if (!starts_with(normal, folder)) continue;
+        const std::string digits = normal.substr(folder.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return std::stoi(digits);
+    }
+    return -1;
+}
+
+bool name_target(const std::string& name, NameTarget& out) {
+    out.descriptor = -1;
+    out.path = name;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        out.descriptor = descriptor_named(out.path);
+        if (out.descriptor >= 0) return true;
+        struct stat st;
+        std::string target;
+        if (::lstat(out.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !read_link(out.path, target) ||
+            target.empty())
+            return true;
+        std::string next;
+        if (target[0] == '/') {
+            next = std::move(target);
+        } else {
+            const std::string parent = parent_path(out.path);
+            next = parent.empty() ? target : parent + (parent.back() == '/' ? "" : "/") + target;
+        }
+        // The links of /proc open what their process holds; their text is
+        // only a description ("pipe:[4026]", "/x (deleted)") unless it names
+        // that same file.
+        if (starts_with(normal_absolute(out.path), "/proc/") && !lead_to_one_file(next, out.path)) return true;
+        out.path = std::move(next);
+    }
+    errno = ELOOP;
+    return false;
 }
 
 }  // namespace varnex

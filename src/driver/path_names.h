@@ -1,5 +1,5 @@
 // File names taken apart and put together as std::filesystem does it on a
-// POSIX system, for the output layer.
+// POSIX system, and what an output name leads to, for the output layer.
 //
 // The program does not link std::filesystem: it brings the C++ stream and
 // locale library along, whose tables the start of every run would have to
@@ -40,5 +40,28 @@ bool canonical_path(std::string_view path, std::string& out);
 // where std::filesystem reports an error (a part that cannot be looked at
 // for another reason than not being there).
 bool weakly_canonical_path(std::string_view path, std::string& out);
+
+// The descriptor of the run that a name stands for: 0, 1 and 2 for
+// "/dev/stdin", "/dev/stdout" and "/dev/stderr", N for "N" in a descriptor
+// folder of the run ("/dev/fd", "/proc/self/fd", "/proc/thread-self/fd",
+// "/proc/PID/fd" and their task folders); -1 for any other name. The name
+// is compared as an absolute name without "." and "..".
+int descriptor_named(std::string_view name);
+
+// What an output name leads to: a descriptor of the run, or the file that
+// the name stands for once its symbolic links are followed.
+struct NameTarget {
+    int descriptor = -1;  // the descriptor the name stands for, or -1
+    std::string path;     // otherwise the file's name (the name itself when no link is on the way)
+};
+
+// Follows the symbolic links of a name one by one, so that a link whose
+// target does not exist yet leads to that target; a relative target counts
+// from the link's own folder. A name that stands for a descriptor of the run
+// (descriptor_named), directly or through links, leads to that descriptor.
+// A link of the system's process folders (/proc) whose text does not lead
+// to the file it opens (a pipe, a deleted file) is not followed: the name
+// stays on it. False, with errno set to ELOOP, for a loop of links.
+bool name_target(const std::string& name, NameTarget& out);
 
 }  // namespace varnex

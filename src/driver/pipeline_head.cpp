@@ -4,7 +4,7 @@
 #include "driver/cifcore.h"
 #include "driver/component_lookup.h"
 #include "driver/free_format.h"
-#include "driver/output_files.h"
+#include "driver/output_names.h"
 #include "driver/run_end.h"
 #include "geometry/geometry.h"
 #include "graph/graph.h"
@@ -25,40 +25,6 @@ FixedText<250> remark_from_name(const FixedText<250>& name) {
     if (last == 0) last = 1;
     if (remark.at(last) == '"') remark.set_at(last, ' ');
     return remark;
-}
-
-// The "-fr" file name: the whole 4-character residue name field followed by
-// ".lib". The name comes from the input file, so a slash or a control
-// character in it is replaced in the file name (only) to keep the file in
-// the working directory.
-std::string residue_file_name(const FixedText<4>& name) {
-    std::string s(name.view());
-    for (char& c : s)
-        if (c == '/' || is_control_char(c)) c = '_';
-    return s + ".lib";
-}
-
-// The names of both output files, decided once, as soon as the residue name
-// is known: the residue library file is named by "-fr" (the residue name, in
-// the working folder; it wins over "-o"), else by "-o", else after the input
-// ("X.cif" gives "X.lib" beside it); the ring-closure macro is always named
-// after the input. They are checked here, before any stage runs (and before
-// a restart), and every later use takes them from the residue entry.
-void decide_output_names(mmcif& self) {
-    vorlaresidue& r = self.vorla_residue;
-    const std::string base(r.outputfilename.trimmed());
-    std::string library;
-    if (self.filenameresidue) {
-        library = residue_file_name(FixedText<4>(get_cc_id(self.chemical_component)));
-    } else if (!self.output_file.is_blank()) {
-        library = self.output_file.trimmed();
-    } else {
-        library = base + ".lib";
-    }
-    const std::string macro = base + ".vrl";
-    r.cr_output_file = library;
-    r.cr_macro_file = macro;
-    check_output_names(library, macro, std::string(self.filename.trimmed()));
 }
 
 }  // namespace

@@ -45,8 +45,10 @@ int unexpected_end(const char* what, const char* detail) {
 
 }  // namespace
 
+void report_input_layer_failure(const std::string& message) { report_failure(message.c_str(), nullptr); }
+
 void input_layer_failure(const std::string& message) {
-    report_failure(message.c_str(), nullptr);
+    report_input_layer_failure(message);
     throw RunEnded{kExitInputLayer};
 }
 

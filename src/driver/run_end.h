@@ -31,12 +31,16 @@ struct RunEnded {
 [[noreturn]] void end_run_with(int status);
 // A failure of the input layer: a message on standard error, exit status 2.
 [[noreturn]] void input_layer_failure(const std::string& message);
+// The message of such a failure alone: standard output flushed, then
+// "varnex: MESSAGE" on standard error. The caller ends the run.
+void report_input_layer_failure(const std::string& message);
 
 // Runs the whole of a run and returns its exit status: the status that ended
 // it (0 when `work` returns), or 2 when memory ran out or another exception
 // that the program does not expect escaped, with a message on standard
-// error. Standard output is flushed in every case. What the run had begun to
-// put in place is undone as the exception unwinds (see install_files).
+// error. Standard output is flushed in every case. Output files are put in
+// place, or every name back, before any failure is reported (see
+// install_files).
 int run_to_end(const std::function<void()>& work);
 
 }  // namespace varnex

@@ -1,0 +1,92 @@
+#include "driver/output_names.h"
+
+#include <sys/stat.h>
+
+#include "driver/cifcore.h"
+#include "driver/fixed_text.h"
+#include "driver/path_names.h"
+#include "driver/run_end.h"
+
+namespace varnex {
+
+namespace {
+
+// The "-fr" file name: the whole 4-character residue name field followed by
+// ".lib". The name comes from the input file, so a slash or a control
+// character in it is replaced in the file name (only) to keep the file in
+// the working directory.
+std::string residue_file_name(const FixedText<4>& name) {
+    std::string s(name.view());
+    for (char& c : s)
+        if (c == '/' || is_control_char(c)) c = '_';
+    return s + ".lib";
+}
+
+// An output name as the file it will write (its links followed).
+std::string written_file(const std::string& name) {
+    NameTarget target;
+    return name_target(name, target) && target.descriptor < 0 ? target.path : name;
+}
+
+void refuse_macro_over_input(const std::string& macro, const std::string& input) {
+    fail({"Error! The ring-closure macro file " + macro + " would replace the input file " + input + "."});
+}
+
+}  // namespace
+
+void decide_output_names(mmcif& self) {
+    vorlaresidue& r = self.vorla_residue;
+    const std::string base(r.outputfilename.trimmed());
+    std::string library;
+    if (self.filenameresidue) {
+        library = residue_file_name(FixedText<4>(get_cc_id(self.chemical_component)));
+    } else if (!self.output_file.is_blank()) {
+        library = self.output_file.trimmed();
+    } else {
+        library = base + ".lib";
+    }
+    const std::string macro = base + ".vrl";
+    r.cr_output_file = library;
+    r.cr_macro_file = macro;
+    check_output_names(library, macro, std::string(self.filename.trimmed()));
+}
+
+void check_output_names(const std::string& library, const std::string& macro, const std::string& input) {
+    const std::string lib_file = written_file(library);
+    if (same_file(lib_file, input))
+        fail({"Error! The residue library file " + library + " would replace the input file " + input + "."});
+    if (same_file(lib_file, written_file(macro)))
+        fail({"Error! The residue library file " + library + " and the ring-closure macro file " + macro +
+              " are the same file."});
+}
+
+void check_macro_name(const std::string& macro, const std::string& input, bool writes) {
+    if (writes) {
+        if (same_file(written_file(macro), input)) refuse_macro_over_input(macro, input);
+        return;
+    }
+    // Only a regular file of that name is removed, a link stays.
+    struct stat st;
+    if (lstat(macro.c_str(), &st) == 0 && S_ISREG(st.st_mode) && same_file(macro, input))
+        refuse_macro_over_input(macro, input);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    // Two names without a separator (the common case: every name in the
+    // working folder) that do not both exist: the comparison below would
+    // find both in the same folder, where a name that exists never resolves
+    // to one that does not, so they are the same exactly when they are
+    // written the same. This spares the look-ups along the folder's path.
+    if (a.find('/') == std::string::npos && b.find('/') == std::string::npos) return a == b;
+    // Symbolic links in the part of each name that exists are followed, and
+    // "." and ".." are taken away from the rest; where that fails, the
+    // names are compared as they are written, made normal.
+    std::string pa, pb;
+    const bool resolved = weakly_canonical_path(a, pa) && weakly_canonical_path(b, pb);
+    if (!resolved) return lexically_normal(a) == lexically_normal(b);
+    return pa == pb;
+}
+
+}  // namespace varnex
