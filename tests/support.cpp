@@ -188,7 +188,7 @@ std::string ScratchDir::copy_data(const std::string& name, const std::string& as
     return write(as.empty() ? name.substr(name.rfind('/') + 1) : as, read_file(data(name)));
 }
 
-UnprivilegedRun::UnprivilegedRun() : program_(bin_.path() + "/varnex") {
+UnprivilegedRun::UnprivilegedRun(std::vector<gid_t> groups) : program_(bin_.path() + "/varnex"), groups_(std::move(groups)) {
     std::filesystem::copy_file(VARNEX_BINARY, program_);
     chmod(bin_.path().c_str(), 0755);
     chmod(program_.c_str(), 0755);
@@ -198,11 +198,12 @@ RunResult UnprivilegedRun::operator()(const std::vector<std::string>& words, con
                                       const std::function<void()>& in_child) const {
     return run_varnex(
         words, cwd,
-        [&in_child] {
+        [&in_child, this] {
             if (in_child) in_child();
             if (geteuid() != 0) return;
             const uid_t nobody = 65534;
-            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
+            if (setgroups(groups_.size(), groups_.data()) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+                _exit(126);
         },
         program_);
 }

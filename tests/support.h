@@ -3,6 +3,8 @@
 // scratch folders and small mmCIF texts.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -105,7 +107,8 @@ private:
 // user can run it.
 class UnprivilegedRun {
 public:
-    UnprivilegedRun();
+    // `groups`: the user's supplementary groups for the run (none by default).
+    explicit UnprivilegedRun(std::vector<gid_t> groups = {});
     // run_varnex of the copy, as that user; in_child runs before the user
     // changes.
     RunResult operator()(const std::vector<std::string>& words, const std::string& cwd,
@@ -114,6 +117,7 @@ public:
 private:
     ScratchDir bin_;
     std::string program_;
+    std::vector<gid_t> groups_;
 };
 
 std::string read_file(const std::string& path);

@@ -8,12 +8,16 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support.h"
@@ -61,6 +65,32 @@ std::string proline_with_backslash() {
     return text;
 }
 
+// For the new process: standard output (and, with `and_error`, standard
+// error) a pipe whose reader has gone, as in "varnex ... | true" once true
+// has ended; SIGPIPE with its default action, as a shell leaves it.
+std::function<void()> closed_pipe_output(bool and_error) {
+    return [and_error] {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(126);
+        close(ends[0]);
+        dup2(ends[1], 1);
+        if (and_error) dup2(ends[1], 2);
+        close(ends[1]);
+        signal(SIGPIPE, SIG_DFL);
+    };
+}
+
+// For the new process: writes past `bytes` fail, as on a full disk. With
+// `ignore_signal`, the file-size signal is ignored (the write fails with
+// EFBIG); otherwise it keeps its default action, which ends the process.
+std::function<void()> file_size_limit(rlim_t bytes, bool ignore_signal) {
+    return [=] {
+        signal(SIGXFSZ, ignore_signal ? SIG_IGN : SIG_DFL);
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+}
+
 }  // namespace
 
 // A run that fails after the pipeline, in a check of the macro or in writing
@@ -68,7 +98,7 @@ std::string proline_with_backslash() {
 TEST(OutputsTogether, FailedRunLeavesTheFolderAsItFoundIt) {
     struct Case {
         const char* what;
-        const char* input;
+        std::vector<std::string> words;  // the input is the last word
         std::function<std::string()> text;
         std::vector<std::string> old_files;  // written with old contents before the run
         std::function<void(const std::string& folder)> prepare;
@@ -78,34 +108,58 @@ TEST(OutputsTogether, FailedRunLeavesTheFolderAsItFoundIt) {
         const char* message;  // on standard output (status 1) or standard error (status 2)
     };
     const auto pro = [] { return read_file(testing_support::data("cif/PRO.cif")); };
-    const auto file_size_limit = [] {
-        // A full disk, as far as the program can tell: writes past 1,000
-        // bytes fail (EFBIG instead of a signal).
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const auto writable = [](std::vector<std::string> names, mode_t folder_mode) {
+        return [=](const std::string& folder) {
+            for (const std::string& name : names) chmod((folder + "/" + name).c_str(), 0666);
+            chmod(folder.c_str(), folder_mode);
+        };
     };
     const Case cases[] = {
-        {"an atom name the macro cannot hold", "PRO.cif", proline_with_backslash, {"PRO.lib", "PRO.vrl"}, nullptr,
-         false, nullptr, 1,
+        {"an atom name the macro cannot hold", {"-aa", "PRO.cif"}, proline_with_backslash, {"PRO.lib", "PRO.vrl"},
+         nullptr, false, nullptr, 1,
          " Error: The atom name H\\B2 cannot stand in the ring-closure macro: it holds a double quote, a backslash or "
          "a control character.\n"},
-        {"a write that fails half-way", "PRO.cif", pro, {"PRO.lib", "PRO.vrl"}, nullptr, false, file_size_limit, 2,
+        {"a write that fails half-way", {"-aa", "PRO.cif"}, pro, {"PRO.lib", "PRO.vrl"}, nullptr, false,
+         file_size_limit(1000, true), 2, "varnex: cannot write the residue library file PRO.lib: File too large\n"},
+        {"a write past the file-size limit, whose signal would end the run", {"-aa", "PRO.cif"}, pro,
+         {"PRO.lib", "PRO.vrl"}, nullptr, false, file_size_limit(2048, false), 2,
          "varnex: cannot write the residue library file PRO.lib: File too large\n"},
-        {"a read-only folder", "PRO.cif", pro, {"PRO.lib"},
-         [](const std::string& folder) {
-             chmod((folder + "/PRO.lib").c_str(), 0666);
-             chmod(folder.c_str(), 0555);
+        {"a regular file reached through /proc, on a full disk", {"-aa", "-o", "/proc/self/cwd/out.lib", "PRO.cif"},
+         pro, {"out.lib", "PRO.vrl"}, nullptr, false, file_size_limit(1000, true), 2,
+         "varnex: cannot write the residue library file /proc/self/cwd/out.lib: File too large\n"},
+        {"the entry to standard output, a pipe whose reader has gone", {"-aa", "-o", "/dev/stdout", "PRO.cif"}, pro,
+         {"PRO.vrl"}, nullptr, false, closed_pipe_output(false), 2,
+         "varnex: cannot write the residue library file /dev/stdout: Broken pipe\n"},
+        {"a full device, with messages to a pipe whose reader has gone", {"-aa", "-o", "/dev/full", "PRO.cif"}, pro,
+         {"PRO.vrl"}, nullptr, false, closed_pipe_output(true), 2, ""},
+        {"standard input, open for reading only", {"-aa", "-o", "/dev/stdin", "PRO.cif"}, pro, {"precious.txt"},
+         nullptr, false,
+         [] {
+             const int fd = open("precious.txt", O_RDONLY);
+             if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
          },
-         true, nullptr, 2, "varnex: cannot write the residue library file PRO.lib: its folder cannot be written (Permission denied)\n"},
-        {"a write-protected macro file", "PRO.cif", pro, {"PRO.lib", "PRO.vrl"},
+         2, "varnex: cannot write the residue library file /dev/stdin: Bad file descriptor\n"},
+        {"a descriptor folder's name of standard input", {"-aa", "-o", "/proc/self/fd/0", "PRO.cif"}, pro,
+         {"precious.txt"}, nullptr, false,
+         [] {
+             const int fd = open("precious.txt", O_RDONLY);
+             if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
+         },
+         2, "varnex: cannot write the residue library file /proc/self/fd/0: Bad file descriptor\n"},
+        {"a read-only folder", {"-aa", "PRO.cif"}, pro, {"PRO.lib"}, writable({"PRO.lib"}, 0555), true, nullptr, 2,
+         "varnex: cannot write the residue library file PRO.lib: its folder cannot be written (Permission denied)\n"},
+        {"a folder that may be written but not read", {"-aa", "PRO.cif"}, pro, {"PRO.lib"},
+         writable({"PRO.lib"}, 0333), true, nullptr, 2,
+         "varnex: cannot write the residue library file PRO.lib: its folder . cannot be locked against other runs "
+         "(Permission denied)\n"},
+        {"a write-protected macro file", {"-aa", "PRO.cif"}, pro, {"PRO.lib", "PRO.vrl"},
          [](const std::string& folder) {
              chmod((folder + "/PRO.lib").c_str(), 0666);
              chmod((folder + "/PRO.vrl").c_str(), 0444);
              chmod(folder.c_str(), 0777);
          },
          true, nullptr, 2, "varnex: cannot write the ring-closure macro file PRO.vrl: Permission denied\n"},
-        {"a write-protected macro file of an earlier run", "ALA.cif",
+        {"a write-protected macro file of an earlier run", {"-aa", "ALA.cif"},
          [] { return read_file(testing_support::data("cif/ALA.cif")); }, {"ALA.lib", "ALA.vrl"},
          [](const std::string& folder) {
              chmod((folder + "/ALA.lib").c_str(), 0666);
@@ -121,14 +175,13 @@ TEST(OutputsTogether, FailedRunLeavesTheFolderAsItFoundIt) {
         chmod(scratch.path().c_str(), 0755);
         const std::string folder = scratch.path() + "/work";
         fs::create_directory(folder);
-        scratch.write(std::string("work/") + c.input, c.text());
+        scratch.write("work/" + c.words.back(), c.text());
         for (const std::string& f : c.old_files) scratch.write("work/" + f, "old " + f + "\n");
         if (c.prepare) c.prepare(folder);
         const std::map<std::string, std::string> before = folder_state(folder);
 
-        const std::vector<std::string> words{"-aa", c.input};
-        const RunResult run = c.unprivileged ? unprivileged(words, folder)
-                                             : testing_support::run_varnex(words, folder, c.in_child);
+        const RunResult run = c.unprivileged ? unprivileged(c.words, folder)
+                                             : testing_support::run_varnex(c.words, folder, c.in_child);
         chmod(folder.c_str(), 0755);
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
         const std::string& stream = c.status == 1 ? run.out : run.err;
@@ -339,6 +392,7 @@ TEST(OutputsTogether, OwnStandardStreamAsOutputKeepsEveryLine) {
         {"standard output, named by its file", 1, O_APPEND, "log.txt"},
         {"standard error appended to a log", 2, O_APPEND, "/dev/stderr"},
         {"a descriptor of the run appended to a log", 3, O_APPEND, "/dev/fd/3"},
+        {"a descriptor of the run, named in /proc", 3, O_APPEND, "/proc/self/fd/3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,5 +412,171 @@ TEST(OutputsTogether, OwnStandardStreamAsOutputKeepsEveryLine) {
             EXPECT_EQ(read_file(log), earlier + entry);
             EXPECT_EQ(run.out, messages + success);
         }
+    }
+}
+
+// A regular file is replaced through a hidden file and a rename however its
+// name reaches it, also through the process folders of /proc.
+TEST(OutputsTogether, RegularFileReachedThroughProcIsReplaced) {
+    ScratchDir scratch;
+    scratch.copy_data("cif/ALA.cif");
+    const std::string old = scratch.write("out.lib", "old entry\n");
+    struct stat before {};
+    ASSERT_EQ(stat(old.c_str(), &before), 0);
+    const RunResult run = testing_support::run_varnex({"-aa", "-o", "/proc/self/cwd/out.lib", "ALA.cif"}, scratch.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(read_file(old).substr(0, 7), "REMARK ");
+    struct stat after {};
+    ASSERT_EQ(stat(old.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "written in place";
+    EXPECT_EQ(testing_support::folder_names(scratch.path()), (std::vector<std::string>{"ALA.cif", "out.lib"}));
+}
+
+// A run that needs no macro leaves a file of the macro's name that is the
+// file its own messages go to, and a link to its input: it removes neither.
+TEST(OutputsTogether, StaleMacroNameThatIsTheRunsOwnStreamOrALinkStays) {
+    {
+        SCOPED_TRACE("standard output sent to the macro's name");
+        ScratchDir scratch;
+        scratch.copy_data("cif/PRO.cif");
+        const std::string log = scratch.path() + "/PRO.vrl";
+        const RunResult run = testing_support::run_varnex({"-aa", "-sc", "PRO.cif"}, scratch.path(), [&] {
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
+        });
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string messages = read_file(log);
+        EXPECT_EQ(messages.substr(0, testing_support::banner().size()), testing_support::banner());
+        EXPECT_EQ(split_lines(messages).back(), " VORLA library file PRO.lib written.");
+        EXPECT_EQ(messages.find("Removed"), std::string::npos) << messages;
+    }
+    {
+        SCOPED_TRACE("the macro's name, a link to the input");
+        ScratchDir scratch;
+        scratch.copy_data("cif/ALA.cif");
+        fs::create_symlink("ALA.cif", scratch.path() + "/ALA.vrl");
+        const RunResult run = testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path());
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(split_lines(run.out).back(), " VORLA library file ALA.lib written.");
+        EXPECT_TRUE(fs::is_symlink(scratch.path() + "/ALA.vrl"));
+        EXPECT_EQ(read_file(scratch.path() + "/ALA.cif"), read_file(testing_support::data("cif/ALA.cif")));
+    }
+}
+
+namespace {
+
+// Another user and groups for the tests of ownership, which need root.
+constexpr uid_t kOtherUser = 4242;
+constexpr gid_t kOtherGroup = 4243;
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNobodyGroup = 65534;
+
+// An access ACL as the system stores it: a version, then entries of a tag,
+// permissions and an id, sorted by tag and id.
+std::string access_acl(std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
+    std::string value;
+    const auto put = [&value](auto number) { value.append(reinterpret_cast<const char*>(&number), sizeof number); };
+    put(std::uint32_t{2});
+    for (const auto& [tag, perm, id] : entries) {
+        put(tag);
+        put(perm);
+        put(id);
+    }
+    return value;
+}
+
+std::string acl_of(const std::string& path) {
+    char value[256];
+    const ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+    return n < 0 ? std::string() : std::string(value, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+// In a folder with the sticky bit (as /tmp) only a file's owner, the
+// folder's owner or root may replace or remove it: another user's file is
+// refused before anything is written, though the run's group may write it.
+TEST(OutputsTogether, AnotherUsersFileInAStickyFolderIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    struct Case {
+        const char* what;
+        const char* input;
+        const char* other_users_file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an entry to replace", "PRO.cif", "PRO.lib",
+         "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n"},
+        {"a macro of an earlier run to remove", "ALA.cif", "ALA.vrl",
+         "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n"},
+    };
+    const UnprivilegedRun unprivileged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        const std::string folder = scratch.path() + "/shared";
+        fs::create_directory(folder);
+        chmod(folder.c_str(), 01777);
+        scratch.copy_data(std::string("cif/") + c.input, std::string("shared/") + c.input);
+        const std::string file = scratch.write(std::string("shared/") + c.other_users_file, "old file\n");
+        ASSERT_EQ(chown(file.c_str(), kOtherUser, kNobodyGroup), 0);
+        chmod(file.c_str(), 0664);
+        const std::map<std::string, std::string> before = folder_state(folder);
+        const RunResult run = unprivileged({"-aa", c.input}, folder);
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(folder_state(folder), before);
+    }
+}
+
+// A replaced file keeps what the old one had: its access ACL (named users
+// keep their rights, the group bits stay the mask), its group where the run
+// may give it, and under root its owner and set-id bits.
+TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAclAndPermissions) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user or group needs root";
+    struct Case {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        std::string acl;  // set on the old file when not empty
+        bool unprivileged;  // run as nobody, in the file's group
+    };
+    // user::rw- user:4242:rw- group::r-- mask::rw- other::r--
+    const std::string acl = access_acl({{0x01, 6, 0xffffffffu},
+                                        {0x02, 6, kOtherUser},
+                                        {0x04, 4, 0xffffffffu},
+                                        {0x10, 6, 0xffffffffu},
+                                        {0x20, 4, 0xffffffffu}});
+    const Case cases[] = {
+        {"root replaces another user's set-user-id file", kOtherUser, kOtherGroup, 04755, "", false},
+        {"an ordinary user's file of a group the user is in", kNobody, kOtherGroup, 0640, "", true},
+        {"a file with an access ACL", 0, 0, 0664, acl, false},
+    };
+    const UnprivilegedRun in_other_group({kOtherGroup});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        ASSERT_EQ(chown(scratch.path().c_str(), kNobody, kNobodyGroup), 0);
+        scratch.copy_data("cif/ALA.cif");
+        const std::string lib = scratch.write("ALA.lib", "old entry\n");
+        ASSERT_EQ(chown(lib.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(lib.c_str(), c.mode), 0);
+        if (!c.acl.empty() && setxattr(lib.c_str(), "system.posix_acl_access", c.acl.data(), c.acl.size(), 0) != 0) {
+            std::cout << "skipped: the file system keeps no ACL here\n";
+            continue;
+        }
+        const RunResult run = c.unprivileged ? in_other_group({"-aa", "ALA.cif"}, scratch.path())
+                                             : testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path());
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(read_file(lib).substr(0, 7), "REMARK ");
+        struct stat st {};
+        ASSERT_EQ(stat(lib.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.group);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(acl_of(lib), c.acl);
     }
 }
