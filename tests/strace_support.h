@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support.h"
@@ -88,6 +91,83 @@ inline testing_support::RunResult run_tampered(const std::vector<std::string>& t
             if (in_child) in_child();
         },
         strace_program());
+}
+
+// Runs in the background: a process is started, the test waits for a state
+// that it reaches (a system call it blocks in, a stop), acts, and reaps it.
+
+// Starts argv (argv[0] is the program's path) in the folder cwd, with its
+// standard output and error sent to /dev/null unless in_child sends them
+// elsewhere; in_child runs in the new process before the program starts.
+inline pid_t start_process(const std::vector<std::string>& argv, const std::string& cwd,
+                           const std::function<void()>& in_child = {}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        no_leak_check_under_strace();
+        if (in_child) in_child();
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Starts varnex under strace, tampered with; see start_process.
+inline pid_t start_tampered(const std::vector<std::string>& tamper, const std::vector<std::string>& words,
+                            const std::string& cwd, const std::function<void()>& in_child = {}) {
+    std::vector<std::string> argv{strace_program()};
+    for (const std::string& w : under_strace(tamper, words)) argv.push_back(w);
+    return start_process(argv, cwd, [&] {
+        no_core();
+        if (in_child) in_child();
+    });
+}
+
+// Waits until the condition holds, for at most a minute (a process that
+// never gets there fails the test instead of hanging it).
+inline bool wait_until(const std::function<bool()>& condition) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The first child of a process (the run that strace started), or -1.
+inline pid_t child_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    long child = -1;
+    return in >> child ? static_cast<pid_t>(child) : -1;
+}
+
+// The system call that a process is blocked in, with its first argument;
+// -1 when it is running or gone.
+struct SystemCall {
+    long number = -1;
+    long first_argument = -1;
+};
+inline SystemCall system_call_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    SystemCall call;
+    std::string argument;
+    if (!(in >> call.number >> argument)) return SystemCall{};
+    call.first_argument = std::stol(argument, nullptr, 16);
+    return call;
+}
+
+// The exit status of a process as a shell gives it (128 + a signal that
+// ended it).
+inline int reap(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace strace_testing

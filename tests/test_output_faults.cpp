@@ -8,10 +8,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -152,7 +155,6 @@ TEST(OutputFaults, KillAtAnyStepLeavesEachNameWhole) {
         const std::string old_vrl = had_old ? kOldVrl : kNone;
         at_every_step(SIGKILL, !had_old, {std::begin(kSteps), std::end(kSteps)},
                       [&](const RunResult& run, const Folder& folder) {
-                          if (run.status == 0) return;
                           EXPECT_EQ(run.status, 128 + SIGKILL);
                           const std::string lib = folder.lib(), vrl = folder.vrl();
                           EXPECT_TRUE(lib == old_lib || lib == fresh.lib) << lib;
@@ -183,7 +185,6 @@ TEST(OutputFaults, EndingSignalsPutEveryNameBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal));
         at_every_step(c.signal, false, c.steps, [&](const RunResult& run, const Folder& folder) {
-            if (run.status == 0) return;
             EXPECT_EQ(run.status, 128 + c.signal) << run.out << run.err;
             EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
             const std::string lib = folder.lib(), vrl = folder.vrl();
@@ -314,37 +315,195 @@ TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
         const Written first = written_by(c.first_words);
         const Written second = written_by(c.second_words);
         Folder folder(c.fresh);
-        const std::vector<std::string> words = under_strace({c.held}, c.first_words);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            if (chdir(folder.path().c_str()) != 0) _exit(127);
-            no_leak_check_under_strace();
-            const std::string strace = strace_program();
-            std::vector<char*> argv{const_cast<char*>(strace.c_str())};
-            for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        const auto held = [&] {
+        const pid_t pid = start_tampered({c.held}, c.first_words, folder.path());
+        ASSERT_TRUE(wait_until([&] {
             return c.wait_for_entry ? folder.lib() == first.lib : !hidden_files(folder.path()).empty();
-        };
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!held() && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(held());
+        }));
 
         const RunResult run = testing_support::run_varnex(c.second_words, folder.path());
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(reap(pid), 0);
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         const Written& last = c.second_last ? second : first;
         EXPECT_EQ(folder.lib(), last.lib);
         EXPECT_EQ(folder.vrl(), last.vrl);
+        EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+    }
+}
+
+// A failed installation puts every name back, removes its hidden files and
+// releases its folder locks before it says anything: the report may block
+// (standard output a full pipe that nobody reads) or fail (a pipe whose
+// reader has gone), and then ends the run as any failed write does.
+TEST(OutputFaults, EveryNameIsBackAndUnlockedBeforeTheReport) {
+    REQUIRE_STRACE();
+    const std::vector<std::string> fail_second_rename{"rename:error=EIO:when=2"};
+    const std::string message = "varnex: cannot write the ring-closure macro file PRO.vrl: Input/output error\n";
+    {
+        SCOPED_TRACE("standard output a full pipe that nobody reads");
+        Folder folder;
+        ScratchDir logs;
+        const std::string err = logs.path() + "/err";
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        static const char block[4096] = {};
+        while (write(ends[1], block, sizeof block) > 0) {
+        }
+        fcntl(ends[1], F_SETFL, 0);
+        const pid_t pid = start_tampered(fail_second_rename, {"-aa", "PRO.cif"}, folder.path(), [&] {
+            dup2(ends[1], 1);
+            const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 2);
+        });
+        close(ends[1]);
+        pid_t run = -1;
+        ASSERT_TRUE(wait_until([&] {
+            run = child_of(pid);
+            const SystemCall call = run > 0 ? system_call_of(run) : SystemCall{};
+            return call.number == SYS_write && call.first_argument == 1;
+        }));
+        // The run waits to write its messages: every name is back already,
+        // and another run could lock the folder.
+        EXPECT_EQ(folder.lib(), kOldLib);
+        EXPECT_EQ(folder.vrl(), kOldVrl);
+        EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+        const int dir = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+        EXPECT_EQ(flock(dir, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+        close(dir);
+        // The reader goes: the message to standard output fails, the one
+        // to standard error stands.
+        close(ends[0]);
+        EXPECT_EQ(reap(pid), 2);
+        EXPECT_EQ(read_file(err), message);
+    }
+    {
+        SCOPED_TRACE("standard output a pipe whose reader has gone");
+        Folder folder;
+        const RunResult run = run_tampered(fail_second_rename, {"-aa", "PRO.cif"}, folder.path(), [] {
+            no_core();
+            int ends[2];
+            if (pipe(ends) != 0) _exit(126);
+            close(ends[0]);
+            dup2(ends[1], 1);
+            signal(SIGPIPE, SIG_DFL);
+        });
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, message);
+        EXPECT_EQ(folder.lib(), kOldLib);
+        EXPECT_EQ(folder.vrl(), kOldVrl);
+        EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+    }
+}
+
+// As the first process of a PID namespace (a container's entry program
+// without an init), a signal with its default action does not end the
+// process: the run still ends with the signal's status once every name is
+// back, and goes no further.
+TEST(OutputFaults, EndingSignalEndsTheFirstProcessOfANamespaceToo) {
+    REQUIRE_STRACE();
+    {
+        ScratchDir probe;
+        const RunResult unshare = testing_support::run_varnex({"--pid", "--fork", "/bin/true"}, probe.path(), {},
+                                                              "/usr/bin/unshare");
+        if (unshare.status != 0) GTEST_SKIP() << "no new PID namespace here: " << unshare.err;
+    }
+    struct Case {
+        const char* what;
+        const char* tamper;
+        int signal;
+    };
+    const Case cases[] = {
+        {"SIGINT right after the last rename", "rename:signal=INT:when=2", SIGINT},
+        {"SIGTERM on the way to the folder lock", "flock:signal=TERM", SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        std::vector<std::string> words{"-f", "-qq", "-o", "/dev/null", "-e", std::string("inject=") + c.tamper,
+                                       "/usr/bin/unshare", "--pid", "--fork", VARNEX_BINARY, "-aa", "PRO.cif"};
+        const RunResult run = testing_support::run_varnex(words, folder.path(), [] {
+            no_core();
+            no_leak_check_under_strace();
+        }, strace_program());
+        EXPECT_EQ(run.status, 128 + c.signal) << run.out << run.err;
+        EXPECT_EQ(run.out.find(" written."), std::string::npos) << run.out;
+        EXPECT_EQ(folder.lib(), kOldLib);
+        EXPECT_EQ(folder.vrl(), kOldVrl);
+        EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+    }
+}
+
+// Where the file system has no locks, the run goes on without one.
+TEST(OutputFaults, FileSystemWithoutLocksGoesOnUnlocked) {
+    REQUIRE_STRACE();
+    const Written fresh = written_by({"-aa", "PRO.cif"});
+    for (const char* error : {"ENOLCK", "EOPNOTSUPP"}) {
+        SCOPED_TRACE(error);
+        Folder folder;
+        const RunResult run = run_tampered({std::string("flock:error=") + error}, {"-aa", "PRO.cif"}, folder.path());
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(folder.lib(), fresh.lib);
+        EXPECT_EQ(folder.vrl(), fresh.vrl);
+    }
+}
+
+// What putting the files in place does not promise: nothing is synced to
+// disk; a SIGKILL between the two renames leaves the new entry beside the
+// old macro, with the old entry and the new macro in hidden files; a run
+// stopped while it holds the folder lock makes the next run on that folder
+// wait until it goes on.
+TEST(OutputFaults, WhatTheInstallationDoesNotPromise) {
+    REQUIRE_STRACE();
+    const Written fresh = written_by({"-aa", "PRO.cif"});
+    {
+        SCOPED_TRACE("nothing is synced");
+        Folder folder;
+        ScratchDir traces;
+        const std::string trace = traces.path() + "/trace";
+        const RunResult run = run_tampered({}, {"-aa", "PRO.cif"}, folder.path(), no_core, trace,
+                                           "fsync,fdatasync,sync,syncfs,sync_file_range,msync");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(read_file(trace), "");
+    }
+    {
+        SCOPED_TRACE("a SIGKILL between the two renames");
+        Folder folder;
+        const RunResult run = run_tampered({"rename:signal=KILL:when=2"}, {"-aa", "PRO.cif"}, folder.path());
+        EXPECT_EQ(run.status, 128 + SIGKILL);
+        EXPECT_EQ(folder.lib(), fresh.lib);
+        EXPECT_EQ(folder.vrl(), kOldVrl);
+        std::vector<std::string> kept;
+        for (const std::string& name : hidden_files(folder.path())) kept.push_back(read_file(folder.path() + "/" + name));
+        std::sort(kept.begin(), kept.end());
+        std::vector<std::string> expected{kOldLib, kOldVrl, fresh.vrl};
+        std::sort(expected.begin(), expected.end());
+        // The old entry and the new macro, and a second name of the old
+        // macro that still stands under its own.
+        EXPECT_EQ(kept, expected);
+    }
+    {
+        SCOPED_TRACE("a run stopped while it holds the folder lock");
+        Folder folder;
+        // The first run stops as its first rename returns, with the lock.
+        const pid_t first = start_tampered({"rename:signal=STOP:when=1"}, {"-aa", "PRO.cif"}, folder.path());
+        ASSERT_TRUE(wait_until([&] { return folder.lib() == fresh.lib; }));
+        const pid_t stopped = child_of(first);
+        const pid_t second = start_process({VARNEX_BINARY, "-aa", "-nic", "PRO.cif"}, folder.path());
+        ASSERT_TRUE(wait_until([&] { return system_call_of(second).number == SYS_flock; }));
+        EXPECT_EQ(folder.lib(), fresh.lib);  // the stopped run's entry
+        EXPECT_EQ(folder.vrl(), kOldVrl);
+        // Continued (again, should the stop have come after a SIGCONT), the
+        // first run ends, and then the second.
+        int status = 0;
+        EXPECT_TRUE(wait_until([&] {
+            kill(stopped, SIGCONT);
+            return waitpid(first, &status, WNOHANG) == first;
+        }));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(reap(second), 0);
+        const Written second_pair = written_by({"-aa", "-nic", "PRO.cif"});
+        EXPECT_EQ(folder.lib(), second_pair.lib);
+        EXPECT_EQ(folder.vrl(), second_pair.vrl);
         EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
     }
 }
