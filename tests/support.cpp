@@ -76,10 +76,13 @@ RunResult run_varnex(const std::vector<std::string>& words, const std::string& c
 }
 
 RunResult run_inprocess(const std::vector<std::string>& words) {
-    // Argument 0 is the built program, so that a self-restart starts it. The
-    // run's standard output and error (and those of a restarted run) are
-    // caught at the file descriptors.
-    std::vector<std::string> args{VARNEX_BINARY};
+    // A self-restart replaces the process with the program named by
+    // argument 0: in-process it would replace the test. Argument 0 is a path
+    // under the built program, a regular file, so no program can be started
+    // by it, and a run that restarts ends with that failure (status 2, a
+    // message on standard error) instead. The run's standard output and
+    // error are caught at the file descriptors.
+    std::vector<std::string> args{std::string(VARNEX_BINARY) + "/in-process"};
     args.insert(args.end(), words.begin(), words.end());
     int out_fd = capture_file();
     int err_fd = capture_file();

@@ -34,7 +34,8 @@ struct RunResult {
 RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd = "",
                      const std::function<void()>& in_child = {}, const std::string& binary = "");
 
-// Runs the main program in-process with captured standard output.
+// Runs the main program in-process with captured standard output. A run
+// that would restart itself cannot (see run_inprocess): it ends with status 2.
 RunResult run_inprocess(const std::vector<std::string>& words);
 
 // Catches the program's standard output and standard error while it lives.

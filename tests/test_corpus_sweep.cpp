@@ -2,7 +2,11 @@
 // mode, with and without pseudo atoms. Each run either ends with the success
 // line and a ".lib" entry whose atom lines hold finite coordinates, or ends
 // with a run-ending message and status 1; nothing reaches standard error
-// (the sanitizer build reports there) and nothing crashes.
+// (the sanitizer build reports there) and nothing crashes. The runs are made
+// in-process at restart depth 2, so that none restarts itself: a restart
+// replaces the process with the program, which would end the test. (Entries
+// such as AIB, whose backbone ends in one of two methyl groups, restart in
+// runs of the program: the output manifest has them.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,7 +78,7 @@ TEST(CorpusSweep, EveryEntryConvertsOrEndsWithItsMessage) {
             SCOPED_TRACE(what);
             std::remove(lib.c_str());
             std::vector<std::string> words = options;
-            words.push_back(input);
+            words.insert(words.end(), {"-recursive_counter", "2", input});
             const RunResult r = run_inprocess(words);
             EXPECT_EQ(r.err, "");
             const std::vector<std::string> lines = split_lines(r.out);

@@ -32,14 +32,25 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "ordering_fixture.h"
@@ -354,6 +365,190 @@ TEST(PseudoRuns, TheNewRunsExitStatusEndsTheRun) {
     EXPECT_NE(r.out.find("The program is restarted with"), std::string::npos);
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(count_of(r.out, " VORLA library file "), 0u);
+}
+
+// A program that cannot be started again ends the run as a failure of the
+// input layer, with nothing written. The name the run was started by has no
+// slash, so the restart looks for it on the search path, where it is not.
+TEST(PseudoRuns, ARestartThatCannotStartTheProgramEndsTheRun) {
+    ScratchDir dir;
+    dir.copy_data("cif/LEU.cif", "LEU.cif");
+    ASSERT_EQ(symlink(VARNEX_BINARY, (dir.path() + "/varnex-here").c_str()), 0);
+    const std::string nowhere = dir.path() + "/no-such-folder";
+    const RunResult r = run_varnex({"-lba", "CD1", "LEU.cif"}, dir.path(),
+                                   [&nowhere] { setenv("PATH", nowhere.c_str(), 1); }, "varnex-here");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.err, "varnex: cannot restart the program varnex-here: No such file or directory\n");
+    const std::string restart = restart_record("varnex-here -f LEU.cif -lba CG -recursive_counter 1");
+    ASSERT_GE(r.out.size(), restart.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - restart.size()), restart) << r.out;
+    EXPECT_EQ(count_of(r.out, banner()), 1u);
+    EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"LEU.cif", "varnex-here"}));
+}
+
+// The processes of a process group, found in /proc.
+std::vector<pid_t> group_members(pid_t group) {
+    std::vector<pid_t> members;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return members;
+    while (const dirent* e = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        // The fields behind the command name, which may hold blanks and
+        // parentheses itself: state, parent, process group.
+        const std::string stat = read_file("/proc/" + std::string(e->d_name) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        char state = 0;
+        int parent = 0, pgrp = 0;
+        if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &pgrp) != 3)
+            continue;
+        if (pgrp == group) members.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(proc);
+    return members;
+}
+
+// The system call a process waits in (its first field in /proc/PID/syscall);
+// -1 while it runs or when that cannot be read.
+long waiting_in(pid_t pid) {
+    const std::string call = read_file("/proc/" + std::to_string(pid) + "/syscall");
+    char* end = nullptr;
+    const long number = std::strtol(call.c_str(), &end, 10);
+    return end != call.c_str() && (*end == ' ' || *end == '\n') ? number : -1;
+}
+
+// Whether the condition comes true within a minute, looked at every few
+// milliseconds.
+bool comes_true(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The value of a field of /proc/PID/status ("SigBlk", say).
+std::string status_field(const std::string& pid, const std::string& field) {
+    for (const std::string& line : split_lines(read_file("/proc/" + pid + "/status")))
+        if (line.rfind(field + ":", 0) == 0) return line.substr(line.find_first_not_of(" \t", field.size() + 1));
+    return "";
+}
+
+// A process that the test makes while it lives is reaped by the test even
+// when its parent has ended first.
+class ReaperOfOrphans {
+public:
+    ReaperOfOrphans() {
+        prctl(PR_GET_CHILD_SUBREAPER, &was_);
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+    ~ReaperOfOrphans() { prctl(PR_SET_CHILD_SUBREAPER, was_); }
+
+private:
+    int was_ = 0;
+};
+
+// The files of a folder, each with the size and a hash of its content.
+std::vector<std::string> folder_contents(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const std::string& name : folder_names(folder)) {
+        const std::string content = read_file(folder + "/" + name);
+        files.push_back(name + ": " + std::to_string(content.size()) + " bytes, hash " +
+                        std::to_string(std::hash<std::string>()(content)));
+    }
+    return files;
+}
+
+// The run that the user started ends by a signal (a batch driver's timeout,
+// say) while the restarted run waits at the output folder's lock, which the
+// test holds. Once that process has ended, nothing of the run goes on: when
+// the test gives up its lock, the folder stays as the ended process left it,
+// without the entry. SIGTERM takes the run's hidden file away before the
+// process ends; SIGKILL leaves the one it had written.
+TEST(PseudoRuns, NothingOfTheRunGoesOnOnceTheStartedProcessHasEnded) {
+    const ReaperOfOrphans reaper;
+    for (const int sig : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        ScratchDir dir;
+        dir.copy_data("cif/LEU.cif", "LEU.cif");
+        const int lock = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(flock(lock, LOCK_EX), 0);
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+
+        // The run gets the standard streams alone, whatever the test holds.
+        const std::vector<std::string> held_by_test = folder_names("/proc/self/fd");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            const int null = ::open("/dev/null", O_RDONLY);
+            dup2(null, 0);
+            dup2(fileno(out), 1);
+            dup2(fileno(out), 2);
+            for (const std::string& fd : held_by_test)
+                if (std::atoi(fd.c_str()) > 2) close(std::atoi(fd.c_str()));
+            if (chdir(dir.path().c_str()) != 0) _exit(127);
+            execl(VARNEX_BINARY, VARNEX_BINARY, "-lba", "CD1", "LEU.cif", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        setpgid(pid, pid);  // whichever of the two comes first makes the group
+
+        pid_t held = 0;
+        const bool reached = comes_true([&] {
+            for (const pid_t p : group_members(pid))
+                if (waiting_in(p) == SYS_flock) held = p;
+            return held != 0;
+        });
+        if (reached) {
+            // What the first run handed on: the standard streams alone (the
+            // held run's own descriptors are those of the folder it locks),
+            // no blocked signal and no ignored one that the test did not
+            // ignore.
+            const std::string held_pid = std::to_string(held);
+            for (const std::string& fd : folder_names("/proc/" + held_pid + "/fd")) {
+                if (fd == "0" || fd == "1" || fd == "2") continue;
+                char target[4096] = {};
+                const ssize_t n = readlink(("/proc/" + held_pid + "/fd/" + fd).c_str(), target, sizeof target - 1);
+                EXPECT_EQ(std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0), dir.path())
+                    << "descriptor " << fd;
+            }
+            EXPECT_EQ(status_field(held_pid, "SigBlk"), "0000000000000000");
+            EXPECT_EQ(status_field(held_pid, "SigIgn"), status_field("self", "SigIgn"));
+        } else {
+            kill(-pid, SIGKILL);
+        }
+        ASSERT_EQ(kill(pid, reached ? sig : SIGKILL), 0);
+        int wstatus = 0;
+        ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+        const std::vector<std::string> at_end = folder_contents(dir.path());
+        ASSERT_TRUE(flock(lock, LOCK_UN) == 0 && close(lock) == 0);
+        const bool all_ended = comes_true([&] {
+            while (waitpid(-pid, nullptr, WNOHANG) > 0) {
+            }
+            return kill(-pid, 0) != 0 && errno == ESRCH;
+        });
+        std::string printed;
+        char buffer[4096];
+        std::rewind(out);
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) printed.append(buffer, n);
+        std::fclose(out);
+
+        ASSERT_TRUE(reached) << "no process of the run came to the folder lock\n" << printed;
+        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
+        EXPECT_EQ(count_of(printed, "The program is restarted with"), 1u) << printed;
+        EXPECT_TRUE(all_ended) << "a process of the run is left";
+        EXPECT_EQ(folder_contents(dir.path()), at_end);
+        std::vector<std::string> names = folder_names(dir.path());
+        if (sig == SIGKILL)
+            names.erase(std::remove_if(names.begin(), names.end(),
+                                       [](const std::string& n) { return n.rfind(".varnex-", 0) == 0; }),
+                        names.end());
+        EXPECT_EQ(names, std::vector<std::string>{"LEU.cif"});
+    }
 }
 
 }  // namespace

@@ -65,11 +65,12 @@ void LineSource::check_size(std::uint64_t bytes) const {
 
 // A pipe or a device cannot be read twice: its bytes go to a temporary file
 // that has no name from the start, so it disappears with the run however
-// the run ends.
+// the run ends. Like the input itself, it is closed on exec: a program the
+// run starts gets none of its descriptors.
 void LineSource::copy_to_temporary_file(const std::string& name) {
     const char* dir = std::getenv("TMPDIR");
     std::string path = std::string(dir && *dir ? dir : "/tmp") + "/varnex_input_XXXXXX";
-    int copy = ::mkstemp(path.data());
+    int copy = ::mkostemp(path.data(), O_CLOEXEC);
     if (copy < 0)
         input_layer_failure("cannot make a temporary file to hold the input " + name + ": " + std::strerror(errno));
     ::unlink(path.c_str());

@@ -27,7 +27,7 @@ struct RunEnded {
 [[noreturn]] void end_run();
 // Print one free-format message record, then end the run.
 [[noreturn]] void fail(std::initializer_list<Item> message);
-// End the run with a given status (0 for "-help", the restarted run's status).
+// End the run with a given status (0 for "-help").
 [[noreturn]] void end_run_with(int status);
 // A failure of the input layer: a message on standard error, exit status 2.
 [[noreturn]] void input_layer_failure(const std::string& message);

@@ -51,9 +51,10 @@ std::vector<std::string> restart_arguments(const mmcif& self, const AtomName& at
 // Whether a run at this depth may restart itself (only runs started by the
 // user and their first restarts do).
 bool restart_allowed(int recursive_counter);
-// Warns, prints the command, runs the program again with the arguments above
-// (directly, without a shell), waits for it and ends this run with the new
-// run's exit status.
+// Warns, prints the command and replaces this process with the program run
+// with the arguments above (directly, without a shell): the new run's exit
+// status is the process's own. Ends the run with an input-layer failure when
+// the program cannot be started.
 [[noreturn]] void restart_program(mmcif& self, const AtomName& attachment_name,
                                   const AtomName& carbon_name);
 

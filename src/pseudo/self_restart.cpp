@@ -1,14 +1,19 @@
 // The self-restart: when a backbone end is one of several methyl carbons on
 // one atom, the program runs itself again with that atom as the backbone end.
 //
+// The new run takes the place of this one in the same process (exec), so
+// that the process the user started is the whole run: once it has ended, by
+// whatever signal, nothing of the run goes on to write its outputs later, and
+// its exit status is the new run's own. It gets nothing of this run but the
+// standard streams: every other descriptor is opened close-on-exec, and at
+// this point no signal is blocked and no disposition changed.
+//
 // The new run is started directly with an argument vector, never through a
 // shell: names read from the input file or given on the command line (an atom
 // name such as C5', a file name with a blank) reach the new run unchanged and
 // are never interpreted as commands.
 
-#include <spawn.h>
-#include <sys/types.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,8 +24,6 @@
 #include "driver/free_format.h"
 #include "driver/run_end.h"
 #include "pseudo/pseudo.h"
-
-extern char** environ;
 
 namespace varnex {
 
@@ -76,7 +79,8 @@ void restart_program(mmcif& self, const AtomName& attachment_name, const AtomNam
     say({"Warning! The backbone goes through a symmetric structure."});
     // The new run opens the input again by its name. A pipe that this run
     // has read is empty for it (or, a named pipe, waits for a writer that
-    // never comes): the run ends here instead, before any new process.
+    // never comes): the run ends here instead, before the program starts
+    // again.
     if (!self.input_is_regular_file) fail({kInputNotRegularForRestart});
     std::vector<std::string> words = restart_arguments(self, attachment_name, carbon_name);
     ++self.recursive_counter;
@@ -86,23 +90,17 @@ void restart_program(mmcif& self, const AtomName& attachment_name, const AtomNam
     say({"The program is restarted with ", command, " option."});
 
     // Both runs write to the same standard output: this run's lines must be
-    // out before the new run writes its first.
+    // out before the exec, which throws away whatever a buffer still holds.
     flush_messages();
 
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (error != 0)
-        input_layer_failure("cannot restart the program " + words.front() + ": " + std::strerror(error));
-
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0) {
-        if (errno != EINTR) input_layer_failure(std::string("cannot wait for the restarted program: ") + std::strerror(errno));
-    }
-    const int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    end_run_with(status);
+    // The program is looked for on the search path when its name has no
+    // slash, as the shell found it.
+    execvp(argv[0], argv.data());
+    const int error = errno;
+    input_layer_failure("cannot restart the program " + words.front() + ": " + std::strerror(error));
 }
 
 }  // namespace varnex
