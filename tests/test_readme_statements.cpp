@@ -617,3 +617,50 @@ TEST(ReadmeStatements, FusedSaturatedRingsDependOnTheAtomOrder) {
     };
     run_cases(cases);
 }
+
+// A backbone end on one of the two methyl carbons of AIB (CB1 and CB2 on
+// CA): a run with pseudo atoms starts again with CA as that end and writes
+// what a run with -lba CA writes; under -np nothing restarts and the
+// backbone runs on to CB1, the last atom of the entry's backbone, so that
+// the angle about CA-CB1 (atoms 4 and 13) is the backbone angle PHI2.
+TEST(ReadmeStatements, MethylBackboneEndRestartsOnlyWithPseudoAtoms) {
+    const std::string symmetric = " Warning! The backbone goes through a symmetric structure.\n";
+    // The entry that a run with these words writes of AIB.
+    auto entry_of = [](const Words& words) {
+        ScratchDir dir;
+        dir.copy_data("cif/AIB.cif", "AIB.cif");
+        Words all = words;
+        all.push_back("AIB.cif");
+        EXPECT_EQ(testing_support::run_varnex(all, dir.path()).status, 0);
+        return read_file(dir.path() + "/AIB.lib");
+    };
+    const std::vector<Case> cases = {
+        {"with pseudo atoms the run restarts with the attachment atom as its end",
+         {"-lba", "CB1", "AIB.cif"},
+         copy_entry("cif/AIB.cif", "AIB.cif"),
+         0,
+         " VORLA library file AIB.lib written.\n",
+         {"AIB.cif", "AIB.lib"},
+         {},
+         [&](const std::string& folder, const RunResult& r) {
+             EXPECT_EQ(testing_support::count_of(r.out, symmetric), 1u);
+             EXPECT_EQ(read_file(folder + "/AIB.lib"), entry_of({"-lba", "CA"}));
+         }},
+        {"under -np the backbone ends on the methyl carbon",
+         {"-np", "-lba", "CB1", "AIB.cif"},
+         copy_entry("cif/AIB.cif", "AIB.cif"),
+         0,
+         " VORLA library file AIB.lib written.\n",
+         {"AIB.cif", "AIB.lib"},
+         {},
+         [&](const std::string& folder, const RunResult& r) {
+             EXPECT_EQ(testing_support::count_of(r.out, symmetric), 0u);
+             const std::string lib = read_file(folder + "/AIB.lib");
+             EXPECT_NE(lib.find("\n   5 PHI2     0    0    0.0000    1    4   13   16    0\n"), std::string::npos) << lib;
+             EXPECT_NE(lib.find("\n   4 CA   C_ALI "), std::string::npos) << lib;
+             EXPECT_NE(lib.find("\n  13 CB1  C_ALI "), std::string::npos) << lib;
+             EXPECT_NE(lib, entry_of({"-np", "-lba", "CA"}));
+         }},
+    };
+    run_cases(cases);
+}
