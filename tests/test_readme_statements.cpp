@@ -36,13 +36,17 @@ using Names = std::vector<std::string>;
 const std::string kTooLarge =
     " Error! The input file is larger than 256 MB (268435456 bytes); no chemical component comes near that size.\n";
 
-// A corpus entry with every occurrence of from replaced by to.
-std::string edited(const std::string& file, const std::string& from, const std::string& to) {
-    std::string s = read_file(data(file));
+// The text with every occurrence of from replaced by to.
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
     EXPECT_NE(s.find(from), std::string::npos) << from;
     for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
         s.replace(p, from.size(), to);
     return s;
+}
+
+// A corpus entry with every occurrence of from replaced by to.
+std::string edited(const std::string& file, const std::string& from, const std::string& to) {
+    return replaced(read_file(data(file)), from, to);
 }
 
 // A corpus entry that ends right after the first occurrence of text.
@@ -661,6 +665,80 @@ TEST(ReadmeStatements, MethylBackboneEndRestartsOnlyWithPseudoAtoms) {
              EXPECT_NE(lib.find("\n  13 CB1  C_ALI "), std::string::npos) << lib;
              EXPECT_NE(lib, entry_of({"-np", "-lba", "CA"}));
          }},
+    };
+    run_cases(cases);
+}
+
+// Atoms whose names are equal in their first five characters: an mmCIF
+// entry ends the run, a MOL2 molecule is renamed without a message. The
+// MOL2 file names its atoms C C N O H H H H H; the edited copy names the
+// fifth and sixth HB12345 and HB12399. Each atom is known in the entry by
+// its x coordinate.
+TEST(ReadmeStatements, RepeatedAtomNamesEndOnlyAnMmcifRun) {
+    const std::string ez = "mol2/rdkit_EZ_mol2_issue114.mol2";
+    // The entry's atoms in order, each as its name and its x coordinate.
+    auto atoms = [](const std::string& lib) {
+        auto trimmed = [](std::string s) {
+            s.erase(s.find_last_not_of(' ') + 1);
+            return s.erase(0, s.find_first_not_of(' '));
+        };
+        Names found;
+        bool in_atoms = false;
+        for (const std::string& line : split_lines(lib)) {
+            if (line.rfind("RESIDUE", 0) == 0) in_atoms = true;
+            if (in_atoms && line.size() >= 85) found.push_back(trimmed(line.substr(5, 5)) + " " + trimmed(line.substr(30, 10)));
+        }
+        return found;
+    };
+    // The run says nothing of the names: only that it read the file and
+    // wrote the entry, which holds these atoms.
+    auto renamed_quietly = [&](const Names& expected) {
+        return [&, expected](const std::string& folder, const RunResult& r) {
+            EXPECT_EQ(r.out, testing_support::banner() +
+                                 testing_support::record_text({"Reading: ", varnex::FixedText<200>("ez.mol2")}) +
+                                 " VORLA library file ez.lib written.\n");
+            EXPECT_EQ(atoms(read_file(folder + "/ez.lib")), expected);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"two mmCIF atoms of one name end the run",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif", [] { return edited("cif/ALA.cif", "ALA HB1 1HB", "ALA HB2 1HB"); }),
+         1,
+         " Error! The atom name HB2 occurs more than once in the chemical component.\n",
+         {"ALA.cif"}},
+        {"two mmCIF atom names equal in their first five characters end the run",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif",
+                    [] {
+                        return replaced(edited("cif/ALA.cif", "ALA HB1 1HB", "ALA HB12345 1HB"), "ALA HB2 2HB",
+                                        "ALA HB12399 2HB");
+                    }),
+         1,
+         " Error! The atom name HB123 occurs more than once in the chemical component.\n",
+         {"ALA.cif"}},
+        {"the MOL2 reader numbers the later atoms of a name",
+         {"ez.mol2"},
+         copy_entry(ez, "ez.mol2"),
+         0,
+         " VORLA library file ez.lib written.\n",
+         {"ez.lib", "ez.mol2"},
+         {},
+         renamed_quietly({"C -0.3899", "C2 -0.6431", "H2 -0.5786", "H3 0.0907", "H4 -1.6646", "Q2 -0.7175",
+                          "H -1.1790", "N 0.7295", "O 1.8510", "H5 1.7841"})},
+        {"the MOL2 reader shortens a long name to make room for the number",
+         {"ez.mol2"},
+         write_file("ez.mol2",
+                    [=] {
+                        return replaced(edited(ez, "      5 H    ", "      5 HB12345"), "      6 H    ",
+                                        "      6 HB12399");
+                    }),
+         0,
+         " VORLA library file ez.lib written.\n",
+         {"ez.lib", "ez.mol2"},
+         {},
+         renamed_quietly({"C -0.3899", "C2 -0.6431", "HB121 -0.5786", "H 0.0907", "H2 -1.6646", "Q2 -0.7175",
+                          "HB123 -1.1790", "N 0.7295", "O 1.8510", "H3 1.7841"})},
     };
     run_cases(cases);
 }
