@@ -742,3 +742,21 @@ TEST(ReadmeStatements, RepeatedAtomNamesEndOnlyAnMmcifRun) {
     };
     run_cases(cases);
 }
+
+// The two bonds of SF6's sulphur beyond its fourth leave F5 and F6 joined to
+// nothing else: the run ends instead of restraining them in the macro.
+TEST(ReadmeStatements, FifthBondToAnAtomOfNoOtherBondEndsAMol2Run) {
+    const std::vector<Case> cases = {
+        {"SF6 is not a connected graph",
+         {"SF6.mol2"},
+         copy_entry("mol2_fixture/SF6.mol2", "SF6.mol2"),
+         1,
+         " We've already reached 4 bonds for atom S1.\n"
+         " We will now set the restraint for the atom F5   .\n"
+         " We've already reached 4 bonds for atom S1.\n"
+         " We will now set the restraint for the atom F6   .\n"
+         " Error! The input mmCIF file is not a connected graph.\n",
+         {"SF6.mol2"}},
+    };
+    run_cases(cases);
+}
