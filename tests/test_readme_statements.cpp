@@ -760,3 +760,27 @@ TEST(ReadmeStatements, FifthBondToAnAtomOfNoOtherBondEndsAMol2Run) {
     };
     run_cases(cases);
 }
+
+// -fr names the file after the component id as it is; the entry writes an
+// id that begins with a digit as "A" and the id's first three characters.
+TEST(ReadmeStatements, FromResidueNamesTheFileAfterTheIdAsItIs) {
+    const std::vector<Case> cases = {
+        {"a three-character id keeps its blank in the file name",
+         {"-fr", "03R.cif"},
+         copy_entry("cif/03R.cif", "03R.cif"),
+         0,
+         " VORLA library file 03R .lib written.\n",
+         {"03R .lib", "03R.cif"},
+         {},
+         entry_has("03R .lib", "\nRESIDUE   A03R    14 ")},
+        {"a four-character id loses its fourth character in the entry only",
+         {"-fr", "03R.cif"},
+         write_file("03R.cif", [] { return edited("cif/03R.cif", "03R ", "03RX "); }),
+         0,
+         " VORLA library file 03RX.lib written.\n",
+         {"03R.cif", "03RX.lib"},
+         {},
+         entry_has("03RX.lib", "\nRESIDUE   A03R    14 ")},
+    };
+    run_cases(cases);
+}
