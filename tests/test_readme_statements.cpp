@@ -198,6 +198,12 @@ std::function<void(const std::string&, const RunResult&)> entry_has(const std::s
     };
 }
 
+// All that a run says that only reads its input and writes its entry.
+std::string quiet_output(const std::string& input, const std::string& lib) {
+    return testing_support::banner() + testing_support::record_text({"Reading: ", varnex::FixedText<200>(input)}) +
+           " VORLA library file " + lib + " written.\n";
+}
+
 }  // namespace
 
 // Which status a run ends with, and on which stream its message stands: the
@@ -660,7 +666,8 @@ TEST(ReadmeStatements, MethylBackboneEndRestartsOnlyWithPseudoAtoms) {
          [&](const std::string& folder, const RunResult& r) {
              EXPECT_EQ(testing_support::count_of(r.out, symmetric), 0u);
              const std::string lib = read_file(folder + "/AIB.lib");
-             EXPECT_NE(lib.find("\n   5 PHI2     0    0    0.0000    1    4   13   16    0\n"), std::string::npos) << lib;
+             EXPECT_NE(lib.find("\n   5 PHI2     0    0    0.0000    1    4   13   16    0\n"), std::string::npos)
+                 << lib;
              EXPECT_NE(lib.find("\n   4 CA   C_ALI "), std::string::npos) << lib;
              EXPECT_NE(lib.find("\n  13 CB1  C_ALI "), std::string::npos) << lib;
              EXPECT_NE(lib, entry_of({"-np", "-lba", "CA"}));
@@ -686,7 +693,8 @@ TEST(ReadmeStatements, RepeatedAtomNamesEndOnlyAnMmcifRun) {
         bool in_atoms = false;
         for (const std::string& line : split_lines(lib)) {
             if (line.rfind("RESIDUE", 0) == 0) in_atoms = true;
-            if (in_atoms && line.size() >= 85) found.push_back(trimmed(line.substr(5, 5)) + " " + trimmed(line.substr(30, 10)));
+            if (in_atoms && line.size() >= 85)
+                found.push_back(trimmed(line.substr(5, 5)) + " " + trimmed(line.substr(30, 10)));
         }
         return found;
     };
@@ -694,9 +702,7 @@ TEST(ReadmeStatements, RepeatedAtomNamesEndOnlyAnMmcifRun) {
     // wrote the entry, which holds these atoms.
     auto renamed_quietly = [&](const Names& expected) {
         return [&, expected](const std::string& folder, const RunResult& r) {
-            EXPECT_EQ(r.out, testing_support::banner() +
-                                 testing_support::record_text({"Reading: ", varnex::FixedText<200>("ez.mol2")}) +
-                                 " VORLA library file ez.lib written.\n");
+            EXPECT_EQ(r.out, quiet_output("ez.mol2", "ez.lib"));
             EXPECT_EQ(atoms(read_file(folder + "/ez.lib")), expected);
         };
     };
@@ -781,6 +787,115 @@ TEST(ReadmeStatements, FromResidueNamesTheFileAfterTheIdAsItIs) {
          {"03R.cif", "03RX.lib"},
          {},
          entry_has("03RX.lib", "\nRESIDUE   A03R    14 ")},
+    };
+    run_cases(cases);
+}
+
+// Lines at the reader's width and one character past it: what stands in the
+// last column is read, what stands past it is passed over. A stray
+// character right behind the last value of a row is read into that value
+// (which then cannot be read) when it stands within the width; past the
+// width the row reads as the unedited one, and the character is not read
+// as a line of its own either ("#" would end the mmCIF atom table, "X"
+// would be an atom record with one column).
+TEST(ReadmeStatements, LineLengthsAtTheReadersWidthAndJustPast) {
+    // Where the first line that begins with `start` stands in the text.
+    auto line_at = [](const std::string& text, const std::string& start) {
+        const std::size_t begin = text.find("\n" + start) + 1;
+        return std::make_pair(begin, text.find('\n', begin));
+    };
+    // The text with that line made `width` characters long: its last value
+    // is replaced by `tail`, which ends in the last column.
+    auto widened = [=](const std::string& text, const std::string& start, const std::string& tail,
+                       std::size_t width) {
+        const auto [begin, end] = line_at(text, start);
+        std::string line = text.substr(begin, end - begin);
+        line.erase(line.find_last_not_of(' ') + 1);
+        line.erase(line.find_last_of(' ') + 1);
+        line.append(width - line.size() - tail.size(), ' ').append(tail);
+        EXPECT_EQ(line.size(), width);
+        return text.substr(0, begin) + line + text.substr(end);
+    };
+    const std::string ala = read_file(data("cif/ALA.cif"));
+    const std::string ez = read_file(data("mol2/rdkit_EZ_mol2_issue114.mol2"));
+    const std::string cb_row = "ALA CB  CB  C ";
+    const std::string c_record = "      1 C    ";
+    auto cif = [=](const std::string& start, const std::string& tail, std::size_t width) {
+        return write_file("ALA.cif", [=] { return widened(ala, start, tail, width); });
+    };
+    auto mol2 = [=](const std::string& tail, std::size_t width) {
+        return write_file("ez.mol2", [=] { return widened(ez, c_record, tail, width); });
+    };
+    // The entry that a run with these words writes of the unedited input.
+    auto same_entry_as_unedited = [](const std::string& file, const Words& words, const std::string& lib) {
+        return [=](const std::string& folder, const RunResult&) {
+            ScratchDir plain;
+            plain.copy_data(file, words.back());
+            EXPECT_EQ(testing_support::run_varnex(words, plain.path()).status, 0);
+            EXPECT_EQ(read_file(folder + "/" + lib), read_file(plain.path() + "/" + lib));
+        };
+    };
+    // The first 200 characters of the record whose charge stands in column
+    // 201: blanks end them.
+    const std::string charge_past = widened(ez, c_record, "0", 201);
+    const std::string c_kept = charge_past.substr(line_at(charge_past, c_record).first, 200);
+    const std::vector<Case> cases = {
+        {"an mmCIF line of 2,000 characters is read whole",
+         {"-aa", "ALA.cif"},
+         cif("_chem_comp.name ", "ALANINE", 2000),
+         0,
+         " VORLA library file ALA.lib written.\n",
+         {"ALA.cif", "ALA.lib"},
+         {},
+         entry_has("ALA.lib", "\n       Full name: ALANINE\n")},
+        {"an mmCIF line of 2,001 characters loses its last one without a message",
+         {"-aa", "ALA.cif"},
+         cif("_chem_comp.name ", "ALANINE", 2001),
+         0,
+         " VORLA library file ALA.lib written.\n",
+         {"ALA.cif", "ALA.lib"},
+         {},
+         [&](const std::string& folder, const RunResult& r) {
+             EXPECT_EQ(r.out, quiet_output("ALA.cif", "ALA.lib"));
+             EXPECT_NE(read_file(folder + "/ALA.lib").find("\n       Full name: ALANIN\n"), std::string::npos);
+         }},
+        {"a character in column 2,000 of an mmCIF atom row is read",
+         {"-aa", "ALA.cif"},
+         cif(cb_row, "5#", 2000),
+         1,
+         "\nError! Can't read the current line  55. Exiting\n",
+         {"ALA.cif"}},
+        {"a character in column 2,001 of an mmCIF atom row is passed over",
+         {"-aa", "ALA.cif"},
+         cif(cb_row, "5#", 2001),
+         0,
+         " VORLA library file ALA.lib written.\n",
+         {"ALA.cif", "ALA.lib"},
+         {},
+         same_entry_as_unedited("cif/ALA.cif", {"-aa", "ALA.cif"}, "ALA.lib")},
+        {"a character in column 200 of a MOL2 atom record is read",
+         {"ez.mol2"},
+         mol2("0X", 200),
+         2,
+         "varnex: the atom record in line 8 of the input file holds a charge that is not a number: '0X'\n",
+         {"ez.mol2"}},
+        {"a character in column 201 of a MOL2 atom record is passed over",
+         {"ez.mol2"},
+         mol2("0X", 201),
+         0,
+         " VORLA library file ez.lib written.\n",
+         {"ez.lib", "ez.mol2"},
+         {},
+         [&](const std::string& folder, const RunResult& r) {
+             EXPECT_EQ(r.out, quiet_output("ez.mol2", "ez.lib"));
+             same_entry_as_unedited("mol2/rdkit_EZ_mol2_issue114.mol2", {"ez.mol2"}, "ez.lib")(folder, r);
+         }},
+        {"a MOL2 atom record whose charge stands in column 201 lacks it",
+         {"ez.mol2"},
+         mol2("0", 201),
+         1,
+         " Error: The number of columns in the following line is smaller than expected.\n " + c_kept + "\n",
+         {"ez.mol2"}},
     };
     run_cases(cases);
 }
