@@ -1,8 +1,8 @@
-// What the README says of the program's streams, exit statuses, output files
-// and limits, run as a user runs the program: each row names the statement
-// it shows, with the command, the scratch folder it runs in, and the status,
-// streams and files that follow. Statements that other tests show already
-// are left to them.
+// What the README says of the program's streams, exit statuses, output files,
+// limits, restarts and the inputs it reads, run as a user runs the program:
+// each row names the statement it shows, with the command, the scratch
+// folder it runs in, and the status, streams and files that follow.
+// Statements that other tests show already are left to them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
