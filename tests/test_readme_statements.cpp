@@ -1,8 +1,8 @@
-// What the README says of the program's streams, exit statuses, output files
-// and limits, run as a user runs the program: each row names the statement
-// it shows, with the command, the scratch folder it runs in, and the status,
-// streams and files that follow. Statements that other tests show already
-// are left to them.
+// What the README says of the program's streams, exit statuses, output files,
+// limits, restarts and the inputs it reads, run as a user runs the program:
+// each row names the statement it shows, with the command, the scratch
+// folder it runs in, and the status, streams and files that follow.
+// Statements that other tests show already are left to them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,13 +36,17 @@ using Names = std::vector<std::string>;
 const std::string kTooLarge =
     " Error! The input file is larger than 256 MB (268435456 bytes); no chemical component comes near that size.\n";
 
-// A corpus entry with every occurrence of from replaced by to.
-std::string edited(const std::string& file, const std::string& from, const std::string& to) {
-    std::string s = read_file(data(file));
+// The text with every occurrence of from replaced by to.
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
     EXPECT_NE(s.find(from), std::string::npos) << from;
     for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
         s.replace(p, from.size(), to);
     return s;
+}
+
+// A corpus entry with every occurrence of from replaced by to.
+std::string edited(const std::string& file, const std::string& from, const std::string& to) {
+    return replaced(read_file(data(file)), from, to);
 }
 
 // A corpus entry that ends right after the first occurrence of text.
@@ -192,6 +196,12 @@ std::function<void(const std::string&, const RunResult&)> entry_has(const std::s
     return [=](const std::string& folder, const RunResult&) {
         EXPECT_NE(read_file(folder + "/" + lib).find(text), std::string::npos) << text;
     };
+}
+
+// All that a run says that only reads its input and writes its entry.
+std::string quiet_output(const std::string& input, const std::string& lib) {
+    return testing_support::banner() + testing_support::record_text({"Reading: ", varnex::FixedText<200>(input)}) +
+           " VORLA library file " + lib + " written.\n";
 }
 
 }  // namespace
@@ -614,6 +624,278 @@ TEST(ReadmeStatements, FusedSaturatedRingsDependOnTheAtomOrder) {
          0,
          " VORLA library file SF4.lib written.\n",
          {"SF4.cif", "SF4.lib", "SF4.vrl"}},
+    };
+    run_cases(cases);
+}
+
+// A backbone end on one of the two methyl carbons of AIB (CB1 and CB2 on
+// CA): a run with pseudo atoms starts again with CA as that end and writes
+// what a run with -lba CA writes; under -np nothing restarts and the
+// backbone runs on to CB1, the last atom of the entry's backbone, so that
+// the angle about CA-CB1 (atoms 4 and 13) is the backbone angle PHI2.
+TEST(ReadmeStatements, MethylBackboneEndRestartsOnlyWithPseudoAtoms) {
+    const std::string symmetric = " Warning! The backbone goes through a symmetric structure.\n";
+    // The entry that a run with these words writes of AIB.
+    auto entry_of = [](const Words& words) {
+        ScratchDir dir;
+        dir.copy_data("cif/AIB.cif", "AIB.cif");
+        Words all = words;
+        all.push_back("AIB.cif");
+        EXPECT_EQ(testing_support::run_varnex(all, dir.path()).status, 0);
+        return read_file(dir.path() + "/AIB.lib");
+    };
+    const std::vector<Case> cases = {
+        {"with pseudo atoms the run restarts with the attachment atom as its end",
+         {"-lba", "CB1", "AIB.cif"},
+         copy_entry("cif/AIB.cif", "AIB.cif"),
+         0,
+         " VORLA library file AIB.lib written.\n",
+         {"AIB.cif", "AIB.lib"},
+         {},
+         [&](const std::string& folder, const RunResult& r) {
+             EXPECT_EQ(testing_support::count_of(r.out, symmetric), 1u);
+             EXPECT_EQ(read_file(folder + "/AIB.lib"), entry_of({"-lba", "CA"}));
+         }},
+        {"under -np the backbone ends on the methyl carbon",
+         {"-np", "-lba", "CB1", "AIB.cif"},
+         copy_entry("cif/AIB.cif", "AIB.cif"),
+         0,
+         " VORLA library file AIB.lib written.\n",
+         {"AIB.cif", "AIB.lib"},
+         {},
+         [&](const std::string& folder, const RunResult& r) {
+             EXPECT_EQ(testing_support::count_of(r.out, symmetric), 0u);
+             const std::string lib = read_file(folder + "/AIB.lib");
+             EXPECT_NE(lib.find("\n   5 PHI2     0    0    0.0000    1    4   13   16    0\n"), std::string::npos)
+                 << lib;
+             EXPECT_NE(lib.find("\n   4 CA   C_ALI "), std::string::npos) << lib;
+             EXPECT_NE(lib.find("\n  13 CB1  C_ALI "), std::string::npos) << lib;
+             EXPECT_NE(lib, entry_of({"-np", "-lba", "CA"}));
+         }},
+    };
+    run_cases(cases);
+}
+
+// Atoms whose names are equal in their first five characters: an mmCIF
+// entry ends the run, a MOL2 molecule is renamed without a message. The
+// MOL2 file names its atoms C C N O H H H H H; the edited copy names the
+// fifth and sixth HB12345 and HB12399. Each atom is known in the entry by
+// its x coordinate.
+TEST(ReadmeStatements, RepeatedAtomNamesEndOnlyAnMmcifRun) {
+    const std::string ez = "mol2/rdkit_EZ_mol2_issue114.mol2";
+    // The entry's atoms in order, each as its name and its x coordinate.
+    auto atoms = [](const std::string& lib) {
+        auto trimmed = [](std::string s) {
+            s.erase(s.find_last_not_of(' ') + 1);
+            return s.erase(0, s.find_first_not_of(' '));
+        };
+        Names found;
+        bool in_atoms = false;
+        for (const std::string& line : split_lines(lib)) {
+            if (line.rfind("RESIDUE", 0) == 0) in_atoms = true;
+            if (in_atoms && line.size() >= 85)
+                found.push_back(trimmed(line.substr(5, 5)) + " " + trimmed(line.substr(30, 10)));
+        }
+        return found;
+    };
+    // The run says nothing of the names: only that it read the file and
+    // wrote the entry, which holds these atoms.
+    auto renamed_quietly = [&](const Names& expected) {
+        return [&, expected](const std::string& folder, const RunResult& r) {
+            EXPECT_EQ(r.out, quiet_output("ez.mol2", "ez.lib"));
+            EXPECT_EQ(atoms(read_file(folder + "/ez.lib")), expected);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"two mmCIF atoms of one name end the run",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif", [] { return edited("cif/ALA.cif", "ALA HB1 1HB", "ALA HB2 1HB"); }),
+         1,
+         " Error! The atom name HB2 occurs more than once in the chemical component.\n",
+         {"ALA.cif"}},
+        {"two mmCIF atom names equal in their first five characters end the run",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif",
+                    [] {
+                        return replaced(edited("cif/ALA.cif", "ALA HB1 1HB", "ALA HB12345 1HB"), "ALA HB2 2HB",
+                                        "ALA HB12399 2HB");
+                    }),
+         1,
+         " Error! The atom name HB123 occurs more than once in the chemical component.\n",
+         {"ALA.cif"}},
+        {"the MOL2 reader numbers the later atoms of a name",
+         {"ez.mol2"},
+         copy_entry(ez, "ez.mol2"),
+         0,
+         " VORLA library file ez.lib written.\n",
+         {"ez.lib", "ez.mol2"},
+         {},
+         renamed_quietly({"C -0.3899", "C2 -0.6431", "H2 -0.5786", "H3 0.0907", "H4 -1.6646", "Q2 -0.7175",
+                          "H -1.1790", "N 0.7295", "O 1.8510", "H5 1.7841"})},
+        {"the MOL2 reader shortens a long name to make room for the number",
+         {"ez.mol2"},
+         write_file("ez.mol2",
+                    [=] {
+                        return replaced(edited(ez, "      5 H    ", "      5 HB12345"), "      6 H    ",
+                                        "      6 HB12399");
+                    }),
+         0,
+         " VORLA library file ez.lib written.\n",
+         {"ez.lib", "ez.mol2"},
+         {},
+         renamed_quietly({"C -0.3899", "C2 -0.6431", "HB121 -0.5786", "H 0.0907", "H2 -1.6646", "Q2 -0.7175",
+                          "HB123 -1.1790", "N 0.7295", "O 1.8510", "H3 1.7841"})},
+    };
+    run_cases(cases);
+}
+
+// The two bonds of SF6's sulphur beyond its fourth leave F5 and F6 joined to
+// nothing else: the run ends instead of restraining them in the macro.
+TEST(ReadmeStatements, FifthBondToAnAtomOfNoOtherBondEndsAMol2Run) {
+    const std::vector<Case> cases = {
+        {"SF6 is not a connected graph",
+         {"SF6.mol2"},
+         copy_entry("mol2_fixture/SF6.mol2", "SF6.mol2"),
+         1,
+         " We've already reached 4 bonds for atom S1.\n"
+         " We will now set the restraint for the atom F5   .\n"
+         " We've already reached 4 bonds for atom S1.\n"
+         " We will now set the restraint for the atom F6   .\n"
+         " Error! The input mmCIF file is not a connected graph.\n",
+         {"SF6.mol2"}},
+    };
+    run_cases(cases);
+}
+
+// -fr names the file after the component id as it is; the entry writes an
+// id that begins with a digit as "A" and the id's first three characters.
+TEST(ReadmeStatements, FromResidueNamesTheFileAfterTheIdAsItIs) {
+    const std::vector<Case> cases = {
+        {"a three-character id keeps its blank in the file name",
+         {"-fr", "03R.cif"},
+         copy_entry("cif/03R.cif", "03R.cif"),
+         0,
+         " VORLA library file 03R .lib written.\n",
+         {"03R .lib", "03R.cif"},
+         {},
+         entry_has("03R .lib", "\nRESIDUE   A03R    14 ")},
+        {"a four-character id loses its fourth character in the entry only",
+         {"-fr", "03R.cif"},
+         write_file("03R.cif", [] { return edited("cif/03R.cif", "03R ", "03RX "); }),
+         0,
+         " VORLA library file 03RX.lib written.\n",
+         {"03R.cif", "03RX.lib"},
+         {},
+         entry_has("03RX.lib", "\nRESIDUE   A03R    14 ")},
+    };
+    run_cases(cases);
+}
+
+// Lines at the reader's width and one character past it: what stands in the
+// last column is read, what stands past it is passed over. A stray
+// character right behind the last value of a row is read into that value
+// (which then cannot be read) when it stands within the width; past the
+// width the row reads as the unedited one, and the character is not read
+// as a line of its own either ("#" would end the mmCIF atom table, "X"
+// would be an atom record with one column).
+TEST(ReadmeStatements, LineLengthsAtTheReadersWidthAndJustPast) {
+    // Where the first line that begins with `start` stands in the text.
+    auto line_at = [](const std::string& text, const std::string& start) {
+        const std::size_t begin = text.find("\n" + start) + 1;
+        return std::make_pair(begin, text.find('\n', begin));
+    };
+    // The text with that line made `width` characters long: its last value
+    // is replaced by `tail`, which ends in the last column.
+    auto widened = [=](const std::string& text, const std::string& start, const std::string& tail,
+                       std::size_t width) {
+        const auto [begin, end] = line_at(text, start);
+        std::string line = text.substr(begin, end - begin);
+        line.erase(line.find_last_not_of(' ') + 1);
+        line.erase(line.find_last_of(' ') + 1);
+        line.append(width - line.size() - tail.size(), ' ').append(tail);
+        EXPECT_EQ(line.size(), width);
+        return text.substr(0, begin) + line + text.substr(end);
+    };
+    const std::string ala = read_file(data("cif/ALA.cif"));
+    const std::string ez = read_file(data("mol2/rdkit_EZ_mol2_issue114.mol2"));
+    const std::string cb_row = "ALA CB  CB  C ";
+    const std::string c_record = "      1 C    ";
+    auto cif = [=](const std::string& start, const std::string& tail, std::size_t width) {
+        return write_file("ALA.cif", [=] { return widened(ala, start, tail, width); });
+    };
+    auto mol2 = [=](const std::string& tail, std::size_t width) {
+        return write_file("ez.mol2", [=] { return widened(ez, c_record, tail, width); });
+    };
+    // The entry that a run with these words writes of the unedited input.
+    auto same_entry_as_unedited = [](const std::string& file, const Words& words, const std::string& lib) {
+        return [=](const std::string& folder, const RunResult&) {
+            ScratchDir plain;
+            plain.copy_data(file, words.back());
+            EXPECT_EQ(testing_support::run_varnex(words, plain.path()).status, 0);
+            EXPECT_EQ(read_file(folder + "/" + lib), read_file(plain.path() + "/" + lib));
+        };
+    };
+    // The first 200 characters of the record whose charge stands in column
+    // 201: blanks end them.
+    const std::string charge_past = widened(ez, c_record, "0", 201);
+    const std::string c_kept = charge_past.substr(line_at(charge_past, c_record).first, 200);
+    const std::vector<Case> cases = {
+        {"an mmCIF line of 2,000 characters is read whole",
+         {"-aa", "ALA.cif"},
+         cif("_chem_comp.name ", "ALANINE", 2000),
+         0,
+         " VORLA library file ALA.lib written.\n",
+         {"ALA.cif", "ALA.lib"},
+         {},
+         entry_has("ALA.lib", "\n       Full name: ALANINE\n")},
+        {"an mmCIF line of 2,001 characters loses its last one without a message",
+         {"-aa", "ALA.cif"},
+         cif("_chem_comp.name ", "ALANINE", 2001),
+         0,
+         " VORLA library file ALA.lib written.\n",
+         {"ALA.cif", "ALA.lib"},
+         {},
+         [&](const std::string& folder, const RunResult& r) {
+             EXPECT_EQ(r.out, quiet_output("ALA.cif", "ALA.lib"));
+             EXPECT_NE(read_file(folder + "/ALA.lib").find("\n       Full name: ALANIN\n"), std::string::npos);
+         }},
+        {"a character in column 2,000 of an mmCIF atom row is read",
+         {"-aa", "ALA.cif"},
+         cif(cb_row, "5#", 2000),
+         1,
+         "\nError! Can't read the current line  55. Exiting\n",
+         {"ALA.cif"}},
+        {"a character in column 2,001 of an mmCIF atom row is passed over",
+         {"-aa", "ALA.cif"},
+         cif(cb_row, "5#", 2001),
+         0,
+         " VORLA library file ALA.lib written.\n",
+         {"ALA.cif", "ALA.lib"},
+         {},
+         same_entry_as_unedited("cif/ALA.cif", {"-aa", "ALA.cif"}, "ALA.lib")},
+        {"a character in column 200 of a MOL2 atom record is read",
+         {"ez.mol2"},
+         mol2("0X", 200),
+         2,
+         "varnex: the atom record in line 8 of the input file holds a charge that is not a number: '0X'\n",
+         {"ez.mol2"}},
+        {"a character in column 201 of a MOL2 atom record is passed over",
+         {"ez.mol2"},
+         mol2("0X", 201),
+         0,
+         " VORLA library file ez.lib written.\n",
+         {"ez.lib", "ez.mol2"},
+         {},
+         [&](const std::string& folder, const RunResult& r) {
+             EXPECT_EQ(r.out, quiet_output("ez.mol2", "ez.lib"));
+             same_entry_as_unedited("mol2/rdkit_EZ_mol2_issue114.mol2", {"ez.mol2"}, "ez.lib")(folder, r);
+         }},
+        {"a MOL2 atom record whose charge stands in column 201 lacks it",
+         {"ez.mol2"},
+         mol2("0", 201),
+         1,
+         " Error: The number of columns in the following line is smaller than expected.\n " + c_kept + "\n",
+         {"ez.mol2"}},
     };
     run_cases(cases);
 }
