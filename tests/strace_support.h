@@ -1,15 +1,18 @@
 // Running the built program under strace, which makes chosen system calls
-// of a run bring a signal, fail or wait. The tests that use it are skipped
-// where strace is missing or may not trace a child here (the continuous
-// integration installs strace).
+// of a run bring a signal, fail or wait, and following runs in the
+// background through /proc. The tests that use strace are skipped where it
+// is missing or may not trace a child here (the continuous integration
+// installs strace).
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -160,6 +163,31 @@ inline SystemCall system_call_of(pid_t pid) {
     if (!(in >> call.number >> argument)) return SystemCall{};
     call.first_argument = std::stol(argument, nullptr, 16);
     return call;
+}
+
+// The processes of a process group, found in /proc.
+inline std::vector<pid_t> group_members(pid_t group) {
+    std::vector<pid_t> members;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return members;
+    while (const dirent* e = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        // The fields behind the command name, which may hold blanks and
+        // parentheses itself: state, parent, process group.
+        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        const std::size_t close = stat.rfind(')');
+        char state = 0;
+        int parent = 0, pgrp = 0;
+        if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &pgrp) != 3)
+            continue;
+        if (pgrp == group) members.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(proc);
+    return members;
 }
 
 // The exit status of a process as a shell gives it (128 + a signal that

@@ -32,7 +32,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -44,16 +43,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ordering_fixture.h"
+#include "strace_support.h"
 #include "support.h"
 
 using namespace testing_support;
@@ -386,49 +384,6 @@ TEST(PseudoRuns, ARestartThatCannotStartTheProgramEndsTheRun) {
     EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"LEU.cif", "varnex-here"}));
 }
 
-// The processes of a process group, found in /proc.
-std::vector<pid_t> group_members(pid_t group) {
-    std::vector<pid_t> members;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) return members;
-    while (const dirent* e = readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(e->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0') continue;
-        // The fields behind the command name, which may hold blanks and
-        // parentheses itself: state, parent, process group.
-        const std::string stat = read_file("/proc/" + std::string(e->d_name) + "/stat");
-        const std::size_t close = stat.rfind(')');
-        char state = 0;
-        int parent = 0, pgrp = 0;
-        if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &pgrp) != 3)
-            continue;
-        if (pgrp == group) members.push_back(static_cast<pid_t>(pid));
-    }
-    closedir(proc);
-    return members;
-}
-
-// The system call a process waits in (its first field in /proc/PID/syscall);
-// -1 while it runs or when that cannot be read.
-long waiting_in(pid_t pid) {
-    const std::string call = read_file("/proc/" + std::to_string(pid) + "/syscall");
-    char* end = nullptr;
-    const long number = std::strtol(call.c_str(), &end, 10);
-    return end != call.c_str() && (*end == ' ' || *end == '\n') ? number : -1;
-}
-
-// Whether the condition comes true within a minute, looked at every few
-// milliseconds.
-bool comes_true(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // The value of a field of /proc/PID/status ("SigBlk", say).
 std::string status_field(const std::string& pid, const std::string& field) {
     for (const std::string& line : split_lines(read_file("/proc/" + pid + "/status")))
@@ -498,16 +453,17 @@ TEST(PseudoRuns, NothingOfTheRunGoesOnOnceTheStartedProcessHasEnded) {
         setpgid(pid, pid);  // whichever of the two comes first makes the group
 
         pid_t held = 0;
-        const bool reached = comes_true([&] {
-            for (const pid_t p : group_members(pid))
-                if (waiting_in(p) == SYS_flock) held = p;
+        const bool reached = strace_testing::wait_until([&] {
+            for (const pid_t p : strace_testing::group_members(pid))
+                if (strace_testing::system_call_of(p).number == SYS_flock) held = p;
             return held != 0;
         });
         if (reached) {
             // What the first run handed on: the standard streams alone (the
             // held run's own descriptors are those of the folder it locks),
             // no blocked signal and no ignored one that the test did not
-            // ignore.
+            // ignore, besides those that the held run ignores itself while
+            // it puts its files in place (SIGPIPE and SIGXFSZ).
             const std::string held_pid = std::to_string(held);
             for (const std::string& fd : folder_names("/proc/" + held_pid + "/fd")) {
                 if (fd == "0" || fd == "1" || fd == "2") continue;
@@ -517,7 +473,9 @@ TEST(PseudoRuns, NothingOfTheRunGoesOnOnceTheStartedProcessHasEnded) {
                     << "descriptor " << fd;
             }
             EXPECT_EQ(status_field(held_pid, "SigBlk"), "0000000000000000");
-            EXPECT_EQ(status_field(held_pid, "SigIgn"), status_field("self", "SigIgn"));
+            const unsigned long own = (1ul << (SIGPIPE - 1)) | (1ul << (SIGXFSZ - 1));
+            EXPECT_EQ(std::stoul(status_field(held_pid, "SigIgn"), nullptr, 16) & ~own,
+                      std::stoul(status_field("self", "SigIgn"), nullptr, 16) & ~own);
         } else {
             kill(-pid, SIGKILL);
         }
@@ -526,7 +484,7 @@ TEST(PseudoRuns, NothingOfTheRunGoesOnOnceTheStartedProcessHasEnded) {
         ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
         const std::vector<std::string> at_end = folder_contents(dir.path());
         ASSERT_TRUE(flock(lock, LOCK_UN) == 0 && close(lock) == 0);
-        const bool all_ended = comes_true([&] {
+        const bool all_ended = strace_testing::wait_until([&] {
             while (waitpid(-pid, nullptr, WNOHANG) > 0) {
             }
             return kill(-pid, 0) != 0 && errno == ESRCH;
