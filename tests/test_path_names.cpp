@@ -150,4 +150,71 @@ TEST(PathNames, InARemovedWorkingFolder) {
     }
 }
 
+// What an output name leads to: the descriptors of the run by every name
+// the system gives them, directly or through links; any other name, with
+// its links followed, to a file; a link of /proc that names no file stays.
+TEST(PathNames, WhatANameLeadsTo) {
+    const NameWorld world;
+    const std::string pid = std::to_string(getpid());
+    struct Descriptor {
+        std::string name;
+        int descriptor;
+    };
+    const Descriptor descriptors[] = {
+        {"/dev/stdin", 0},
+        {"/dev/stdout", 1},
+        {"//dev/./stderr", 2},
+        {"/dev/fd/3", 3},
+        {"/tmp/../dev/fd/12", 12},
+        {"/proc/self/fd/4", 4},
+        {"/proc/thread-self/fd/5", 5},
+        {"/proc/" + pid + "/fd/6", 6},
+        {"/proc/" + pid + "/task/" + pid + "/fd/7", 7},
+        {"/dev/fd/x", -1},
+        {"/dev/fd/", -1},
+        {"/dev/fd/1234567890", -1},
+        {"/proc/self/fdinfo/1", -1},
+        {"/dev/null", -1},
+        {"file", -1},
+    };
+    for (const Descriptor& d : descriptors) EXPECT_EQ(varnex::descriptor_named(d.name), d.descriptor) << d.name;
+
+    fs::create_symlink("/dev/stdout", "to_stdout");
+    fs::create_symlink("to_stdout", "chain");
+    fs::create_symlink("dir/new.lib", "to_new");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string pipe_link = "/proc/" + pid + "/fd/" + std::to_string(ends[1]);
+    struct Target {
+        std::string name;
+        int descriptor;
+        std::string path;
+    };
+    const Target targets[] = {
+        {"chain", 1, ""},
+        {"file", -1, "file"},
+        {"link_file", -1, "file"},
+        {"to_new", -1, "dir/new.lib"},
+        {"dir/up/link_dir/file2", -1, "dir/up/link_dir/file2"},
+        {"/proc/self/cwd/file", -1, "/proc/self/cwd/file"},
+        {"/proc/self/cwd/link_file", -1, "/proc/self/cwd/file"},
+        // Another process's view of the pipe: its link text is no file.
+        {"/proc/1/root" + pipe_link, -1, "/proc/1/root" + pipe_link},
+    };
+    for (const Target& t : targets) {
+        varnex::NameTarget target;
+        ASSERT_TRUE(varnex::name_target(t.name, target)) << t.name;
+        EXPECT_EQ(target.descriptor, t.descriptor) << t.name;
+        if (t.descriptor < 0) {
+            EXPECT_EQ(target.path, t.path) << t.name;
+        }
+    }
+    close(ends[0]);
+    close(ends[1]);
+    varnex::NameTarget target;
+    errno = 0;
+    EXPECT_FALSE(varnex::name_target("loop", target));
+    EXPECT_EQ(errno, ELOOP);
+}
+
 }  // namespace

@@ -53,8 +53,14 @@ constexpr int kUndoErrors[] = {EACCES, EBUSY,  EDQUOT,  EEXIST,  EFAULT, EINTR, 
 const char* undo_error_texts[std::size(kUndoErrors)] = {};
 
 void fetch_undo_error_texts() {
-    for (std::size_t i = 0; i < std::size(kUndoErrors); ++i)
-        if (!undo_error_texts[i]) undo_error_texts[i] = std::strerror(kUndoErrors[i]);
+    // The texts without translation, which the program (in the C locale)
+    // shows anyway: a look-up in the C library's table, where strerror
+    // would search for a translation of each.
+    for (std::size_t i = 0; i < std::size(kUndoErrors); ++i) {
+        if (undo_error_texts[i]) continue;
+        const char* text = strerrordesc_np(kUndoErrors[i]);
+        undo_error_texts[i] = text ? text : std::strerror(kUndoErrors[i]);
+    }
 }
 
 // Notes about files that could not be put back or taken away. They are

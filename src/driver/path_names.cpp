@@ -204,6 +204,7 @@ int descriptor_named(std::string_view name) {
     if (normal == "/dev/stdin") return 0;
     if (normal == "/dev/stdout") return 1;
     if (normal == "/dev/stderr") return 2;
+    if (!starts_with(normal, "/dev/fd/") && !starts_with(normal, "/proc/")) return -1;
     const std::string pid = std::to_string(::getpid());
     const std::string folders[] = {
         "/dev/fd/",
@@ -227,7 +228,10 @@ bool name_target(const std::string& name, NameTarget& out) {
     out.descriptor = -1;
     out.path = name;
     for (int links = 0; links <= kMaxLinks; ++links) {
-        out.descriptor = descriptor_named(out.path);
+        // A name without a separator is a file of the working folder: it
+        // stands for a descriptor only through a link ("stdin" in /dev),
+        // which the next step follows.
+        if (out.path.find('/') != std::string::npos) out.descriptor = descriptor_named(out.path);
         if (out.descriptor >= 0) return true;
         struct stat st;
         std::string target;
