@@ -284,7 +284,13 @@ public:
     explicit Installation(std::vector<OutputPlan> plans);
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
-    ~Installation() { end_signal_handling(); }
+    // The signals that the run's writes raise take their old dispositions
+    // again when the installation goes, once its report is written.
+    ~Installation() {
+        write_signals_.restore();
+        const SignalHold hold;
+        stop_catching_ending_signals();
+    }
 
     // Puts every output in place. On a failure it puts every name back as
     // it was and returns the failure. Either way, when it returns, no hidden
@@ -295,14 +301,6 @@ public:
     // What the report of the run adds: files that could not be put back or
     // taken away.
     std::string_view notes() const { return notes_.text(); }
-    // The signals that the run's writes raise take their old dispositions
-    // again, once the report is written.
-    void end_signal_handling() {
-        write_signals_.restore();
-        const SignalHold hold;
-        ending_signals_.restore();
-        active_installation.store(nullptr);
-    }
     std::vector<bool> stale_removed() const;
 
     // The signal handler's part: every name back, the locks released, the
@@ -312,6 +310,11 @@ public:
 private:
     void open_folders();
     void catch_signals();
+    // With the ending signals held.
+    void stop_catching_ending_signals() {
+        ending_signals_.restore();
+        active_installation.store(nullptr);
+    }
     void write_temporaries();
     void write_streams();
     void place();
@@ -368,8 +371,7 @@ std::exception_ptr Installation::run() noexcept {
     const SignalHold hold;
     if (failure) undo(false);
     locks_.release();
-    ending_signals_.restore();
-    active_installation.store(nullptr);
+    stop_catching_ending_signals();
     return failure;
 }
 
@@ -581,22 +583,20 @@ std::vector<bool> install_files(const std::vector<const RecordFile*>& files, con
     Installation installation(std::move(plans));
     const std::exception_ptr failure = installation.run();
     std::string message;
+    std::exception_ptr unexpected;  // memory ran out, say: reported where the run ends
     if (failure) {
         try {
             std::rethrow_exception(failure);
         } catch (const OutputFailure& f) {
             message = f.message;
         } catch (...) {
-            // Memory ran out, say: reported where the run ends.
-            write_error(installation.notes());
-            installation.end_signal_handling();
-            throw;
+            unexpected = failure;
         }
     }
     if (!message.empty()) report_input_layer_failure(message);
     write_error(installation.notes());
     flush_messages();
-    installation.end_signal_handling();
+    if (unexpected) std::rethrow_exception(unexpected);
     if (!message.empty()) throw RunEnded{kExitInputLayer};
     return installation.stale_removed();
 }
