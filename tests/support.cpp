@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -216,6 +217,16 @@ std::vector<std::string> folder_names(const std::string& folder) {
     for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void closed_pipe_output(bool and_error) {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(126);
+    close(ends[0]);
+    dup2(ends[1], 1);
+    if (and_error) dup2(ends[1], 2);
+    close(ends[1]);
+    signal(SIGPIPE, SIG_DFL);
 }
 
 std::thread fifo_writer(const std::string& fifo, std::string text) {

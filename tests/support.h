@@ -126,6 +126,11 @@ bool file_exists(const std::string& path);
 // The names in a folder, hidden ones included, "." and ".." left out, sorted.
 std::vector<std::string> folder_names(const std::string& folder);
 
+// In a new process: standard output (and, with `and_error`, standard error)
+// becomes a pipe whose reader has gone, as in "varnex ... | true" once true
+// has ended, with SIGPIPE at its default action, as a shell leaves it.
+void closed_pipe_output(bool and_error);
+
 // A thread that opens the named pipe for writing, writes the text into it
 // and closes it. It waits for a reader for at most ten seconds, so that a
 // reader that never opens the pipe fails the test instead of hanging it.

@@ -381,11 +381,7 @@ TEST(OutputFaults, EveryNameIsBackAndUnlockedBeforeTheReport) {
         Folder folder;
         const RunResult run = run_tampered(fail_second_rename, {"-aa", "PRO.cif"}, folder.path(), [] {
             no_core();
-            int ends[2];
-            if (pipe(ends) != 0) _exit(126);
-            close(ends[0]);
-            dup2(ends[1], 1);
-            signal(SIGPIPE, SIG_DFL);
+            testing_support::closed_pipe_output(false);
         });
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, message);

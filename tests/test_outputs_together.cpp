@@ -26,6 +26,7 @@ using testing_support::read_file;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::split_lines;
+using testing_support::closed_pipe_output;
 using testing_support::UnprivilegedRun;
 
 namespace {
@@ -65,21 +66,6 @@ std::string proline_with_backslash() {
     return text;
 }
 
-// For the new process: standard output (and, with `and_error`, standard
-// error) a pipe whose reader has gone, as in "varnex ... | true" once true
-// has ended; SIGPIPE with its default action, as a shell leaves it.
-std::function<void()> closed_pipe_output(bool and_error) {
-    return [and_error] {
-        int ends[2];
-        if (pipe(ends) != 0) _exit(126);
-        close(ends[0]);
-        dup2(ends[1], 1);
-        if (and_error) dup2(ends[1], 2);
-        close(ends[1]);
-        signal(SIGPIPE, SIG_DFL);
-    };
-}
-
 // For the new process: writes past `bytes` fail, as on a full disk. With
 // `ignore_signal`, the file-size signal is ignored (the write fails with
 // EFBIG); otherwise it keeps its default action, which ends the process.
@@ -108,6 +94,10 @@ TEST(OutputsTogether, FailedRunLeavesTheFolderAsItFoundIt) {
         const char* message;  // on standard output (status 1) or standard error (status 2)
     };
     const auto pro = [] { return read_file(testing_support::data("cif/PRO.cif")); };
+    const auto stdin_from_precious = [] {
+        const int fd = open("precious.txt", O_RDONLY);
+        if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
+    };
     const auto writable = [](std::vector<std::string> names, mode_t folder_mode) {
         return [=](const std::string& folder) {
             for (const std::string& name : names) chmod((folder + "/" + name).c_str(), 0666);
@@ -128,24 +118,14 @@ TEST(OutputsTogether, FailedRunLeavesTheFolderAsItFoundIt) {
          pro, {"out.lib", "PRO.vrl"}, nullptr, false, file_size_limit(1000, true), 2,
          "varnex: cannot write the residue library file /proc/self/cwd/out.lib: File too large\n"},
         {"the entry to standard output, a pipe whose reader has gone", {"-aa", "-o", "/dev/stdout", "PRO.cif"}, pro,
-         {"PRO.vrl"}, nullptr, false, closed_pipe_output(false), 2,
+         {"PRO.vrl"}, nullptr, false, [] { closed_pipe_output(false); }, 2,
          "varnex: cannot write the residue library file /dev/stdout: Broken pipe\n"},
         {"a full device, with messages to a pipe whose reader has gone", {"-aa", "-o", "/dev/full", "PRO.cif"}, pro,
-         {"PRO.vrl"}, nullptr, false, closed_pipe_output(true), 2, ""},
+         {"PRO.vrl"}, nullptr, false, [] { closed_pipe_output(true); }, 2, ""},
         {"standard input, open for reading only", {"-aa", "-o", "/dev/stdin", "PRO.cif"}, pro, {"precious.txt"},
-         nullptr, false,
-         [] {
-             const int fd = open("precious.txt", O_RDONLY);
-             if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
-         },
-         2, "varnex: cannot write the residue library file /dev/stdin: Bad file descriptor\n"},
+         nullptr, false, stdin_from_precious, 2, "varnex: cannot write the residue library file /dev/stdin: Bad file descriptor\n"},
         {"a descriptor folder's name of standard input", {"-aa", "-o", "/proc/self/fd/0", "PRO.cif"}, pro,
-         {"precious.txt"}, nullptr, false,
-         [] {
-             const int fd = open("precious.txt", O_RDONLY);
-             if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
-         },
-         2, "varnex: cannot write the residue library file /proc/self/fd/0: Bad file descriptor\n"},
+         {"precious.txt"}, nullptr, false, stdin_from_precious, 2, "varnex: cannot write the residue library file /proc/self/fd/0: Bad file descriptor\n"},
         {"a read-only folder", {"-aa", "PRO.cif"}, pro, {"PRO.lib"}, writable({"PRO.lib"}, 0555), true, nullptr, 2,
          "varnex: cannot write the residue library file PRO.lib: its folder cannot be written (Permission denied)\n"},
         {"a folder that may be written but not read", {"-aa", "PRO.cif"}, pro, {"PRO.lib"},
