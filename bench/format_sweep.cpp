@@ -3,7 +3,7 @@
 // minutes:
 //
 //   (from the top of the source tree, one command)
-//   c++ -std=c++17 -O2 -ffp-contract=off -pthread -Isrc bench/format_sweep.cpp
+//   c++ -std=c++17 -O2 -ffp-contract=off -pthread -Isrc bench/format_sweep.cpp src/driver/number_format.cpp
 //       src/driver/free_format.cpp src/driver/fixed_text.cpp src/driver/run_end.cpp -o format_sweep
 //   ./format_sweep fixed D LOW HIGH [THREADS]   every float in [LOW, HIGH] at D decimals, in the
 //                                               fields 4, 10, 32 and 64 columns wide
@@ -12,7 +12,7 @@
 //
 // Prints the number of values compared and every difference (the first 20).
 #include "driver/fixed_text.h"
-#include "driver/free_format.h"
+#include "driver/number_format.h"
 
 #include <atomic>
 #include <cinttypes>

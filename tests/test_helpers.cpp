@@ -4,6 +4,7 @@
 
 #include "driver/fixed_text.h"
 #include "driver/free_format.h"
+#include "driver/number_format.h"
 
 using namespace varnex;
 

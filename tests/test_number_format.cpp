@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "driver/fixed_text.h"
-#include "driver/free_format.h"
+#include "driver/number_format.h"
 
 using namespace varnex;
 

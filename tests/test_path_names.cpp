@@ -12,9 +12,9 @@
 #include <system_error>
 #include <vector>
 
-#include "driver/output_files.h"
-#include "driver/output_names.h"
-#include "driver/path_names.h"
+#include "driver/output/output_files.h"
+#include "driver/output/output_names.h"
+#include "driver/output/path_names.h"
 #include "support.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/free_format.h"
+#include "driver/number_format.h"
 #include "driver/run_end.h"
 #include "alkane.h"
 #include "support.h"

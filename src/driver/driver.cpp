@@ -6,8 +6,8 @@
 #include "driver/cifcore.h"
 #include "driver/cif_row.h"
 #include "driver/free_format.h"
-#include "driver/output_files.h"
-#include "driver/output_names.h"
+#include "driver/output/output_files.h"
+#include "driver/output/output_names.h"
 #include "driver/run_end.h"
 #include "mol2/readfrommol2_class.h"
 

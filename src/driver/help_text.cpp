@@ -1,5 +1,6 @@
 #include "driver/cifcore.h"
 #include "driver/free_format.h"
+#include "driver/number_format.h"
 
 namespace varnex {
 

@@ -4,7 +4,7 @@
 #include "driver/cifcore.h"
 #include "driver/component_lookup.h"
 #include "driver/free_format.h"
-#include "driver/output_names.h"
+#include "driver/output/output_names.h"
 #include "driver/run_end.h"
 #include "geometry/geometry.h"
 #include "graph/graph.h"

@@ -16,6 +16,7 @@
 #include "driver/cif_row.h"
 #include "driver/compentry.h"
 #include "driver/free_format.h"
+#include "driver/number_format.h"
 #include "driver/input_checks.h"
 #include "driver/line_source.h"
 #include "driver/run_end.h"

@@ -12,7 +12,8 @@
 
 #include "driver/component_lookup.h"
 #include "driver/free_format.h"
-#include "driver/output_files.h"
+#include "driver/number_format.h"
+#include "driver/output/output_files.h"
 #include "driver/run_end.h"
 #include "geometry/vector.h"
 #include "mol2/readfrommol2_class.h"

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "driver/free_format.h"
-#include "driver/output_files.h"
+#include "driver/number_format.h"
+#include "driver/output/output_files.h"
 #include "driver/run_end.h"
 
 namespace varnex {

@@ -6,7 +6,7 @@
 
 #include "driver/fixed_text.h"
 #include "driver/free_format.h"
-#include "driver/record_file.h"
+#include "driver/output/record_file.h"
 #include "driver/table.h"
 #include "graph/graph_records.h"
 #include "residue/resatom.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/record_file.h"
+#include "driver/output/record_file.h"
 
 namespace varnex {
 

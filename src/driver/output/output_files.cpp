@@ -1,4 +1,4 @@
-#include "driver/output_files.h"
+#include "driver/output/output_files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "driver/file_io.h"
-#include "driver/output_plan.h"
+#include "driver/output/output_plan.h"
 #include "driver/run_end.h"
 
 namespace varnex {

@@ -1,4 +1,4 @@
-#include "driver/path_names.h"
+#include "driver/output/path_names.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

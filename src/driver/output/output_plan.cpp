@@ -1,4 +1,4 @@
-#include "driver/output_plan.h"
+#include "driver/output/output_plan.h"
 
 #include <fcntl.h>
 #include <sys/xattr.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "driver/free_format.h"
-#include "driver/path_names.h"
+#include "driver/output/path_names.h"
 
 namespace varnex {
 

@@ -1,4 +1,4 @@
-#include "driver/record_file.h"
+#include "driver/output/record_file.h"
 
 #include "driver/run_end.h"
 

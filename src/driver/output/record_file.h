@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/free_format.h"
+#include "driver/number_format.h"
 
 namespace varnex {
 

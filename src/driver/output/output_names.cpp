@@ -1,10 +1,10 @@
-#include "driver/output_names.h"
+#include "driver/output/output_names.h"
 
 #include <sys/stat.h>
 
 #include "driver/cifcore.h"
 #include "driver/fixed_text.h"
-#include "driver/path_names.h"
+#include "driver/output/path_names.h"
 #include "driver/run_end.h"
 
 namespace varnex {
