@@ -198,8 +198,9 @@ TEST(PathNames, WhatANameLeadsTo) {
         {"dir/up/link_dir/file2", -1, "dir/up/link_dir/file2"},
         {"/proc/self/cwd/file", -1, "/proc/self/cwd/file"},
         {"/proc/self/cwd/link_file", -1, "/proc/self/cwd/file"},
-        // Another process's view of the pipe: its link text is no file.
-        {"/proc/1/root" + pipe_link, -1, "/proc/1/root" + pipe_link},
+        // The pipe by a name that is no descriptor name: its link text is
+        // no file.
+        {"/proc/self/root" + pipe_link, -1, "/proc/self/root" + pipe_link},
     };
     for (const Target& t : targets) {
         varnex::NameTarget target;
