@@ -395,6 +395,33 @@ TEST(OutputsTogether, OwnStandardStreamAsOutputKeepsEveryLine) {
     }
 }
 
+// A name whose text names a descriptor of the run but that the system
+// resolves to no file is an ordinary name, refused as the system refuses it:
+// the entry goes nowhere, standard output holds the messages only, and
+// nothing is written.
+TEST(OutputsTogether, DescriptorNameThatLeadsToNoFileIsAnOrdinaryName) {
+    ScratchDir reference;
+    reference.copy_data("cif/PRO.cif");
+    const RunResult plain = testing_support::run_varnex({"-aa", "-o", "ref.lib", "PRO.cif"}, reference.path());
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    std::string messages = plain.out;
+    messages.erase(messages.rfind(" Successfully wrote"));
+
+    // No name of /proc has a leading zero; ".." behind the link /dev/fd
+    // leaves /proc/self, and behind /proc/self/cwd the working folder.
+    for (const std::string name : {"/dev/fd/01", "/dev/fd/../stdout", "/proc/self/cwd/../fd/1"}) {
+        SCOPED_TRACE(name);
+        ScratchDir scratch;
+        scratch.copy_data("cif/PRO.cif");
+        const std::map<std::string, std::string> before = folder_state(scratch.path());
+        const RunResult run = testing_support::run_varnex({"-aa", "-o", name, "PRO.cif"}, scratch.path());
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_EQ(run.out, messages);
+        EXPECT_EQ(run.err.rfind("varnex: cannot write the residue library file " + name + ": ", 0), 0u) << run.err;
+        EXPECT_EQ(folder_state(scratch.path()), before);
+    }
+}
+
 // A regular file is replaced through a hidden file and a rename however its
 // name reaches it, also through the process folders of /proc.
 TEST(OutputsTogether, RegularFileReachedThroughProcIsReplaced) {

@@ -152,7 +152,9 @@ TEST(PathNames, InARemovedWorkingFolder) {
 
 // What an output name leads to: the descriptors of the run by every name
 // the system gives them, directly or through links; any other name, with
-// its links followed, to a file; a link of /proc that names no file stays.
+// its links followed, to a file (also a name whose text names a descriptor
+// but that the system resolves to no file); a link of /proc that names no
+// file stays.
 TEST(PathNames, WhatANameLeadsTo) {
     const NameWorld world;
     const std::string pid = std::to_string(getpid());
@@ -192,6 +194,13 @@ TEST(PathNames, WhatANameLeadsTo) {
     };
     const Target targets[] = {
         {"chain", 1, ""},
+        {"/dev/fd/../fd/1", 1, ""},
+        {pipe_link, ends[1], ""},
+        // No such files: /proc has no name with a leading zero, and ".."
+        // behind the links /dev/fd and /proc/self/cwd leaves them.
+        {"/dev/fd/01", -1, "/dev/fd/01"},
+        {"/dev/fd/../stdout", -1, "/dev/fd/../stdout"},
+        {"/proc/self/cwd/../fd/1", -1, "/proc/self/cwd/../fd/1"},
         {"file", -1, "file"},
         {"link_file", -1, "file"},
         {"to_new", -1, "dir/new.lib"},

@@ -92,11 +92,26 @@ std::string normal_absolute(std::string_view name) {
     return absolute_path(name, absolute) ? lexically_normal(absolute) : std::string();
 }
 
+bool one_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // Whether both names lead to one file.
 bool lead_to_one_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && one_file(sa, sb);
+}
+
+// The descriptor of the run that a name leads to: the one its text names,
+// where the system resolves the name to that descriptor's own file; -1
+// otherwise. The text alone is not enough: "/dev/fd/01" names no file
+// (/proc has no name with a leading zero), and ".." behind the link
+// "/dev/fd" leaves /proc/self, so "/dev/fd/../stdout" is no file either.
+int descriptor_led_to(const std::string& name) {
+    const int fd = descriptor_named(name);
+    if (fd < 0) return -1;
+    struct stat by_name, by_descriptor;
+    return ::stat(name.c_str(), &by_name) == 0 && ::fstat(fd, &by_descriptor) == 0 && one_file(by_name, by_descriptor)
+               ? fd
+               : -1;
 }
 
 }  // namespace
@@ -231,7 +246,7 @@ bool name_target(const std::string& name, NameTarget& out) {
         // A name without a separator is a file of the working folder: it
         // stands for a descriptor only through a link ("stdin" in /dev),
         // which the next step follows.
-        if (out.path.find('/') != std::string::npos) out.descriptor = descriptor_named(out.path);
+        if (out.path.find('/') != std::string::npos) out.descriptor = descriptor_led_to(out.path);
         if (out.descriptor >= 0) return true;
         struct stat st;
         std::string target;

@@ -58,8 +58,9 @@ struct NameTarget {
 // Follows the symbolic links of a name one by one, so that a link whose
 // target does not exist yet leads to that target; a relative target counts
 // from the link's own folder. A name that stands for a descriptor of the run
-// (descriptor_named), directly or through links, leads to that descriptor; a
-// name without a separator only through a link.
+// (descriptor_named) and leads to that descriptor's file as the system
+// resolves it, directly or through links, leads to that descriptor; a name
+// without a separator only through a link.
 // A link of the system's process folders (/proc) whose text does not lead
 // to the file it opens (a pipe, a deleted file) is not followed: the name
 // stays on it. False, with errno set to ELOOP, for a loop of links.
