@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -419,6 +421,51 @@ TEST(OutputsTogether, DescriptorNameThatLeadsToNoFileIsAnOrdinaryName) {
         EXPECT_EQ(run.out, messages);
         EXPECT_EQ(run.err.rfind("varnex: cannot write the residue library file " + name + ": ", 0), 0u) << run.err;
         EXPECT_EQ(folder_state(scratch.path()), before);
+    }
+}
+
+// A socket file named as an output is refused before anything is written
+// (it would have to be connected to, not opened); a descriptor of the run
+// that is a socket is written through as any other descriptor.
+TEST(OutputsTogether, SocketFileIsRefusedAndASocketDescriptorWrittenThrough) {
+    {
+        SCOPED_TRACE("a socket file");
+        ScratchDir scratch;
+        scratch.copy_data("cif/PRO.cif");
+        const std::string path = scratch.path() + "/sock.lib";
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        path.copy(address.sun_path, path.size());
+        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(s, 0);
+        ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(s, 1), 0);
+        const std::map<std::string, std::string> before = folder_state(scratch.path());
+        const RunResult run = testing_support::run_varnex({"-aa", "-o", "sock.lib", "PRO.cif"}, scratch.path());
+        close(s);
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_EQ(run.err, "varnex: cannot write the residue library file sock.lib: it is a socket\n");
+        EXPECT_EQ(folder_state(scratch.path()), before);
+    }
+    {
+        SCOPED_TRACE("standard output, a socket");
+        ScratchDir scratch;
+        scratch.copy_data("cif/ALA.cif");
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        const RunResult run = testing_support::run_varnex({"-aa", "-o", "/dev/stdout", "ALA.cif"}, scratch.path(), [&] {
+            if (dup2(ends[1], 1) < 0) _exit(126);
+        });
+        close(ends[1]);
+        std::string got;
+        char buffer[4096];
+        for (ssize_t n; (n = recv(ends[0], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) got.append(buffer, n);
+        close(ends[0]);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(got.find("\nREMARK "), std::string::npos) << got;
+        EXPECT_EQ(split_lines(got).back(), " VORLA library file /dev/stdout written.");
+        EXPECT_EQ(testing_support::folder_names(scratch.path()), (std::vector<std::string>{"ALA.cif"}));
     }
 }
 

@@ -116,6 +116,9 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
         return plan;
     }
     if (!S_ISREG(st.st_mode)) {
+        // A socket is connected to, not opened (an open gives ENXIO), and
+        // the run connects to nothing.
+        if (S_ISSOCK(st.st_mode)) cannot(plan, "it is a socket");
         if (access(plan.path.c_str(), W_OK) != 0) cannot(plan, std::strerror(errno));
         plan.kind = OutputKind::Device;
         return plan;
