@@ -584,6 +584,80 @@ TEST(OutputsTogether, AnotherUsersFileInAStickyFolderIsRefused) {
     }
 }
 
+// A symbolic link in a folder that has the sticky bit and that others may
+// write (as /tmp) is followed only when it is the run's user's or the
+// folder owner's, root's run included, as the system's rule for such
+// folders has it: another user's link there, planted under the name that a
+// run is about to write, would give that run's output to a file of the
+// planter's choice. The run ends before anything is written, and the check
+// of the names before the stages does not follow the link either. Links
+// elsewhere are followed.
+TEST(OutputsTogether, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    const std::string refused =
+        "a symbolic link of another user in a shared folder (sticky and writable by others), which is not followed\n";
+    struct Case {
+        const char* what;
+        mode_t folder_mode;  // of shared/, owned by root
+        uid_t link_owner;    // of shared/ALA.lib
+        const char* link_target;
+        bool unprivileged;  // run as nobody
+        const char* output;
+        std::string message;  // empty: the link is followed
+    };
+    const Case cases[] = {
+        {"another user's link, root's run", 01777, kOtherUser, "../home/profile", false, "shared/ALA.lib",
+         "varnex: cannot write the residue library file shared/ALA.lib: it is " + refused},
+        {"another user's link, an ordinary user's run", 01777, kOtherUser, "../home/profile", true, "shared/ALA.lib",
+         "varnex: cannot write the residue library file shared/ALA.lib: it is " + refused},
+        {"another user's link on the way from the run's own", 01777, kOtherUser, "../home/profile", false, "mine.lib",
+         "varnex: cannot write the residue library file mine.lib: it leads to shared/ALA.lib, " + refused},
+        {"another user's link to the input", 01777, kOtherUser, "../ALA.cif", false, "shared/ALA.lib",
+         "varnex: cannot write the residue library file shared/ALA.lib: it is " + refused},
+        {"the folder owner's link", 01777, 0, "../home/profile", true, "shared/ALA.lib", ""},
+        {"the run's user's link", 01777, kNobody, "../home/profile", true, "shared/ALA.lib", ""},
+        {"another user's link in a folder without the sticky bit", 0777, kOtherUser, "../home/profile", true,
+         "shared/ALA.lib", ""},
+        {"another user's link in a sticky folder that others may not write", 01775, kOtherUser, "../home/profile",
+         false, "shared/ALA.lib", ""},
+    };
+    const UnprivilegedRun unprivileged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        const std::string shared = scratch.path() + "/shared";
+        const std::string home = scratch.path() + "/home";
+        fs::create_directory(shared);
+        fs::create_directory(home);
+        chmod(shared.c_str(), c.folder_mode);
+        chmod(home.c_str(), 0777);
+        scratch.copy_data("cif/ALA.cif");
+        const std::string profile = scratch.write("home/profile", "export PATH\n");
+        chmod(profile.c_str(), 0666);
+        const std::string link = shared + "/ALA.lib";
+        fs::create_symlink(c.link_target, link);
+        ASSERT_EQ(lchown(link.c_str(), c.link_owner, kNobodyGroup), 0);
+        fs::create_symlink("shared/ALA.lib", scratch.path() + "/mine.lib");
+        const std::map<std::string, std::string> before[] = {folder_state(scratch.path()), folder_state(shared),
+                                                            folder_state(home)};
+        const std::vector<std::string> words{"-aa", "-o", c.output, "ALA.cif"};
+        const RunResult run =
+            c.unprivileged ? unprivileged(words, scratch.path()) : testing_support::run_varnex(words, scratch.path());
+        if (c.message.empty()) {
+            ASSERT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_EQ(read_file(profile).substr(0, 7), "REMARK ");
+            EXPECT_TRUE(fs::is_symlink(link));
+            continue;
+        }
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_EQ(run.err, c.message);
+        const std::map<std::string, std::string> after[] = {folder_state(scratch.path()), folder_state(shared),
+                                                           folder_state(home)};
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(after[i], before[i]);
+    }
+}
+
 // A replaced file keeps what the old one had: its access ACL (named users
 // keep their rights, the group bits stay the mask), its group where the run
 // may give it, and under root its owner and set-id bits.

@@ -77,6 +77,14 @@ void check_folder(const OutputPlan& plan) {
         cannot(plan, std::string("its folder cannot be written (") + std::strerror(errno) + ")");
 }
 
+// Why a name that leads to a link the run does not follow (see
+// name_target) is not written.
+std::string not_followed(const std::string& name, const NameTarget& target) {
+    const std::string link =
+        "a symbolic link of another user in a shared folder (sticky and writable by others), which is not followed";
+    return target.path == name ? "it is " + link : "it leads to " + target.path + ", " + link;
+}
+
 }  // namespace
 
 void cannot(const OutputPlan& plan, const std::string& why) {
@@ -90,7 +98,7 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
     plan.what = what;
     plan.text = &text;
     NameTarget target;
-    if (!name_target(name, target)) cannot(plan, std::strerror(errno));
+    if (!name_target(name, target)) cannot(plan, target.not_followed ? not_followed(name, target) : std::strerror(errno));
     if (target.descriptor >= 0) {
         // A descriptor of the run is written through, at its position,
         // whatever it is open on; one that is not open for writing is not

@@ -50,8 +50,8 @@ struct OutputFailure {
 // links) and so how it is written, and the file it replaces. A name that
 // cannot be written (a folder, a socket, a descriptor that is not open for
 // writing, a write-protected file, a file that the sticky bit of its folder
-// keeps for another user, a folder that cannot be written) throws
-// OutputFailure.
+// keeps for another user, another user's link in such a folder, a folder
+// that cannot be written) throws OutputFailure.
 OutputPlan plan_output(const std::string& name, const std::string& what, const std::string& text);
 
 // The plan of removing the file of an earlier run. Only a regular file of
