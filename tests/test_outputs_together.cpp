@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -395,6 +397,78 @@ TEST(OutputsTogether, OwnStandardStreamAsOutputKeepsEveryLine) {
     }
 }
 
+// A name whose text names a descriptor of the run but that the system
+// resolves to no file is an ordinary name, refused as the system refuses it:
+// the entry goes nowhere, standard output holds the messages only, and
+// nothing is written.
+TEST(OutputsTogether, DescriptorNameThatLeadsToNoFileIsAnOrdinaryName) {
+    ScratchDir reference;
+    reference.copy_data("cif/PRO.cif");
+    const RunResult plain = testing_support::run_varnex({"-aa", "-o", "ref.lib", "PRO.cif"}, reference.path());
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    std::string messages = plain.out;
+    messages.erase(messages.rfind(" Successfully wrote"));
+
+    // No name of /proc has a leading zero; ".." behind the link /dev/fd
+    // leaves /proc/self, and behind /proc/self/cwd the working folder.
+    for (const std::string name : {"/dev/fd/01", "/dev/fd/../stdout", "/proc/self/cwd/../fd/1"}) {
+        SCOPED_TRACE(name);
+        ScratchDir scratch;
+        scratch.copy_data("cif/PRO.cif");
+        const std::map<std::string, std::string> before = folder_state(scratch.path());
+        const RunResult run = testing_support::run_varnex({"-aa", "-o", name, "PRO.cif"}, scratch.path());
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_EQ(run.out, messages);
+        EXPECT_EQ(run.err.rfind("varnex: cannot write the residue library file " + name + ": ", 0), 0u) << run.err;
+        EXPECT_EQ(folder_state(scratch.path()), before);
+    }
+}
+
+// A socket file named as an output is refused before anything is written
+// (it would have to be connected to, not opened); a descriptor of the run
+// that is a socket is written through as any other descriptor.
+TEST(OutputsTogether, SocketFileIsRefusedAndASocketDescriptorWrittenThrough) {
+    {
+        SCOPED_TRACE("a socket file");
+        ScratchDir scratch;
+        scratch.copy_data("cif/PRO.cif");
+        const std::string path = scratch.path() + "/sock.lib";
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        path.copy(address.sun_path, path.size());
+        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(s, 0);
+        ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(s, 1), 0);
+        const std::map<std::string, std::string> before = folder_state(scratch.path());
+        const RunResult run = testing_support::run_varnex({"-aa", "-o", "sock.lib", "PRO.cif"}, scratch.path());
+        close(s);
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_EQ(run.err, "varnex: cannot write the residue library file sock.lib: it is a socket\n");
+        EXPECT_EQ(folder_state(scratch.path()), before);
+    }
+    {
+        SCOPED_TRACE("standard output, a socket");
+        ScratchDir scratch;
+        scratch.copy_data("cif/ALA.cif");
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        const RunResult run = testing_support::run_varnex({"-aa", "-o", "/dev/stdout", "ALA.cif"}, scratch.path(), [&] {
+            if (dup2(ends[1], 1) < 0) _exit(126);
+        });
+        close(ends[1]);
+        std::string got;
+        char buffer[4096];
+        for (ssize_t n; (n = recv(ends[0], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) got.append(buffer, n);
+        close(ends[0]);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(got.find("\nREMARK "), std::string::npos) << got;
+        EXPECT_EQ(split_lines(got).back(), " VORLA library file /dev/stdout written.");
+        EXPECT_EQ(testing_support::folder_names(scratch.path()), (std::vector<std::string>{"ALA.cif"}));
+    }
+}
+
 // A regular file is replaced through a hidden file and a rename however its
 // name reaches it, also through the process folders of /proc.
 TEST(OutputsTogether, RegularFileReachedThroughProcIsReplaced) {
@@ -507,6 +581,80 @@ TEST(OutputsTogether, AnotherUsersFileInAStickyFolderIsRefused) {
         EXPECT_EQ(run.status, 2) << run.out << run.err;
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(folder_state(folder), before);
+    }
+}
+
+// A symbolic link in a folder that has the sticky bit and that others may
+// write (as /tmp) is followed only when it is the run's user's or the
+// folder owner's, root's run included, as the system's rule for such
+// folders has it: another user's link there, planted under the name that a
+// run is about to write, would give that run's output to a file of the
+// planter's choice. The run ends before anything is written, and the check
+// of the names before the stages does not follow the link either. Links
+// elsewhere are followed.
+TEST(OutputsTogether, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    const std::string refused =
+        "a symbolic link of another user in a shared folder (sticky and writable by others), which is not followed\n";
+    struct Case {
+        const char* what;
+        mode_t folder_mode;  // of shared/, owned by root
+        uid_t link_owner;    // of shared/ALA.lib
+        const char* link_target;
+        bool unprivileged;  // run as nobody
+        const char* output;
+        std::string message;  // empty: the link is followed
+    };
+    const Case cases[] = {
+        {"another user's link, root's run", 01777, kOtherUser, "../home/profile", false, "shared/ALA.lib",
+         "varnex: cannot write the residue library file shared/ALA.lib: it is " + refused},
+        {"another user's link, an ordinary user's run", 01777, kOtherUser, "../home/profile", true, "shared/ALA.lib",
+         "varnex: cannot write the residue library file shared/ALA.lib: it is " + refused},
+        {"another user's link on the way from the run's own", 01777, kOtherUser, "../home/profile", false, "mine.lib",
+         "varnex: cannot write the residue library file mine.lib: it leads to shared/ALA.lib, " + refused},
+        {"another user's link to the input", 01777, kOtherUser, "../ALA.cif", false, "shared/ALA.lib",
+         "varnex: cannot write the residue library file shared/ALA.lib: it is " + refused},
+        {"the folder owner's link", 01777, 0, "../home/profile", true, "shared/ALA.lib", ""},
+        {"the run's user's link", 01777, kNobody, "../home/profile", true, "shared/ALA.lib", ""},
+        {"another user's link in a folder without the sticky bit", 0777, kOtherUser, "../home/profile", true,
+         "shared/ALA.lib", ""},
+        {"another user's link in a sticky folder that others may not write", 01775, kOtherUser, "../home/profile",
+         false, "shared/ALA.lib", ""},
+    };
+    const UnprivilegedRun unprivileged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        const std::string shared = scratch.path() + "/shared";
+        const std::string home = scratch.path() + "/home";
+        fs::create_directory(shared);
+        fs::create_directory(home);
+        chmod(shared.c_str(), c.folder_mode);
+        chmod(home.c_str(), 0777);
+        scratch.copy_data("cif/ALA.cif");
+        const std::string profile = scratch.write("home/profile", "export PATH\n");
+        chmod(profile.c_str(), 0666);
+        const std::string link = shared + "/ALA.lib";
+        fs::create_symlink(c.link_target, link);
+        ASSERT_EQ(lchown(link.c_str(), c.link_owner, kNobodyGroup), 0);
+        fs::create_symlink("shared/ALA.lib", scratch.path() + "/mine.lib");
+        const std::map<std::string, std::string> before[] = {folder_state(scratch.path()), folder_state(shared),
+                                                            folder_state(home)};
+        const std::vector<std::string> words{"-aa", "-o", c.output, "ALA.cif"};
+        const RunResult run =
+            c.unprivileged ? unprivileged(words, scratch.path()) : testing_support::run_varnex(words, scratch.path());
+        if (c.message.empty()) {
+            ASSERT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_EQ(read_file(profile).substr(0, 7), "REMARK ");
+            EXPECT_TRUE(fs::is_symlink(link));
+            continue;
+        }
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_EQ(run.err, c.message);
+        const std::map<std::string, std::string> after[] = {folder_state(scratch.path()), folder_state(shared),
+                                                           folder_state(home)};
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(after[i], before[i]);
     }
 }
 

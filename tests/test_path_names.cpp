@@ -152,7 +152,9 @@ TEST(PathNames, InARemovedWorkingFolder) {
 
 // What an output name leads to: the descriptors of the run by every name
 // the system gives them, directly or through links; any other name, with
-// its links followed, to a file; a link of /proc that names no file stays.
+// its links followed, to a file (also a name whose text names a descriptor
+// but that the system resolves to no file); a link of /proc that names no
+// file stays.
 TEST(PathNames, WhatANameLeadsTo) {
     const NameWorld world;
     const std::string pid = std::to_string(getpid());
@@ -192,14 +194,22 @@ TEST(PathNames, WhatANameLeadsTo) {
     };
     const Target targets[] = {
         {"chain", 1, ""},
+        {"/dev/fd/../fd/1", 1, ""},
+        {pipe_link, ends[1], ""},
+        // No such files: /proc has no name with a leading zero, and ".."
+        // behind the links /dev/fd and /proc/self/cwd leaves them.
+        {"/dev/fd/01", -1, "/dev/fd/01"},
+        {"/dev/fd/../stdout", -1, "/dev/fd/../stdout"},
+        {"/proc/self/cwd/../fd/1", -1, "/proc/self/cwd/../fd/1"},
         {"file", -1, "file"},
         {"link_file", -1, "file"},
         {"to_new", -1, "dir/new.lib"},
         {"dir/up/link_dir/file2", -1, "dir/up/link_dir/file2"},
         {"/proc/self/cwd/file", -1, "/proc/self/cwd/file"},
         {"/proc/self/cwd/link_file", -1, "/proc/self/cwd/file"},
-        // Another process's view of the pipe: its link text is no file.
-        {"/proc/1/root" + pipe_link, -1, "/proc/1/root" + pipe_link},
+        // The pipe by a name that is no descriptor name: its link text is
+        // no file.
+        {"/proc/self/root" + pipe_link, -1, "/proc/self/root" + pipe_link},
     };
     for (const Target& t : targets) {
         varnex::NameTarget target;

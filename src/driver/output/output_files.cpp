@@ -430,7 +430,7 @@ void Installation::write_streams() {
             flush_messages();
             if (!write_all(p.descriptor, p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
         } else if (p.kind == OutputKind::Device) {
-            // Never truncated: only devices, pipes and sockets come here.
+            // Never truncated: only devices and pipes come here.
             const int fd = open(p.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             if (fd < 0) cannot(p, std::strerror(errno));
             int error = write_all(fd, p.text->data(), p.text->size()) ? 0 : errno;

@@ -39,8 +39,8 @@ struct StaleFile {
 // file does not exist yet); a descriptor of the run, or the file that the
 // run's messages go to, is written through its descriptor, after the
 // messages so far, at its current position and without truncating it;
-// devices, pipes and sockets are written into as they stand; every regular
-// file, however it is named, is replaced.
+// devices and pipes are written into as they stand (a socket is refused);
+// every regular file, however it is named, is replaced.
 std::vector<bool> install_files(const std::vector<const RecordFile*>& files, const std::vector<StaleFile>& stale = {});
 
 }  // namespace varnex

@@ -22,10 +22,18 @@ std::string residue_file_name(const FixedText<4>& name) {
     return s + ".lib";
 }
 
-// An output name as the file it will write (its links followed).
-std::string written_file(const std::string& name) {
+// An output name as the file it will write, for the comparisons of names:
+// the file its links lead to (the name itself where it stands for a
+// descriptor or its links cannot be followed). False for a name that leads
+// to another user's link in a shared folder: that link is not followed, not
+// even to compare, and the run refuses the name when it comes to write it
+// (see plan_output), so it is the same file as nothing.
+bool written_file(const std::string& name, std::string& file) {
     NameTarget target;
-    return name_target(name, target) && target.descriptor < 0 ? target.path : name;
+    const bool followed = name_target(name, target);
+    if (target.not_followed) return false;
+    file = followed && target.descriptor < 0 ? target.path : name;
+    return true;
 }
 
 void refuse_macro_over_input(const std::string& macro, const std::string& input) {
@@ -52,17 +60,19 @@ void decide_output_names(mmcif& self) {
 }
 
 void check_output_names(const std::string& library, const std::string& macro, const std::string& input) {
-    const std::string lib_file = written_file(library);
+    std::string lib_file, macro_file;
+    if (!written_file(library, lib_file)) return;
     if (same_file(lib_file, input))
         fail({"Error! The residue library file " + library + " would replace the input file " + input + "."});
-    if (same_file(lib_file, written_file(macro)))
+    if (written_file(macro, macro_file) && same_file(lib_file, macro_file))
         fail({"Error! The residue library file " + library + " and the ring-closure macro file " + macro +
               " are the same file."});
 }
 
 void check_macro_name(const std::string& macro, const std::string& input, bool writes) {
     if (writes) {
-        if (same_file(written_file(macro), input)) refuse_macro_over_input(macro, input);
+        std::string file;
+        if (written_file(macro, file) && same_file(file, input)) refuse_macro_over_input(macro, input);
         return;
     }
     // Only a regular file of that name is removed, a link stays.

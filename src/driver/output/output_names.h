@@ -17,7 +17,8 @@ void decide_output_names(mmcif& self);
 
 // Ends the run before anything is written when the library file would
 // replace the input or be the macro file, however each name is written
-// (links followed).
+// (links followed; a name that leads to another user's link in a shared
+// folder is compared with nothing, since the run refuses to write it).
 void check_output_names(const std::string& library, const std::string& macro, const std::string& input);
 
 // Ends the run before anything is written when the macro file that the run

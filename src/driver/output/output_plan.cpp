@@ -77,6 +77,14 @@ void check_folder(const OutputPlan& plan) {
         cannot(plan, std::string("its folder cannot be written (") + std::strerror(errno) + ")");
 }
 
+// Why a name that leads to a link the run does not follow (see
+// name_target) is not written.
+std::string not_followed(const std::string& name, const NameTarget& target) {
+    const std::string link =
+        "a symbolic link of another user in a shared folder (sticky and writable by others), which is not followed";
+    return target.path == name ? "it is " + link : "it leads to " + target.path + ", " + link;
+}
+
 }  // namespace
 
 void cannot(const OutputPlan& plan, const std::string& why) {
@@ -90,7 +98,7 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
     plan.what = what;
     plan.text = &text;
     NameTarget target;
-    if (!name_target(name, target)) cannot(plan, std::strerror(errno));
+    if (!name_target(name, target)) cannot(plan, target.not_followed ? not_followed(name, target) : std::strerror(errno));
     if (target.descriptor >= 0) {
         // A descriptor of the run is written through, at its position,
         // whatever it is open on; one that is not open for writing is not
@@ -116,6 +124,9 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
         return plan;
     }
     if (!S_ISREG(st.st_mode)) {
+        // A socket is connected to, not opened (an open gives ENXIO), and
+        // the run connects to nothing.
+        if (S_ISSOCK(st.st_mode)) cannot(plan, "it is a socket");
         if (access(plan.path.c_str(), W_OK) != 0) cannot(plan, std::strerror(errno));
         plan.kind = OutputKind::Device;
         return plan;

@@ -13,7 +13,7 @@ namespace varnex {
 enum class OutputKind {
     File,    // a regular file (or none yet): replaced by renaming a complete new file over it
     Stream,  // a descriptor of the run (standard output or error, /dev/fd/3): written through it
-    Device,  // a device, pipe or socket: written into as it stands
+    Device,  // a device or pipe: written into as it stands
     Stale,   // a file of an earlier run to remove
 };
 
@@ -48,9 +48,10 @@ struct OutputFailure {
 
 // The plan of a new output: what the name leads to (followed through its
 // links) and so how it is written, and the file it replaces. A name that
-// cannot be written (a folder, a descriptor that is not open for writing, a
-// write-protected file, a file that the sticky bit of its folder keeps for
-// another user, a folder that cannot be written) throws OutputFailure.
+// cannot be written (a folder, a socket, a descriptor that is not open for
+// writing, a write-protected file, a file that the sticky bit of its folder
+// keeps for another user, another user's link in such a folder, a folder
+// that cannot be written) throws OutputFailure.
 OutputPlan plan_output(const std::string& name, const std::string& what, const std::string& text);
 
 // The plan of removing the file of an earlier run. Only a regular file of

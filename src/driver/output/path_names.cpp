@@ -92,11 +92,45 @@ std::string normal_absolute(std::string_view name) {
     return absolute_path(name, absolute) ? lexically_normal(absolute) : std::string();
 }
 
+bool one_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // Whether both names lead to one file.
 bool lead_to_one_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && one_file(sa, sb);
+}
+
+// The descriptor of the run that a name leads to: the one its text names,
+// where the system resolves the name to that descriptor's own file; -1
+// otherwise. The text alone is not enough: "/dev/fd/01" names no file
+// (/proc has no name with a leading zero), and ".." behind the link
+// "/dev/fd" leaves /proc/self, so "/dev/fd/../stdout" is no file either.
+int descriptor_led_to(const std::string& name) {
+    const int fd = descriptor_named(name);
+    if (fd < 0) return -1;
+    struct stat by_name, by_descriptor;
+    return ::stat(name.c_str(), &by_name) == 0 && ::fstat(fd, &by_descriptor) == 0 && one_file(by_name, by_descriptor)
+               ? fd
+               : -1;
+}
+
+// Whether the run follows a symbolic link (`st` from its lstat), by the rule
+// that the system applies to links in shared folders (fs.protected_symlinks):
+// in a folder that has the sticky bit and that others may write (as /tmp),
+// a link is followed only when it is the run's user's or the folder owner's,
+// for root too. Anyone may plant a link there, to another user's file, under
+// the name that user's run is about to write; and since the program follows
+// the links of a name itself, the system's own protection (where it is on at
+// all) never sees them.
+enum class Follow { Yes, No, Unknown };  // Unknown: the folder cannot be looked at (errno set)
+
+Follow may_follow(const std::string& link, const struct stat& st) {
+    if (st.st_uid == ::geteuid()) return Follow::Yes;  // the run's own link: no look at its folder
+    const std::string parent = parent_path(link);
+    struct stat folder;
+    if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0) return Follow::Unknown;
+    const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return shared && folder.st_uid != st.st_uid ? Follow::No : Follow::Yes;
 }
 
 }  // namespace
@@ -227,17 +261,24 @@ int descriptor_named(std::string_view name) {
 bool name_target(const std::string& name, NameTarget& out) {
     out.descriptor = -1;
     out.path = name;
+    out.not_followed = false;
     for (int links = 0; links <= kMaxLinks; ++links) {
         // A name without a separator is a file of the working folder: it
         // stands for a descriptor only through a link ("stdin" in /dev),
         // which the next step follows.
-        if (out.path.find('/') != std::string::npos) out.descriptor = descriptor_named(out.path);
+        if (out.path.find('/') != std::string::npos) out.descriptor = descriptor_led_to(out.path);
         if (out.descriptor >= 0) return true;
         struct stat st;
         std::string target;
-        if (::lstat(out.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !read_link(out.path, target) ||
-            target.empty())
-            return true;
+        if (::lstat(out.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        switch (may_follow(out.path, st)) {
+            case Follow::Yes: break;
+            case Follow::No:
+                out.not_followed = true;
+                return false;
+            case Follow::Unknown: return false;
+        }
+        if (!read_link(out.path, target) || target.empty()) return true;
         std::string next;
         if (target[0] == '/') {
             next = std::move(target);

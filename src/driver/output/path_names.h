@@ -53,16 +53,23 @@ int descriptor_named(std::string_view name);
 struct NameTarget {
     int descriptor = -1;  // the descriptor the name stands for, or -1
     std::string path;     // otherwise the file's name (the name itself when no link is on the way)
+    bool not_followed = false;  // `path` is another user's link in a shared folder, which is not followed
 };
 
 // Follows the symbolic links of a name one by one, so that a link whose
 // target does not exist yet leads to that target; a relative target counts
 // from the link's own folder. A name that stands for a descriptor of the run
-// (descriptor_named), directly or through links, leads to that descriptor; a
-// name without a separator only through a link.
+// (descriptor_named) and leads to that descriptor's file as the system
+// resolves it, directly or through links, leads to that descriptor; a name
+// without a separator only through a link.
 // A link of the system's process folders (/proc) whose text does not lead
 // to the file it opens (a pipe, a deleted file) is not followed: the name
-// stays on it. False, with errno set to ELOOP, for a loop of links.
+// stays on it. False, with errno set to ELOOP, for a loop of links. False,
+// with `not_followed` set and `path` on the link, for a link that another
+// user made in a folder that has the sticky bit and that others may write
+// (the system's rule for such folders: only the run's user's links and the
+// folder owner's are followed); false, with errno set, where the folder of
+// another user's link on the way cannot be looked at.
 bool name_target(const std::string& name, NameTarget& out);
 
 }  // namespace varnex
