@@ -8,16 +8,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <cstdint>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "support.h"
@@ -28,6 +25,13 @@ using testing_support::ScratchDir;
 using testing_support::split_lines;
 using testing_support::closed_pipe_output;
 using testing_support::UnprivilegedRun;
+using testing_support::acl_value;
+using testing_support::kAclGroupObj;
+using testing_support::kAclMask;
+using testing_support::kAclNoId;
+using testing_support::kAclOther;
+using testing_support::kAclUser;
+using testing_support::kAclUserObj;
 
 namespace {
 
@@ -451,26 +455,27 @@ constexpr gid_t kOtherGroup = 4243;
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNobodyGroup = 65534;
 
-// An access ACL as the system stores it: a version, then entries of a tag,
-// permissions and an id, sorted by tag and id.
-std::string access_acl(std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
-    std::string value;
-    const auto put = [&value](auto number) { value.append(reinterpret_cast<const char*>(&number), sizeof number); };
-    put(std::uint32_t{2});
-    for (const auto& [tag, perm, id] : entries) {
-        put(tag);
-        put(perm);
-        put(id);
-    }
-    return value;
-}
+// user::rw- user:4242:rw- group::r-- mask::rw- other::r--
+const std::string kAclWithAUser = acl_value({{kAclUserObj, 6, kAclNoId},
+                                             {kAclUser, 6, kOtherUser},
+                                             {kAclGroupObj, 4, kAclNoId},
+                                             {kAclMask, 6, kAclNoId},
+                                             {kAclOther, 4, kAclNoId}});
 
-std::string acl_of(const std::string& path) {
-    char value[256];
-    const ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
-    return n < 0 ? std::string() : std::string(value, static_cast<std::size_t>(n));
-}
+// A default ACL for a folder: user::rwx user:4242:r-x group::r-x mask::rwx
+// other::---. A file made there with mode 0666 gets rw- for its owner,
+// r-- for user 4242, a mask of rw- and nothing for others, whatever the
+// umask.
+const std::string kDefaultAcl = acl_value({{kAclUserObj, 7, kAclNoId},
+                                           {kAclUser, 5, kOtherUser},
+                                           {kAclGroupObj, 5, kAclNoId},
+                                           {kAclMask, 7, kAclNoId},
+                                           {kAclOther, 0, kAclNoId}});
 
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 }  // namespace
 
 // In a folder with the sticky bit (as /tmp) only a file's owner, the
@@ -510,29 +515,20 @@ TEST(OutputsTogether, AnotherUsersFileInAStickyFolderIsRefused) {
     }
 }
 
-// A replaced file keeps what the old one had: its access ACL (named users
-// keep their rights, the group bits stay the mask), its group where the run
-// may give it, and under root its owner and set-id bits.
-TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAclAndPermissions) {
+// A replaced file keeps what the old one had: its group where the run may
+// give it, and under root its owner and set-id bits.
+TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAndPermissions) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user or group needs root";
     struct Case {
         const char* what;
         uid_t owner;
         gid_t group;
         mode_t mode;
-        std::string acl;  // set on the old file when not empty
         bool unprivileged;  // run as nobody, in the file's group
     };
-    // user::rw- user:4242:rw- group::r-- mask::rw- other::r--
-    const std::string acl = access_acl({{0x01, 6, 0xffffffffu},
-                                        {0x02, 6, kOtherUser},
-                                        {0x04, 4, 0xffffffffu},
-                                        {0x10, 6, 0xffffffffu},
-                                        {0x20, 4, 0xffffffffu}});
     const Case cases[] = {
-        {"root replaces another user's set-user-id file", kOtherUser, kOtherGroup, 04755, "", false},
-        {"an ordinary user's file of a group the user is in", kNobody, kOtherGroup, 0640, "", true},
-        {"a file with an access ACL", 0, 0, 0664, acl, false},
+        {"root replaces another user's set-user-id file", kOtherUser, kOtherGroup, 04755, false},
+        {"an ordinary user's file of a group the user is in", kNobody, kOtherGroup, 0640, true},
     };
     const UnprivilegedRun in_other_group({kOtherGroup});
     for (const Case& c : cases) {
@@ -544,10 +540,6 @@ TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAclAndPermissions) {
         const std::string lib = scratch.write("ALA.lib", "old entry\n");
         ASSERT_EQ(chown(lib.c_str(), c.owner, c.group), 0);
         ASSERT_EQ(chmod(lib.c_str(), c.mode), 0);
-        if (!c.acl.empty() && setxattr(lib.c_str(), "system.posix_acl_access", c.acl.data(), c.acl.size(), 0) != 0) {
-            std::cout << "skipped: the file system keeps no ACL here\n";
-            continue;
-        }
         const RunResult run = c.unprivileged ? in_other_group({"-aa", "ALA.cif"}, scratch.path())
                                              : testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path());
         ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -557,6 +549,43 @@ TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAclAndPermissions) {
         EXPECT_EQ(st.st_uid, c.owner);
         EXPECT_EQ(st.st_gid, c.group);
         EXPECT_EQ(st.st_mode & 07777, c.mode);
-        EXPECT_EQ(acl_of(lib), c.acl);
+    }
+}
+
+// A replaced file keeps exactly the access ACL it had: named users keep
+// their rights and the group bits stay the mask; a file that had none gets
+// none, though the default ACL of its folder gives every new file one.
+TEST(OutputsTogether, ReplacedFileKeepsExactlyItsAccessAcl) {
+    {
+        ScratchDir probe;
+        if (!testing_support::set_acl(probe.path(), testing_support::kDefaultAclName, kDefaultAcl))
+            GTEST_SKIP() << "the file system keeps no ACL here";
+    }
+    struct Case {
+        const char* what;
+        std::string acl;  // the old file's; none when empty
+        bool default_acl;  // the folder has one
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"a file with an access ACL", kAclWithAUser, false, 0664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        scratch.copy_data("cif/ALA.cif");
+        const std::string lib = scratch.write("ALA.lib", "old entry\n");
+        ASSERT_EQ(chmod(lib.c_str(), c.mode), 0);
+        if (!c.acl.empty()) {
+            ASSERT_TRUE(testing_support::set_acl(lib, testing_support::kAccessAclName, c.acl));
+        }
+        if (c.default_acl) {
+            ASSERT_TRUE(testing_support::set_acl(scratch.path(), testing_support::kDefaultAclName, kDefaultAcl));
+        }
+        const RunResult run = testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path());
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(read_file(lib).substr(0, 7), "REMARK ");
+        EXPECT_EQ(mode_of(lib), c.mode);
+        EXPECT_EQ(testing_support::access_acl_of(lib), c.acl);
     }
 }
