@@ -589,3 +589,41 @@ TEST(OutputsTogether, ReplacedFileKeepsExactlyItsAccessAcl) {
         EXPECT_EQ(testing_support::access_acl_of(lib), c.acl);
     }
 }
+
+// An input in a drop box (a folder that its user may write and search but
+// not read) with the entry written elsewhere: where no macro of an earlier
+// run is there, the folder that cannot be locked is left alone and the run
+// succeeds; where one is there, the run that would remove it is refused.
+TEST(OutputsTogether, InputInADropBoxFolder) {
+    struct Case {
+        const char* what;
+        bool stale_macro;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no macro of an earlier run", false, 0, ""},
+        {"a macro of an earlier run to remove", true, 2,
+         "varnex: cannot remove the ring-closure macro file ../drop/ALA.vrl: its folder ../drop cannot be locked "
+         "against other runs (Permission denied)\n"},
+    };
+    const UnprivilegedRun unprivileged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        fs::create_directory(scratch.path() + "/drop");
+        fs::create_directory(scratch.path() + "/out");
+        chmod((scratch.path() + "/out").c_str(), 0777);
+        chmod(scratch.copy_data("cif/ALA.cif", "drop/ALA.cif").c_str(), 0644);
+        if (c.stale_macro) chmod(scratch.write("drop/ALA.vrl", "old macro\n").c_str(), 0666);
+        const std::map<std::string, std::string> before = folder_state(scratch.path() + "/drop");
+        chmod((scratch.path() + "/drop").c_str(), 0333);
+        const RunResult run = unprivileged({"-aa", "-o", "ALA.lib", "../drop/ALA.cif"}, scratch.path() + "/out");
+        chmod((scratch.path() + "/drop").c_str(), 0755);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(fs::exists(scratch.path() + "/out/ALA.lib"), c.status == 0);
+        EXPECT_EQ(folder_state(scratch.path() + "/drop"), before);
+    }
+}

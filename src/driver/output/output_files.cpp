@@ -268,6 +268,9 @@ struct Slot {
     bool placed = false;  // the new content stands under the name (a stale file: it is gone)
     dev_t new_dev = 0;    // the new file, to know it again when it has to go
     ino_t new_ino = 0;
+    // Stale: looked at again under the locks. Not where the run found no
+    // file to remove and its folder stays unlocked.
+    bool look_again = true;
 };
 
 class Installation;
@@ -376,12 +379,17 @@ std::exception_ptr Installation::run() noexcept {
 }
 
 void Installation::open_folders() {
-    for (const Slot& s : slots_) {
+    for (Slot& s : slots_) {
         const OutputPlan& p = s.plan;
         if (p.kind != OutputKind::File && p.kind != OutputKind::Stale) continue;
-        // A run that cannot write the folder of a file to remove removes
-        // nothing there: it needs no lock on it.
-        if (p.kind == OutputKind::Stale && !p.old.exists && access(p.folder.c_str(), W_OK | X_OK) != 0) continue;
+        if (p.kind == OutputKind::Stale && !p.old.exists) {
+            // No file to remove was found. A folder that the run cannot
+            // write, or cannot open to lock (a drop box that it may write
+            // but not read), is left alone: the run writes nothing there,
+            // and does not look there again.
+            s.look_again = access(p.folder.c_str(), W_OK | X_OK) == 0 && locks_.open_folder(p.folder);
+            continue;
+        }
         if (!locks_.open_folder(p.folder))
             cannot(p, "its folder " + p.folder + " cannot be locked against other runs (" + std::strerror(errno) + ")");
     }
@@ -495,7 +503,7 @@ void Installation::place() {
             if (rename(s.temp.c_str(), s.plan.path.c_str()) != 0) cannot(s.plan, std::strerror(errno));
             s.temp.clear();
             s.placed = true;
-        } else if (s.plan.kind == OutputKind::Stale) {
+        } else if (s.plan.kind == OutputKind::Stale && s.look_again) {
             // Looked at again under the lock: another run may have put its
             // macro there since the check, or taken the file away.
             if (!find_file_to_remove(s.plan) || !keep_old(s)) continue;
