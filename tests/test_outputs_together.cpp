@@ -6,17 +6,24 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/capability.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "strace_support.h"
 #include "support.h"
 
 using testing_support::read_file;
@@ -476,23 +483,41 @@ mode_t mode_of(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
+
+// For the new process: root without any capability, as a container started
+// so (`setpriv --inh-caps=-all --bounding-set=-all`): uid 0 no longer
+// passes the checks that the capabilities pass.
+void drop_every_capability() {
+    for (int capability = 0; capability < 64; ++capability) prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capset, &header, none) != 0) _exit(126);
+}
+
 }  // namespace
 
 // In a folder with the sticky bit (as /tmp) only a file's owner, the
-// folder's owner or root may replace or remove it: another user's file is
-// refused before anything is written, though the run's group may write it.
+// folder's owner or a privileged run (one with CAP_FOWNER, not merely uid 0)
+// may replace or remove it: another user's file is refused before anything
+// is written, though the run may write it.
 TEST(OutputsTogether, AnotherUsersFileInAStickyFolderIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     struct Case {
         const char* what;
         const char* input;
         const char* other_users_file;
+        bool root_without_capabilities;  // else an ordinary user's run
         const char* message;
     };
     const Case cases[] = {
-        {"an entry to replace", "PRO.cif", "PRO.lib",
+        {"an entry to replace", "PRO.cif", "PRO.lib", false,
          "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n"},
-        {"a macro of an earlier run to remove", "ALA.cif", "ALA.vrl",
+        {"a macro of an earlier run to remove", "ALA.cif", "ALA.vrl", false,
+         "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n"},
+        {"root without capabilities, an entry to replace", "PRO.cif", "PRO.lib", true,
+         "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n"},
+        {"root without capabilities, a macro of an earlier run to remove", "ALA.cif", "ALA.vrl", true,
          "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n"},
     };
     const UnprivilegedRun unprivileged;
@@ -503,12 +528,15 @@ TEST(OutputsTogether, AnotherUsersFileInAStickyFolderIsRefused) {
         const std::string folder = scratch.path() + "/shared";
         fs::create_directory(folder);
         chmod(folder.c_str(), 01777);
+        ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherGroup), 0);  // neither the run's folder nor root's
         scratch.copy_data(std::string("cif/") + c.input, std::string("shared/") + c.input);
         const std::string file = scratch.write(std::string("shared/") + c.other_users_file, "old file\n");
         ASSERT_EQ(chown(file.c_str(), kOtherUser, kNobodyGroup), 0);
-        chmod(file.c_str(), 0664);
+        chmod(file.c_str(), 0666);
         const std::map<std::string, std::string> before = folder_state(folder);
-        const RunResult run = unprivileged({"-aa", c.input}, folder);
+        const RunResult run = c.root_without_capabilities
+                                  ? testing_support::run_varnex({"-aa", c.input}, folder, drop_every_capability)
+                                  : unprivileged({"-aa", c.input}, folder);
         EXPECT_EQ(run.status, 2) << run.out << run.err;
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(folder_state(folder), before);
@@ -569,6 +597,8 @@ TEST(OutputsTogether, ReplacedFileKeepsExactlyItsAccessAcl) {
     };
     const Case cases[] = {
         {"a file with an access ACL", kAclWithAUser, false, 0664},
+        {"a file without one, in a folder with a default ACL", "", true, 0640},
+        {"a file with an access ACL, in a folder with a default ACL", kAclWithAUser, true, 0664},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -587,6 +617,39 @@ TEST(OutputsTogether, ReplacedFileKeepsExactlyItsAccessAcl) {
         EXPECT_EQ(read_file(lib).substr(0, 7), "REMARK ");
         EXPECT_EQ(mode_of(lib), c.mode);
         EXPECT_EQ(testing_support::access_acl_of(lib), c.acl);
+    }
+}
+
+// A new output gets what any new file of that name gets from the system
+// (`touch`, a shell redirection): under a default ACL the umask does not
+// apply and the mask follows the ACL.
+TEST(OutputsTogether, NewFileGetsWhatAnyNewFileGetsThere) {
+    struct Case {
+        const char* what;
+        bool default_acl;
+    };
+    const Case cases[] = {
+        {"a folder without a default ACL", false},
+        {"a folder with one (skipped where the file system keeps no ACL)", true},
+    };
+    const mode_t umask_of_the_run = 027;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        scratch.copy_data("cif/ALA.cif");
+        if (c.default_acl && !testing_support::set_acl(scratch.path(), testing_support::kDefaultAclName, kDefaultAcl))
+            GTEST_SKIP() << "the file system keeps no ACL here";
+        const mode_t mask = umask(umask_of_the_run);
+        const int fd = open((scratch.path() + "/touched").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        umask(mask);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        const RunResult run = testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path(),
+                                                          [umask_of_the_run] { umask(umask_of_the_run); });
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const std::string lib = scratch.path() + "/ALA.lib";
+        EXPECT_EQ(mode_of(lib), mode_of(scratch.path() + "/touched"));
+        EXPECT_EQ(testing_support::access_acl_of(lib), testing_support::access_acl_of(scratch.path() + "/touched"));
     }
 }
 
@@ -625,5 +688,95 @@ TEST(OutputsTogether, InputInADropBoxFolder) {
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(fs::exists(scratch.path() + "/out/ALA.lib"), c.status == 0);
         EXPECT_EQ(folder_state(scratch.path() + "/drop"), before);
+    }
+}
+
+// Two runs that meet at the folder lock. The run under test finds the
+// folder as it is, writes its hidden files and waits at the lock, which the
+// test holds as another run would while that run changes what stands under
+// a name (the test plays that run). What stands there when the waiting run
+// gets the lock is what it replaces or removes: checked by the sticky rule
+// then, and the file whose attributes the new one gets. A run that is
+// refused leaves the folder as the other run left it, with no hidden file.
+TEST(OutputsTogether, WhatStandsUnderTheNameAtTheLockIsWhatTheRunReplaces) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    // Another user's file, of a group that the run's user is in, that the
+    // run may write: only the sticky rule keeps it from the run.
+    const auto others_file = [](const char* name, mode_t mode) {
+        return [=](const std::string& folder) {
+            const std::string path = folder + "/" + name;
+            std::ofstream(path) << "the other run's file\n";
+            chown(path.c_str(), kOtherUser, kOtherGroup);
+            chmod(path.c_str(), mode);
+        };
+    };
+    struct Case {
+        const char* what;
+        bool sticky_and_unprivileged;  // a folder of mode 1777, the run as nobody, in group 4243
+        std::vector<std::string> old_files;  // there when the run starts, mode 0600
+        std::function<void(const std::string& folder)> meanwhile;
+        int status;
+        const char* message;
+        std::function<void(const std::string& lib)> check;  // a run that succeeds: its entry
+    };
+    const Case cases[] = {
+        {"another user's entry appears in a sticky folder", true, {}, others_file("ALA.lib", 0664), 2,
+         "varnex: cannot write the residue library file ALA.lib: Operation not permitted\n", nullptr},
+        {"another user's macro of an earlier run appears in a sticky folder", true, {}, others_file("ALA.vrl", 0664),
+         2, "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n", nullptr},
+        {"a file appears under the name: the new one keeps what it had", false, {}, others_file("ALA.lib", 0640), 0,
+         "",
+         [](const std::string& lib) {
+             struct stat st {};
+             ASSERT_EQ(stat(lib.c_str(), &st), 0);
+             EXPECT_EQ(st.st_uid, kOtherUser);
+             EXPECT_EQ(st.st_gid, kOtherGroup);
+             EXPECT_EQ(st.st_mode & 07777, 0640u);
+         }},
+        {"the file the run found is gone: the new one is as any new file", false, {"ALA.lib"},
+         [](const std::string& folder) { fs::remove(folder + "/ALA.lib"); }, 0, "",
+         [](const std::string& lib) { EXPECT_EQ(mode_of(lib), 0644u); }},  // the run's umask is 022
+    };
+    const UnprivilegedRun in_other_group({kOtherGroup});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        const std::string folder = scratch.path() + "/work";
+        fs::create_directory(folder);
+        chmod(folder.c_str(), c.sticky_and_unprivileged ? 01777 : 0755);
+        scratch.copy_data("cif/ALA.cif", "work/ALA.cif");
+        for (const std::string& f : c.old_files) chmod(scratch.write("work/" + f, "old " + f + "\n").c_str(), 0600);
+        const std::string err = scratch.path() + "/err";
+
+        const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(flock(lock, LOCK_EX), 0);
+        const std::string program = c.sticky_and_unprivileged ? in_other_group.program() : VARNEX_BINARY;
+        const pid_t run = strace_testing::start_process({program, "-aa", "ALA.cif"}, folder, [&] {
+            umask(022);
+            const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+            if (c.sticky_and_unprivileged) in_other_group.become_user();
+        });
+        const bool waits = strace_testing::wait_until([&] { return strace_testing::system_call_of(run).number == SYS_flock; });
+        EXPECT_TRUE(waits) << "the run never waited at the folder lock";
+        if (waits) c.meanwhile(folder);
+        // As the other run left it: the hidden file of the waiting run is
+        // not part of it.
+        std::map<std::string, std::string> left_by_the_other_run = folder_state(folder);
+        for (auto it = left_by_the_other_run.begin(); it != left_by_the_other_run.end();)
+            it = it->first.rfind(".varnex-", 0) == 0 ? left_by_the_other_run.erase(it) : std::next(it);
+        close(lock);
+        const int status = strace_testing::reap(run);
+
+        EXPECT_EQ(status, c.status) << read_file(err);
+        EXPECT_EQ(read_file(err), c.message);
+        if (c.status != 0) {
+            EXPECT_EQ(folder_state(folder), left_by_the_other_run);
+        }
+        if (c.check && status == 0) {
+            EXPECT_EQ(read_file(folder + "/ALA.lib").substr(0, 7), "REMARK ");
+            c.check(folder + "/ALA.lib");
+        }
     }
 }
