@@ -55,15 +55,17 @@ inline bool strace_works() {
 
 // The words that run varnex under strace with the given tampering of system
 // calls ("rename:signal=KILL:when=2", say); strace writes its trace to
-// trace_file.
+// trace_file. `program` is the program traced (a copy of varnex that another
+// user may run, say).
 inline std::vector<std::string> under_strace(const std::vector<std::string>& tamper,
                                              const std::vector<std::string>& words,
                                              const std::string& trace_file = "/dev/null",
-                                             const std::string& traced = "") {
+                                             const std::string& traced = "",
+                                             const std::string& program = VARNEX_BINARY) {
     std::vector<std::string> w{"-f", "-qq", "-o", trace_file};
     if (!traced.empty()) w.insert(w.end(), {"-e", "trace=" + traced});
     for (const std::string& t : tamper) w.insert(w.end(), {"-e", "inject=" + t});
-    w.push_back(VARNEX_BINARY);
+    w.push_back(program);
     w.insert(w.end(), words.begin(), words.end());
     return w;
 }
@@ -86,9 +88,10 @@ inline testing_support::RunResult run_tampered(const std::vector<std::string>& t
                                                const std::vector<std::string>& words, const std::string& cwd,
                                                const std::function<void()>& in_child = no_core,
                                                const std::string& trace_file = "/dev/null",
-                                               const std::string& traced = "") {
+                                               const std::string& traced = "",
+                                               const std::string& program = VARNEX_BINARY) {
     return testing_support::run_varnex(
-        under_strace(tamper, words, trace_file, traced), cwd,
+        under_strace(tamper, words, trace_file, traced, program), cwd,
         [&] {
             no_leak_check_under_strace();
             if (in_child) in_child();

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <grp.h>
@@ -14,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -204,12 +206,37 @@ RunResult UnprivilegedRun::operator()(const std::vector<std::string>& words, con
         words, cwd,
         [&in_child, this] {
             if (in_child) in_child();
-            if (geteuid() != 0) return;
-            const uid_t nobody = 65534;
-            if (setgroups(groups_.size(), groups_.data()) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
-                _exit(126);
+            become_user();
         },
         program_);
+}
+
+void UnprivilegedRun::become_user() const {
+    if (geteuid() != 0) return;
+    const uid_t nobody = 65534;
+    if (setgroups(groups_.size(), groups_.data()) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
+}
+
+std::string acl_value(std::initializer_list<AclEntry> entries) {
+    std::string value;
+    const auto put = [&value](auto number) { value.append(reinterpret_cast<const char*>(&number), sizeof number); };
+    put(std::uint32_t{2});
+    for (const AclEntry& e : entries) {
+        put(e.tag);
+        put(e.perm);
+        put(e.id);
+    }
+    return value;
+}
+
+std::string access_acl_of(const std::string& path) {
+    char value[256];
+    const ssize_t n = getxattr(path.c_str(), kAccessAclName, value, sizeof value);
+    return n < 0 ? std::string() : std::string(value, static_cast<std::size_t>(n));
+}
+
+bool set_acl(const std::string& path, const char* name, const std::string& value) {
+    return setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
 }
 
 std::vector<std::string> folder_names(const std::string& folder) {

@@ -6,8 +6,10 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -114,12 +116,35 @@ public:
     // changes.
     RunResult operator()(const std::vector<std::string>& words, const std::string& cwd,
                          const std::function<void()>& in_child = {}) const;
+    // For a run started otherwise (in the background, or under strace): the
+    // copy of the program, and what the new process does to become the user.
+    const std::string& program() const { return program_; }
+    void become_user() const;
 
 private:
     ScratchDir bin_;
     std::string program_;
     std::vector<gid_t> groups_;
 };
+
+// POSIX ACLs as the system stores them (system.posix_acl_access, or
+// system.posix_acl_default on a folder): a version, then entries of a tag,
+// permissions and an id, sorted by tag and id.
+constexpr const char* kAccessAclName = "system.posix_acl_access";
+constexpr const char* kDefaultAclName = "system.posix_acl_default";
+enum AclTag : std::uint16_t { kAclUserObj = 0x01, kAclUser = 0x02, kAclGroupObj = 0x04, kAclMask = 0x10, kAclOther = 0x20 };
+constexpr std::uint32_t kAclNoId = 0xffffffffu;
+struct AclEntry {
+    std::uint16_t tag;
+    std::uint16_t perm;
+    std::uint32_t id;
+};
+std::string acl_value(std::initializer_list<AclEntry> entries);
+// The access ACL of a file; empty when it has none.
+std::string access_acl_of(const std::string& path);
+// Sets an ACL (`name`: the access or the default ACL); false where the file
+// system keeps none.
+bool set_acl(const std::string& path, const char* name, const std::string& value);
 
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);

@@ -127,9 +127,10 @@ template <typename Check>
 void at_every_step(int signal, bool fresh, const std::vector<std::string>& steps, Check check) {
     for (const std::string& step : steps) {
         const Occurrences o = installation_calls(step, fresh);
-        // Links and removals are made only for old files; every other step
-        // happens in every run.
-        if (!fresh || (step != "link" && step != "unlink")) {
+        // Links and removals are made only for old files, and so are the
+        // permissions that a new file keeps from the file it replaces; every
+        // other step happens in every run.
+        if (!fresh || (step != "link" && step != "unlink" && step != "fchmod")) {
             EXPECT_LE(o.first, o.last) << step;
         }
         for (int when = o.first; when <= o.last; ++when) {
@@ -502,4 +503,114 @@ TEST(OutputFaults, WhatTheInstallationDoesNotPromise) {
         EXPECT_EQ(folder.vrl(), second_pair.vrl);
         EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
     }
+}
+
+namespace {
+
+constexpr uid_t kOtherUser = 4242;
+constexpr gid_t kOtherGroup = 4243;
+constexpr uid_t kNobody = 65534;
+
+// user::rw- user:4242:rw- group::r-- mask::rw- other::r--
+std::string acl_with_a_user() {
+    using namespace testing_support;
+    return acl_value({{kAclUserObj, 6, kAclNoId},
+                      {kAclUser, 6, kOtherUser},
+                      {kAclGroupObj, 4, kAclNoId},
+                      {kAclMask, 6, kAclNoId},
+                      {kAclOther, 4, kAclNoId}});
+}
+
+}  // namespace
+
+// What a replaced file keeps (its owner and group, or the group that an
+// ordinary user may give; exactly its access ACL, or none; its permissions)
+// is kept, or the run fails: a step that cannot be done ends the run with
+// status 2 and every name as it was.
+TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
+    REQUIRE_STRACE();
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user or group needs root";
+    struct Case {
+        const char* what;
+        const char* tamper;
+        bool unprivileged;  // run as nobody, in group 4243, the files being nobody's of that group
+        bool acl;           // the old entry has an access ACL
+        const char* why;    // after "varnex: cannot write the residue library file PRO.lib: "
+    };
+    const Case cases[] = {
+        {"root's run cannot give back the owner", "fchown:error=EINVAL", false, false,
+         "its owner and group cannot be kept (Invalid argument)"},
+        {"an ordinary user's run cannot give the group it may give", "fchown:error=EIO", true, false,
+         "its group cannot be kept (Input/output error)"},
+        {"the old file's access ACL cannot be read", "lgetxattr:error=EIO", false, false,
+         "its access ACL cannot be read (Input/output error)"},
+        {"the access ACL that the folder gave the new file cannot be taken off", "fremovexattr:error=EIO", false,
+         false, "its access ACL cannot be kept (Input/output error)"},
+        {"the permissions cannot be set", "fchmod:error=EIO", false, false,
+         "its permissions cannot be kept (Input/output error)"},
+        {"the old file's access ACL cannot be set on the new one", "fsetxattr:error=ENOSPC", false, true,
+         "its access ACL cannot be kept (No space left on device)"},
+    };
+    const testing_support::UnprivilegedRun in_other_group({kOtherGroup});
+    bool acl_skipped = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        const std::string lib = folder.path() + "/PRO.lib";
+        if (c.acl && !testing_support::set_acl(lib, testing_support::kAccessAclName, acl_with_a_user())) {
+            acl_skipped = true;
+            continue;
+        }
+        const std::string acl = testing_support::access_acl_of(lib);
+        if (c.unprivileged) {
+            chmod(folder.path().c_str(), 0777);
+            for (const char* name : {"PRO.lib", "PRO.vrl"}) {
+                ASSERT_EQ(chown((folder.path() + "/" + name).c_str(), kNobody, kOtherGroup), 0);
+            }
+        } else {
+            ASSERT_EQ(chown(lib.c_str(), kOtherUser, kOtherGroup), 0);
+        }
+        const RunResult run = c.unprivileged
+                                  ? run_tampered({c.tamper}, {"-aa", "PRO.cif"}, folder.path(),
+                                                 [&] {
+                                                     no_core();
+                                                     in_other_group.become_user();
+                                                 },
+                                                 "/dev/null", "", in_other_group.program())
+                                  : run_tampered({c.tamper}, {"-aa", "PRO.cif"}, folder.path());
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_EQ(run.err, std::string("varnex: cannot write the residue library file PRO.lib: ") + c.why + "\n");
+        EXPECT_EQ(folder.lib(), kOldLib);
+        EXPECT_EQ(folder.vrl(), kOldVrl);
+        EXPECT_EQ(testing_support::access_acl_of(lib), acl);
+        EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+    }
+    if (acl_skipped) GTEST_SKIP() << "the file system keeps no ACL here: the cases of an old file's ACL were skipped";
+}
+
+// On a file system without hard links the old files are kept as copies,
+// with their access ACLs: an undo that puts them back (a SIGTERM right after
+// the macro of an earlier run is removed) leaves the entry and the macro as
+// they were, ACLs included.
+TEST(OutputFaults, OldFilesKeptAsCopiesKeepTheirAcls) {
+    REQUIRE_STRACE();
+    ScratchDir scratch;
+    scratch.copy_data("cif/ALA.cif");
+    const std::string lib = scratch.write("ALA.lib", kOldLib);
+    const std::string vrl = scratch.write("ALA.vrl", kOldVrl);
+    for (const std::string& file : {lib, vrl}) {
+        chmod(file.c_str(), 0664);
+        if (!testing_support::set_acl(file, testing_support::kAccessAclName, acl_with_a_user()))
+            GTEST_SKIP() << "the file system keeps no ACL here";
+    }
+    const RunResult run =
+        run_tampered({"link:error=EPERM", "unlink:signal=TERM:when=1"}, {"-aa", "ALA.cif"}, scratch.path());
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.out << run.err;
+    EXPECT_EQ(read_file(lib), kOldLib);
+    EXPECT_EQ(read_file(vrl), kOldVrl);
+    for (const std::string& file : {lib, vrl}) {
+        EXPECT_EQ(testing_support::access_acl_of(file), acl_with_a_user()) << file;
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, static_cast<fs::perms>(0664)) << file;
+    }
+    EXPECT_EQ(hidden_files(scratch.path()), std::vector<std::string>());
 }

@@ -6,22 +6,26 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/capability.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <cstdint>
+#include <fstream>
 #include <functional>
-#include <iostream>
+#include <iterator>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "strace_support.h"
 #include "support.h"
 
 using testing_support::read_file;
@@ -30,6 +34,13 @@ using testing_support::ScratchDir;
 using testing_support::split_lines;
 using testing_support::closed_pipe_output;
 using testing_support::UnprivilegedRun;
+using testing_support::acl_value;
+using testing_support::kAclGroupObj;
+using testing_support::kAclMask;
+using testing_support::kAclNoId;
+using testing_support::kAclOther;
+using testing_support::kAclUser;
+using testing_support::kAclUserObj;
 
 namespace {
 
@@ -525,43 +536,62 @@ constexpr gid_t kOtherGroup = 4243;
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNobodyGroup = 65534;
 
-// An access ACL as the system stores it: a version, then entries of a tag,
-// permissions and an id, sorted by tag and id.
-std::string access_acl(std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
-    std::string value;
-    const auto put = [&value](auto number) { value.append(reinterpret_cast<const char*>(&number), sizeof number); };
-    put(std::uint32_t{2});
-    for (const auto& [tag, perm, id] : entries) {
-        put(tag);
-        put(perm);
-        put(id);
-    }
-    return value;
+// user::rw- user:4242:rw- group::r-- mask::rw- other::r--
+const std::string kAclWithAUser = acl_value({{kAclUserObj, 6, kAclNoId},
+                                             {kAclUser, 6, kOtherUser},
+                                             {kAclGroupObj, 4, kAclNoId},
+                                             {kAclMask, 6, kAclNoId},
+                                             {kAclOther, 4, kAclNoId}});
+
+// A default ACL for a folder: user::rwx user:4242:r-x group::r-x mask::rwx
+// other::---. A file made there with mode 0666 gets rw- for its owner,
+// r-- for user 4242, a mask of rw- and nothing for others, whatever the
+// umask.
+const std::string kDefaultAcl = acl_value({{kAclUserObj, 7, kAclNoId},
+                                           {kAclUser, 5, kOtherUser},
+                                           {kAclGroupObj, 5, kAclNoId},
+                                           {kAclMask, 7, kAclNoId},
+                                           {kAclOther, 0, kAclNoId}});
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-std::string acl_of(const std::string& path) {
-    char value[256];
-    const ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
-    return n < 0 ? std::string() : std::string(value, static_cast<std::size_t>(n));
+// For the new process: root without any capability, as a container started
+// so (`setpriv --inh-caps=-all --bounding-set=-all`): uid 0 no longer
+// passes the checks that the capabilities pass.
+void drop_every_capability() {
+    for (int capability = 0; capability < 64; ++capability) prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capset, &header, none) != 0) _exit(126);
 }
 
 }  // namespace
 
 // In a folder with the sticky bit (as /tmp) only a file's owner, the
-// folder's owner or root may replace or remove it: another user's file is
-// refused before anything is written, though the run's group may write it.
+// folder's owner or a privileged run (one with CAP_FOWNER, not merely uid 0)
+// may replace or remove it: another user's file is refused before anything
+// is written, though the run may write it.
 TEST(OutputsTogether, AnotherUsersFileInAStickyFolderIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     struct Case {
         const char* what;
         const char* input;
         const char* other_users_file;
+        bool root_without_capabilities;  // else an ordinary user's run
         const char* message;
     };
     const Case cases[] = {
-        {"an entry to replace", "PRO.cif", "PRO.lib",
+        {"an entry to replace", "PRO.cif", "PRO.lib", false,
          "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n"},
-        {"a macro of an earlier run to remove", "ALA.cif", "ALA.vrl",
+        {"a macro of an earlier run to remove", "ALA.cif", "ALA.vrl", false,
+         "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n"},
+        {"root without capabilities, an entry to replace", "PRO.cif", "PRO.lib", true,
+         "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n"},
+        {"root without capabilities, a macro of an earlier run to remove", "ALA.cif", "ALA.vrl", true,
          "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n"},
     };
     const UnprivilegedRun unprivileged;
@@ -572,12 +602,15 @@ TEST(OutputsTogether, AnotherUsersFileInAStickyFolderIsRefused) {
         const std::string folder = scratch.path() + "/shared";
         fs::create_directory(folder);
         chmod(folder.c_str(), 01777);
+        ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherGroup), 0);  // neither the run's folder nor root's
         scratch.copy_data(std::string("cif/") + c.input, std::string("shared/") + c.input);
         const std::string file = scratch.write(std::string("shared/") + c.other_users_file, "old file\n");
         ASSERT_EQ(chown(file.c_str(), kOtherUser, kNobodyGroup), 0);
-        chmod(file.c_str(), 0664);
+        chmod(file.c_str(), 0666);
         const std::map<std::string, std::string> before = folder_state(folder);
-        const RunResult run = unprivileged({"-aa", c.input}, folder);
+        const RunResult run = c.root_without_capabilities
+                                  ? testing_support::run_varnex({"-aa", c.input}, folder, drop_every_capability)
+                                  : unprivileged({"-aa", c.input}, folder);
         EXPECT_EQ(run.status, 2) << run.out << run.err;
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(folder_state(folder), before);
@@ -658,29 +691,20 @@ TEST(OutputsTogether, AnotherUsersLinkInASharedFolderIsNotFollowed) {
     }
 }
 
-// A replaced file keeps what the old one had: its access ACL (named users
-// keep their rights, the group bits stay the mask), its group where the run
-// may give it, and under root its owner and set-id bits.
-TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAclAndPermissions) {
+// A replaced file keeps what the old one had: its group where the run may
+// give it, and under root its owner and set-id bits.
+TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAndPermissions) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user or group needs root";
     struct Case {
         const char* what;
         uid_t owner;
         gid_t group;
         mode_t mode;
-        std::string acl;  // set on the old file when not empty
         bool unprivileged;  // run as nobody, in the file's group
     };
-    // user::rw- user:4242:rw- group::r-- mask::rw- other::r--
-    const std::string acl = access_acl({{0x01, 6, 0xffffffffu},
-                                        {0x02, 6, kOtherUser},
-                                        {0x04, 4, 0xffffffffu},
-                                        {0x10, 6, 0xffffffffu},
-                                        {0x20, 4, 0xffffffffu}});
     const Case cases[] = {
-        {"root replaces another user's set-user-id file", kOtherUser, kOtherGroup, 04755, "", false},
-        {"an ordinary user's file of a group the user is in", kNobody, kOtherGroup, 0640, "", true},
-        {"a file with an access ACL", 0, 0, 0664, acl, false},
+        {"root replaces another user's set-user-id file", kOtherUser, kOtherGroup, 04755, false},
+        {"an ordinary user's file of a group the user is in", kNobody, kOtherGroup, 0640, true},
     };
     const UnprivilegedRun in_other_group({kOtherGroup});
     for (const Case& c : cases) {
@@ -692,10 +716,6 @@ TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAclAndPermissions) {
         const std::string lib = scratch.write("ALA.lib", "old entry\n");
         ASSERT_EQ(chown(lib.c_str(), c.owner, c.group), 0);
         ASSERT_EQ(chmod(lib.c_str(), c.mode), 0);
-        if (!c.acl.empty() && setxattr(lib.c_str(), "system.posix_acl_access", c.acl.data(), c.acl.size(), 0) != 0) {
-            std::cout << "skipped: the file system keeps no ACL here\n";
-            continue;
-        }
         const RunResult run = c.unprivileged ? in_other_group({"-aa", "ALA.cif"}, scratch.path())
                                              : testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path());
         ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -705,6 +725,206 @@ TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAclAndPermissions) {
         EXPECT_EQ(st.st_uid, c.owner);
         EXPECT_EQ(st.st_gid, c.group);
         EXPECT_EQ(st.st_mode & 07777, c.mode);
-        EXPECT_EQ(acl_of(lib), c.acl);
+    }
+}
+
+// A replaced file keeps exactly the access ACL it had: named users keep
+// their rights and the group bits stay the mask; a file that had none gets
+// none, though the default ACL of its folder gives every new file one.
+TEST(OutputsTogether, ReplacedFileKeepsExactlyItsAccessAcl) {
+    {
+        ScratchDir probe;
+        if (!testing_support::set_acl(probe.path(), testing_support::kDefaultAclName, kDefaultAcl))
+            GTEST_SKIP() << "the file system keeps no ACL here";
+    }
+    struct Case {
+        const char* what;
+        std::string acl;  // the old file's; none when empty
+        bool default_acl;  // the folder has one
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"a file with an access ACL", kAclWithAUser, false, 0664},
+        {"a file without one, in a folder with a default ACL", "", true, 0640},
+        {"a file with an access ACL, in a folder with a default ACL", kAclWithAUser, true, 0664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        scratch.copy_data("cif/ALA.cif");
+        const std::string lib = scratch.write("ALA.lib", "old entry\n");
+        ASSERT_EQ(chmod(lib.c_str(), c.mode), 0);
+        if (!c.acl.empty()) {
+            ASSERT_TRUE(testing_support::set_acl(lib, testing_support::kAccessAclName, c.acl));
+        }
+        if (c.default_acl) {
+            ASSERT_TRUE(testing_support::set_acl(scratch.path(), testing_support::kDefaultAclName, kDefaultAcl));
+        }
+        const RunResult run = testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path());
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(read_file(lib).substr(0, 7), "REMARK ");
+        EXPECT_EQ(mode_of(lib), c.mode);
+        EXPECT_EQ(testing_support::access_acl_of(lib), c.acl);
+    }
+}
+
+// A new output gets what any new file of that name gets from the system
+// (`touch`, a shell redirection): under a default ACL the umask does not
+// apply and the mask follows the ACL.
+TEST(OutputsTogether, NewFileGetsWhatAnyNewFileGetsThere) {
+    struct Case {
+        const char* what;
+        bool default_acl;
+    };
+    const Case cases[] = {
+        {"a folder without a default ACL", false},
+        {"a folder with one (skipped where the file system keeps no ACL)", true},
+    };
+    const mode_t umask_of_the_run = 027;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        scratch.copy_data("cif/ALA.cif");
+        if (c.default_acl && !testing_support::set_acl(scratch.path(), testing_support::kDefaultAclName, kDefaultAcl))
+            GTEST_SKIP() << "the file system keeps no ACL here";
+        const mode_t mask = umask(umask_of_the_run);
+        const int fd = open((scratch.path() + "/touched").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        umask(mask);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        const RunResult run = testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path(),
+                                                          [umask_of_the_run] { umask(umask_of_the_run); });
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const std::string lib = scratch.path() + "/ALA.lib";
+        EXPECT_EQ(mode_of(lib), mode_of(scratch.path() + "/touched"));
+        EXPECT_EQ(testing_support::access_acl_of(lib), testing_support::access_acl_of(scratch.path() + "/touched"));
+    }
+}
+
+// An input in a drop box (a folder that its user may write and search but
+// not read) with the entry written elsewhere: where no macro of an earlier
+// run is there, the folder that cannot be locked is left alone and the run
+// succeeds; where one is there, the run that would remove it is refused.
+TEST(OutputsTogether, InputInADropBoxFolder) {
+    struct Case {
+        const char* what;
+        bool stale_macro;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no macro of an earlier run", false, 0, ""},
+        {"a macro of an earlier run to remove", true, 2,
+         "varnex: cannot remove the ring-closure macro file ../drop/ALA.vrl: its folder ../drop cannot be locked "
+         "against other runs (Permission denied)\n"},
+    };
+    const UnprivilegedRun unprivileged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        fs::create_directory(scratch.path() + "/drop");
+        fs::create_directory(scratch.path() + "/out");
+        chmod((scratch.path() + "/out").c_str(), 0777);
+        chmod(scratch.copy_data("cif/ALA.cif", "drop/ALA.cif").c_str(), 0644);
+        if (c.stale_macro) chmod(scratch.write("drop/ALA.vrl", "old macro\n").c_str(), 0666);
+        const std::map<std::string, std::string> before = folder_state(scratch.path() + "/drop");
+        chmod((scratch.path() + "/drop").c_str(), 0333);
+        const RunResult run = unprivileged({"-aa", "-o", "ALA.lib", "../drop/ALA.cif"}, scratch.path() + "/out");
+        chmod((scratch.path() + "/drop").c_str(), 0755);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(fs::exists(scratch.path() + "/out/ALA.lib"), c.status == 0);
+        EXPECT_EQ(folder_state(scratch.path() + "/drop"), before);
+    }
+}
+
+// Two runs that meet at the folder lock. The run under test finds the
+// folder as it is, writes its hidden files and waits at the lock, which the
+// test holds as another run would while that run changes what stands under
+// a name (the test plays that run). What stands there when the waiting run
+// gets the lock is what it replaces or removes: checked by the sticky rule
+// then, and the file whose attributes the new one gets. A run that is
+// refused leaves the folder as the other run left it, with no hidden file.
+TEST(OutputsTogether, WhatStandsUnderTheNameAtTheLockIsWhatTheRunReplaces) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    // Another user's file, of a group that the run's user is in, that the
+    // run may write: only the sticky rule keeps it from the run.
+    const auto others_file = [](const char* name, mode_t mode) {
+        return [=](const std::string& folder) {
+            const std::string path = folder + "/" + name;
+            std::ofstream(path) << "the other run's file\n";
+            chown(path.c_str(), kOtherUser, kOtherGroup);
+            chmod(path.c_str(), mode);
+        };
+    };
+    struct Case {
+        const char* what;
+        bool sticky_and_unprivileged;  // a folder of mode 1777, the run as nobody, in group 4243
+        std::vector<std::string> old_files;  // there when the run starts, mode 0600
+        std::function<void(const std::string& folder)> meanwhile;
+        int status;
+        const char* message;
+        std::function<void(const std::string& lib)> check;  // a run that succeeds: its entry
+    };
+    const Case cases[] = {
+        {"another user's entry appears in a sticky folder", true, {}, others_file("ALA.lib", 0664), 2,
+         "varnex: cannot write the residue library file ALA.lib: Operation not permitted\n", nullptr},
+        {"another user's macro of an earlier run appears in a sticky folder", true, {}, others_file("ALA.vrl", 0664),
+         2, "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n", nullptr},
+        {"a file appears under the name: the new one keeps what it had", false, {}, others_file("ALA.lib", 0640), 0,
+         "",
+         [](const std::string& lib) {
+             struct stat st {};
+             ASSERT_EQ(stat(lib.c_str(), &st), 0);
+             EXPECT_EQ(st.st_uid, kOtherUser);
+             EXPECT_EQ(st.st_gid, kOtherGroup);
+             EXPECT_EQ(st.st_mode & 07777, 0640u);
+         }},
+        {"the file the run found is gone: the new one is as any new file", false, {"ALA.lib"},
+         [](const std::string& folder) { fs::remove(folder + "/ALA.lib"); }, 0, "",
+         [](const std::string& lib) { EXPECT_EQ(mode_of(lib), 0644u); }},  // the run's umask is 022
+    };
+    const UnprivilegedRun in_other_group({kOtherGroup});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        const std::string folder = scratch.path() + "/work";
+        fs::create_directory(folder);
+        chmod(folder.c_str(), c.sticky_and_unprivileged ? 01777 : 0755);
+        scratch.copy_data("cif/ALA.cif", "work/ALA.cif");
+        for (const std::string& f : c.old_files) chmod(scratch.write("work/" + f, "old " + f + "\n").c_str(), 0600);
+        const std::string err = scratch.path() + "/err";
+
+        const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(flock(lock, LOCK_EX), 0);
+        const std::string program = c.sticky_and_unprivileged ? in_other_group.program() : VARNEX_BINARY;
+        const pid_t run = strace_testing::start_process({program, "-aa", "ALA.cif"}, folder, [&] {
+            umask(022);
+            const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+            if (c.sticky_and_unprivileged) in_other_group.become_user();
+        });
+        const bool waits = strace_testing::wait_until([&] { return strace_testing::system_call_of(run).number == SYS_flock; });
+        EXPECT_TRUE(waits) << "the run never waited at the folder lock";
+        if (waits) c.meanwhile(folder);
+        // As the other run left it: the hidden file of the waiting run is
+        // not part of it.
+        std::map<std::string, std::string> left_by_the_other_run = folder_state(folder);
+        for (auto it = left_by_the_other_run.begin(); it != left_by_the_other_run.end();)
+            it = it->first.rfind(".varnex-", 0) == 0 ? left_by_the_other_run.erase(it) : std::next(it);
+        close(lock);
+        const int status = strace_testing::reap(run);
+
+        EXPECT_EQ(status, c.status) << read_file(err);
+        EXPECT_EQ(read_file(err), c.message);
+        if (c.status != 0) {
+            EXPECT_EQ(folder_state(folder), left_by_the_other_run);
+        }
+        if (c.check && status == 0) {
+            EXPECT_EQ(read_file(folder + "/ALA.lib").substr(0, 7), "REMARK ");
+            c.check(folder + "/ALA.lib");
+        }
     }
 }

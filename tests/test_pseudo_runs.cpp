@@ -460,7 +460,8 @@ TEST(PseudoRuns, NothingOfTheRunGoesOnOnceTheStartedProcessHasEnded) {
         });
         if (reached) {
             // What the first run handed on: the standard streams alone (the
-            // held run's own descriptors are those of the folder it locks),
+            // held run's own descriptors are those of the folder it locks
+            // and of its hidden files, open until they go in place),
             // no blocked signal and no ignored one that the test did not
             // ignore, besides those that the held run ignores itself while
             // it puts its files in place (SIGPIPE and SIGXFSZ).
@@ -469,8 +470,9 @@ TEST(PseudoRuns, NothingOfTheRunGoesOnOnceTheStartedProcessHasEnded) {
                 if (fd == "0" || fd == "1" || fd == "2") continue;
                 char target[4096] = {};
                 const ssize_t n = readlink(("/proc/" + held_pid + "/fd/" + fd).c_str(), target, sizeof target - 1);
-                EXPECT_EQ(std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0), dir.path())
-                    << "descriptor " << fd;
+                const std::string file(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+                EXPECT_TRUE(file == dir.path() || file.rfind(dir.path() + "/.varnex-", 0) == 0)
+                    << "descriptor " << fd << ": " << file;
             }
             EXPECT_EQ(status_field(held_pid, "SigBlk"), "0000000000000000");
             const unsigned long own = (1ul << (SIGPIPE - 1)) | (1ul << (SIGXFSZ - 1));

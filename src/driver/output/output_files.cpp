@@ -175,23 +175,52 @@ private:
     bool changed_[N] = {};
 };
 
-// A fresh empty hidden file in the folder, open for writing. Its name goes
-// into `record` in the same step as the file is made, with the ending
-// signals held, so that an undo always knows it. -1, with errno set, when
-// no file can be made.
-int create_hidden_file(const std::string& folder, std::string& record) {
-    std::string name = folder + kHiddenPrefix + "XXXXXX";
-    const SignalHold hold;
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) record = std::move(name);
-    return fd;
+// A fresh empty hidden file in the folder, open for writing, made with the
+// mode given as any program makes a file (the umask, or the folder's default
+// ACL, applies). Its name goes into `record` in the same step as the file is
+// made, with the ending signals held, so that an undo always knows it. -1,
+// with errno set, when no file can be made.
+int create_hidden_file(const std::string& folder, mode_t mode, std::string& record) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        std::string name = folder + kHiddenPrefix + random_chars();
+        const SignalHold hold;
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            record = std::move(name);
+            return fd;
+        }
+        error = errno;
+    }
+    errno = error;
+    return -1;
 }
 
-mode_t new_file_mode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
+// The mode of a hidden file that is to get an old file's attributes: no one
+// else may open it meanwhile, whatever the umask or the folder's default ACL
+// would give.
+constexpr mode_t kPrivateMode = 0600;
+// The mode of a hidden file that is a new output: what any program that
+// makes a file of that name (`touch`, a shell redirection) gives it.
+constexpr mode_t kNewFileMode = 0666;
+
+// A descriptor that is closed when it goes, unless it was closed before.
+struct Descriptor {
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    // On the way out of a failed step: the file is dropped, and what its
+    // closing says does not matter.
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    int close() {
+        const int result = ::close(fd);
+        fd = -1;
+        return result;
+    }
+    int fd;
+};
 
 // Locks on the output folders, so that runs writing the same names put
 // their files in place one after the other. Every run locks the folder
@@ -264,10 +293,15 @@ private:
 struct Slot {
     OutputPlan plan;
     std::string temp;    // the new content, complete or being written, not yet in place
+    int temp_fd = -1;    // File: the hidden file of the new content, open until its rename
+    bool private_temp = false;  // that file was made private, to get the attributes of the file it replaces
     std::string backup;  // a hidden link to (or copy of) the old file, kept until every output is in place
     bool placed = false;  // the new content stands under the name (a stale file: it is gone)
     dev_t new_dev = 0;    // the new file, to know it again when it has to go
     ino_t new_ino = 0;
+    // Stale: looked at again under the locks. Not where the run found no
+    // file to remove and its folder stays unlocked.
+    bool look_again = true;
 };
 
 class Installation;
@@ -316,10 +350,15 @@ private:
         active_installation.store(nullptr);
     }
     void write_temporaries();
+    void write_temporary(Slot& s, bool private_file);
     void write_streams();
     void place();
+    void place_file(Slot& s);
+    void remove_stale(Slot& s);
     void finish();
     bool keep_old(Slot& s);
+    void keep_old_as_copy(Slot& s);
+    void close_temporaries() noexcept;
     void undo(bool in_handler) noexcept;
 
     std::vector<Slot> slots_;
@@ -370,18 +409,24 @@ std::exception_ptr Installation::run() noexcept {
     // the report may block (a pipe that nobody reads) or fail.
     const SignalHold hold;
     if (failure) undo(false);
+    close_temporaries();
     locks_.release();
     stop_catching_ending_signals();
     return failure;
 }
 
 void Installation::open_folders() {
-    for (const Slot& s : slots_) {
+    for (Slot& s : slots_) {
         const OutputPlan& p = s.plan;
         if (p.kind != OutputKind::File && p.kind != OutputKind::Stale) continue;
-        // A run that cannot write the folder of a file to remove removes
-        // nothing there: it needs no lock on it.
-        if (p.kind == OutputKind::Stale && !p.old.exists && access(p.folder.c_str(), W_OK | X_OK) != 0) continue;
+        if (p.kind == OutputKind::Stale && !p.old.exists) {
+            // No file to remove was found. A folder that the run cannot
+            // write, or cannot open to lock (a drop box that it may write
+            // but not read), is left alone: the run writes nothing there,
+            // and does not look there again.
+            s.look_again = access(p.folder.c_str(), W_OK | X_OK) == 0 && locks_.open_folder(p.folder);
+            continue;
+        }
         if (!locks_.open_folder(p.folder))
             cannot(p, "its folder " + p.folder + " cannot be locked against other runs (" + std::strerror(errno) + ")");
     }
@@ -401,22 +446,24 @@ void Installation::catch_signals() {
 }
 
 void Installation::write_temporaries() {
-    const mode_t fresh_mode = new_file_mode();
-    for (Slot& s : slots_) {
-        const OutputPlan& p = s.plan;
-        if (p.kind != OutputKind::File) continue;
-        const int fd = create_hidden_file(p.folder, s.temp);
-        if (fd < 0) cannot(p, std::strerror(errno));
-        int error = write_all(fd, p.text->data(), p.text->size()) ? 0 : errno;
-        // A replaced file keeps what it had: owner, group, ACL, permissions.
-        if (error == 0) error = p.old.exists ? give_old_attributes(fd, p.old) : (fchmod(fd, fresh_mode) == 0 ? 0 : errno);
-        struct stat st {};
-        if (error == 0 && fstat(fd, &st) != 0) error = errno;
-        if (close(fd) != 0 && error == 0) error = errno;
-        if (error != 0) cannot(p, std::strerror(error));
-        s.new_dev = st.st_dev;
-        s.new_ino = st.st_ino;
-    }
+    // A file that replaces one is made private: it gets the old file's
+    // attributes under the lock. Any other is made as any new file is.
+    for (Slot& s : slots_)
+        if (s.plan.kind == OutputKind::File) write_temporary(s, s.plan.old.exists);
+}
+
+// Writes the new content of the slot into a fresh hidden file, which stays
+// open until it goes in place.
+void Installation::write_temporary(Slot& s, bool private_file) {
+    const OutputPlan& p = s.plan;
+    s.temp_fd = create_hidden_file(p.folder, private_file ? kPrivateMode : kNewFileMode, s.temp);
+    if (s.temp_fd < 0) cannot(p, std::strerror(errno));
+    s.private_temp = private_file;
+    if (!write_all(s.temp_fd, p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
+    struct stat st;
+    if (fstat(s.temp_fd, &st) != 0) cannot(p, std::strerror(errno));
+    s.new_dev = st.st_dev;
+    s.new_ino = st.st_ino;
 }
 
 void Installation::write_streams() {
@@ -440,69 +487,149 @@ void Installation::write_streams() {
     }
 }
 
-// Keeps the old file of the slot under a hidden name while the new one goes
-// in place: a hard link, or, on a file system without them, a copy. False
-// when there is no old file (any more).
+// Keeps the old file of the slot (its plan's old file, checked) under a
+// hidden name while the new one goes in place: a hard link, or, on a file
+// system without them, a copy. What is kept is what stood under the name
+// at that moment: should that not be the file checked (a program that
+// takes no lock changed it meanwhile), it is checked too, and it becomes the
+// plan's old file, with its access ACL. False when there is no old file
+// (any more).
 bool Installation::keep_old(Slot& s) {
-    const OutputPlan& p = s.plan;
+    OutputPlan& p = s.plan;
     int link_error = EEXIST;
     for (int attempt = 0; attempt < 100 && link_error == EEXIST; ++attempt) {
         std::string name = p.folder + kHiddenPrefix + random_chars();
         const SignalHold hold;
         if (link(p.path.c_str(), name.c_str()) == 0) {
             s.backup = std::move(name);
-            return true;
+            link_error = 0;
+        } else {
+            link_error = errno;
         }
-        link_error = errno;
     }
     if (link_error == ENOENT) return false;
-    if (link_error != EPERM && link_error != EOPNOTSUPP && link_error != EMLINK && link_error != ENOSYS)
-        cannot(p, std::string("cannot keep the old file (") + std::strerror(link_error) + ")");
+    if (link_error == EPERM || link_error == EOPNOTSUPP || link_error == EMLINK || link_error == ENOSYS) {
+        keep_old_as_copy(s);
+        return s.plan.old.exists;
+    }
+    if (link_error != 0) cannot(p, std::string("cannot keep the old file (") + std::strerror(link_error) + ")");
 
-    // The copy: the same content, permissions, owner and ACL under a hidden
-    // name.
-    const int in = open(p.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        if (errno == ENOENT) return false;
-        cannot(p, std::string("cannot keep a copy of the old file (") + std::strerror(errno) + ")");
+    struct stat kept;
+    if (lstat(s.backup.c_str(), &kept) != 0) cannot(p, std::string("cannot keep the old file (") + std::strerror(errno) + ")");
+    if (kept.st_dev != p.old.st.st_dev || kept.st_ino != p.old.st.st_ino) check_sticky_rule(p, kept);
+    p.old.st = kept;
+    // The new file of an output gets the ACL; a link keeps it by itself.
+    if (p.kind == OutputKind::File && S_ISREG(kept.st_mode)) {
+        if (const int error = read_access_acl(s.backup, p.old.acl))
+            cannot(p, std::string("its access ACL cannot be read (") + std::strerror(error) + ")");
     }
-    const int out = create_hidden_file(p.folder, s.backup);
-    int error = out < 0 ? errno : 0;
-    OldFile old = p.old;
-    if (error == 0 && fstat(in, &old.st) != 0) error = errno;
-    char buffer[65536];
-    while (error == 0) {
-        const ssize_t got = read_some(in, buffer, sizeof buffer);
-        if (got < 0) error = errno;
-        if (got <= 0) break;
-        if (!write_all(out, buffer, static_cast<std::size_t>(got))) error = errno;
-    }
-    if (error == 0) error = give_old_attributes(out, old);
-    close(in);
-    if (out >= 0 && close(out) != 0 && error == 0) error = errno;
-    if (error != 0) cannot(p, std::string("cannot keep a copy of the old file (") + std::strerror(error) + ")");
     return true;
+}
+
+// The copy: the same content, permissions, owner and ACL under a hidden
+// name, made from the file open under the name. The plan's old file is then
+// the file copied, or none where there is none any more.
+void Installation::keep_old_as_copy(Slot& s) {
+    OutputPlan& p = s.plan;
+    const auto failed = [&p](int error) {
+        cannot(p, std::string("cannot keep a copy of the old file (") + std::strerror(error) + ")");
+    };
+    Descriptor in(open(p.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.fd < 0) {
+        if (errno == ENOENT) {
+            p.old = OldFile();
+            return;
+        }
+        failed(errno);
+    }
+    OldFile old;
+    old.exists = true;
+    if (fstat(in.fd, &old.st) != 0) failed(errno);
+    if (old.st.st_dev != p.old.st.st_dev || old.st.st_ino != p.old.st.st_ino) check_sticky_rule(p, old.st);
+    if (const int error = read_access_acl(in.fd, old.acl))
+        cannot(p, std::string("its access ACL cannot be read (") + std::strerror(error) + ")");
+    Descriptor out(create_hidden_file(p.folder, kPrivateMode, s.backup));
+    if (out.fd < 0) failed(errno);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read_some(in.fd, buffer, sizeof buffer);
+        if (got < 0) failed(errno);
+        if (got == 0) break;
+        if (!write_all(out.fd, buffer, static_cast<std::size_t>(got))) failed(errno);
+    }
+    const std::string why = give_old_attributes(out.fd, old);
+    if (!why.empty()) cannot(p, "cannot keep a copy of the old file: " + why);
+    if (out.close() != 0) failed(errno);
+    p.old = std::move(old);
 }
 
 void Installation::place() {
     locks_.take();
     for (Slot& s : slots_) {
-        if (s.plan.kind == OutputKind::File) {
-            // The name holds the old file until the rename gives it the new
-            // one, in one step; the hidden link keeps the old one meanwhile.
-            keep_old(s);
+        if (s.plan.kind == OutputKind::File) place_file(s);
+        if (s.plan.kind == OutputKind::Stale && s.look_again) remove_stale(s);
+    }
+}
+
+// Under the lock: the file that stands under the name now is the one
+// replaced, whatever the plan found, and the new file gets what it had.
+void Installation::place_file(Slot& s) {
+    OutputPlan& p = s.plan;
+    struct stat st;
+    p.old = OldFile();
+    if (lstat(p.path.c_str(), &st) == 0) {
+        check_sticky_rule(p, st);
+        p.old.exists = true;
+        p.old.st = st;
+    } else if (errno != ENOENT) {
+        cannot(p, std::strerror(errno));
+    }
+    // The name holds the old file until the rename gives it the new one, in
+    // one step; the hidden link keeps the old one meanwhile.
+    if (p.old.exists && !keep_old(s)) p.old = OldFile();
+    if (p.old.exists && S_ISREG(p.old.st.st_mode)) {
+        const std::string why = give_old_attributes(s.temp_fd, p.old);
+        if (!why.empty()) cannot(p, why);
+    } else if (s.private_temp) {
+        // The file that the plan found is gone: the new file is made again,
+        // as any new file.
+        close(s.temp_fd);  // the file is dropped: what its closing says does not matter
+        s.temp_fd = -1;
+        {
             const SignalHold hold;
-            if (rename(s.temp.c_str(), s.plan.path.c_str()) != 0) cannot(s.plan, std::strerror(errno));
+            if (unlink(s.temp.c_str()) != 0) cannot(p, std::strerror(errno));
             s.temp.clear();
-            s.placed = true;
-        } else if (s.plan.kind == OutputKind::Stale) {
-            // Looked at again under the lock: another run may have put its
-            // macro there since the check, or taken the file away.
-            if (!find_file_to_remove(s.plan) || !keep_old(s)) continue;
-            const SignalHold hold;
-            if (unlink(s.plan.path.c_str()) != 0) cannot(s.plan, std::strerror(errno));
-            s.placed = true;
         }
+        write_temporary(s, false);
+    }
+    // A write that the file system reports only as the file closes fails
+    // the run before the file goes in place.
+    const int closed = close(s.temp_fd);
+    s.temp_fd = -1;
+    if (closed != 0) cannot(p, std::strerror(errno));
+    const SignalHold hold;
+    if (rename(s.temp.c_str(), p.path.c_str()) != 0) cannot(p, std::strerror(errno));
+    s.temp.clear();
+    s.placed = true;
+}
+
+// Under the lock: the file to remove is looked at again, since another run
+// may have put its macro there since the check, or taken the file away.
+void Installation::remove_stale(Slot& s) {
+    if (!find_file_to_remove(s.plan)) return;
+    check_sticky_rule(s.plan, s.plan.old.st);
+    if (!keep_old(s)) return;
+    const SignalHold hold;
+    if (unlink(s.plan.path.c_str()) != 0) cannot(s.plan, std::strerror(errno));
+    s.placed = true;
+}
+
+// The hidden files of the new contents that are still open; their records
+// stay, for the undo.
+void Installation::close_temporaries() noexcept {
+    for (Slot& s : slots_) {
+        if (s.temp_fd >= 0) close(s.temp_fd);
+        s.temp_fd = -1;
     }
 }
 

@@ -10,6 +10,15 @@
 // hidden temporary file behind, never a missing or partial output. Runs that
 // write the same names at the same time put their files in place one after
 // the other, so the files of one name pair always come from one run.
+//
+// What stands under a name when the run holds the lock on its folder is what
+// the run replaces or removes, whatever the plan found there: it is checked
+// then against the sticky bit of the folder (before the run makes a hidden
+// link to it, which it could not take away again), and the new file gets
+// its attributes from it. A new file that replaces none is made as any new
+// file of that name (mode 0666 under the umask or the folder's default
+// ACL); one that replaces a file is made private and gets that file's
+// owner, group, access ACL (or none) and permissions, or the run fails.
 #pragma once
 
 #include <string>
@@ -30,9 +39,14 @@ struct StaleFile {
 // or not at all, and returns for each stale file whether there was one to
 // remove. A file that cannot be written or removed (a folder that is not
 // writable, or that cannot be opened to lock it against other runs, a
-// write-protected or missing folder, a file that is a folder, a full disk, a
-// pipe without a reader) ends the run as a failure of the output layer,
-// reported once every folder is as it was and no lock is held.
+// write-protected or missing folder, a file that is a folder, a file that
+// the sticky bit keeps for another user, attributes of the replaced file
+// that the new one cannot be given, a full disk, a pipe without a reader)
+// ends the run as a failure of the output layer, reported once every folder
+// is as it was and no lock is held. A stale file that is not there when the
+// run looks before writing anything, in a folder that the run cannot write
+// or cannot open to lock (a drop box), is not looked for again: that folder
+// stays unlocked and untouched.
 //
 // What a name leads to decides how it is written (see plan_output): a
 // symbolic link gives the file it points to the new content (also when that

@@ -1,11 +1,15 @@
 #include "driver/output/output_plan.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "driver/free_format.h"
 #include "driver/output/path_names.h"
@@ -36,31 +40,44 @@ bool open_for_writing(int fd) {
     return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
 }
 
-// The access ACL of a file; empty when it has none, or its file system
-// keeps none.
-std::string access_acl(const std::string& path) {
+// Reads an access ACL through `get` (a getxattr of the file with a buffer
+// and its size). "No ACL" and "no ACLs on this file system" read as none.
+template <typename Get>
+int read_acl(Get get, std::string& acl) {
+    acl.clear();
     for (;;) {
-        const ssize_t size = getxattr(path.c_str(), kAccessAcl, nullptr, 0);
-        if (size <= 0) return std::string();
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0) return errno == ENODATA || errno == EOPNOTSUPP ? 0 : errno;
         std::string value(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = getxattr(path.c_str(), kAccessAcl, value.data(), value.size());
+        const ssize_t got = get(value.data(), value.size());
         if (got >= 0) {
             value.resize(static_cast<std::size_t>(got));
-            return value;
+            acl = std::move(value);
+            return 0;
         }
-        if (errno != ERANGE) return std::string();  // ERANGE: it grew meanwhile
+        if (errno != ERANGE) return errno == ENODATA || errno == EOPNOTSUPP ? 0 : errno;  // ERANGE: it grew meanwhile
     }
 }
 
-// In a folder with the sticky bit (as /tmp) only the file's owner, the
-// folder's owner or a privileged user may replace or remove a file. The
-// rename would be refused only after the hidden files exist, and a hidden
-// link to another user's file could then not be taken away again.
-bool sticky_bit_keeps(const std::string& folder, const struct stat& file) {
-    const uid_t me = geteuid();
-    if (me == 0 || me == file.st_uid) return false;
-    struct stat dir;
-    return stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && dir.st_uid != me;
+// Whether the run has the capability in its effective set. Where the system
+// does not tell, the run counts as unprivileged: it then refuses what a
+// privileged run might do, and never tries what it may not.
+bool has_capability(int capability) {
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    return (data[capability / 32].effective >> (capability % 32) & 1u) != 0;
+}
+
+// Whether an ordinary user may give a file the group: the user's own group
+// or one of the groups the user is in.
+bool user_is_in_group(gid_t group) {
+    if (group == getegid()) return true;
+    const int count = getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 0));
+    const int got = groups.empty() ? 0 : getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
 }
 
 // The file under an output's name that the run replaces or removes: the run
@@ -68,7 +85,10 @@ bool sticky_bit_keeps(const std::string& folder, const struct stat& file) {
 void check_old_file(OutputPlan& plan, const struct stat& st) {
     // A write-protected file is not replaced, though the folder would allow it.
     if (access(plan.path.c_str(), W_OK) != 0) cannot(plan, std::strerror(errno));
-    if (sticky_bit_keeps(plan.folder, st)) cannot(plan, std::strerror(EPERM));
+    // Checked again under the folder lock, on what stands there then; here
+    // so that the run is refused before it writes anything where the file
+    // is there already.
+    check_sticky_rule(plan, st);
 }
 
 // The folder where the run makes, renames and removes files.
@@ -135,7 +155,6 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
     check_folder(plan);
     plan.old.exists = true;
     plan.old.st = st;
-    plan.old.acl = access_acl(plan.path);
     return plan;
 }
 
@@ -165,20 +184,49 @@ bool find_file_to_remove(OutputPlan& plan) {
     return true;
 }
 
-int give_old_attributes(int fd, const OldFile& old) {
-    // Keeping the owner and the group is a courtesy: where the run may not
-    // give them, the file is the run's, as any new file.
-    if (geteuid() == 0) {
-        if (fchown(fd, old.st.st_uid, old.st.st_gid) != 0) {
-        }
-    } else if (fchown(fd, static_cast<uid_t>(-1), old.st.st_gid) != 0) {
-        // An ordinary user may give a file only a group that the user is in.
+void check_sticky_rule(const OutputPlan& plan, const struct stat& file) {
+    // The rename or the removal would be refused only once the hidden files
+    // exist, and a hidden link to another user's file could then not be
+    // taken away again: the run is refused before it makes one.
+    const uid_t me = geteuid();
+    if (me == file.st_uid) return;
+    struct stat dir;
+    if (stat(plan.folder.c_str(), &dir) != 0) cannot(plan, std::strerror(errno));
+    if ((dir.st_mode & S_ISVTX) == 0 || dir.st_uid == me || has_capability(CAP_FOWNER)) return;
+    cannot(plan, std::strerror(EPERM));
+}
+
+int read_access_acl(const std::string& path, std::string& acl) {
+    return read_acl([&path](void* to, std::size_t n) { return lgetxattr(path.c_str(), kAccessAcl, to, n); }, acl);
+}
+
+int read_access_acl(int fd, std::string& acl) {
+    return read_acl([fd](void* to, std::size_t n) { return fgetxattr(fd, kAccessAcl, to, n); }, acl);
+}
+
+std::string give_old_attributes(int fd, const OldFile& old) {
+    const auto not_kept = [](const char* attribute) {
+        return std::string("its ") + attribute + " cannot be kept (" + std::strerror(errno) + ")";
+    };
+    // An ordinary user's run keeps the group only where the user may give
+    // it, and no other user's ownership: the file is the user's, as any new
+    // file. Whatever the run tries and cannot do fails it.
+    if (has_capability(CAP_CHOWN)) {
+        if (fchown(fd, old.st.st_uid, old.st.st_gid) != 0) return not_kept("owner and group");
+    } else if (user_is_in_group(old.st.st_gid) && fchown(fd, static_cast<uid_t>(-1), old.st.st_gid) != 0) {
+        return not_kept("group");
     }
     // The ACL holds the named users and groups; the permissions, set after
-    // it, give the owner, mask and others entries, the same as the ACL's.
-    if (!old.acl.empty() && fsetxattr(fd, kAccessAcl, old.acl.data(), old.acl.size(), 0) != 0) {
+    // it, give the owner, mask and others entries, the same as the ACL's. A
+    // file that had none gets none, though the default ACL of its folder
+    // gave the new file one.
+    if (!old.acl.empty()) {
+        if (fsetxattr(fd, kAccessAcl, old.acl.data(), old.acl.size(), 0) != 0) return not_kept("access ACL");
+    } else if (fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != EOPNOTSUPP) {
+        return not_kept("access ACL");
     }
-    return fchmod(fd, old.st.st_mode & 07777) == 0 ? 0 : errno;
+    if (fchmod(fd, old.st.st_mode & 07777) != 0) return not_kept("permissions");
+    return std::string();
 }
 
 }  // namespace varnex

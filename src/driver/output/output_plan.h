@@ -1,6 +1,10 @@
 // What each output of a run is, decided in one step before anything is
 // written: what its name leads to, how it is written, and the file it
-// replaces or removes, with that file's permissions, owner and access ACL.
+// replaces or removes as the run finds it then, for the checks that refuse
+// an output before anything is written. The file that is really replaced or
+// removed is the one that stands under the name once the folder is locked
+// (see output_files.cpp): it is checked again there, and the new file gets
+// its attributes from it.
 #pragma once
 
 #include <sys/stat.h>
@@ -17,11 +21,13 @@ enum class OutputKind {
     Stale,   // a file of an earlier run to remove
 };
 
-// The file that an output replaces or removes, as the run found it.
+// The file that an output replaces or removes.
 struct OldFile {
     bool exists = false;
     struct stat st {};
-    std::string acl;  // its access ACL (the value of system.posix_acl_access); empty when it has none
+    // Its access ACL (the value of system.posix_acl_access), empty when it
+    // has none; read when the run keeps the file, under the folder lock.
+    std::string acl;
 };
 
 // One output of the run.
@@ -63,10 +69,29 @@ OutputPlan plan_removal(const std::string& name, const std::string& what);
 // plan; false when there is none to remove.
 bool find_file_to_remove(OutputPlan& plan);
 
-// Gives a file made for an output (open as fd) what the old file had: its
-// owner and group where the run may set them, its access ACL and its
-// permissions, in that order, since a change of owner clears the set-id
-// bits. Returns 0, or the errno of the permissions that could not be set.
-int give_old_attributes(int fd, const OldFile& old);
+// In a folder with the sticky bit (as /tmp) only the file's owner, the
+// folder's owner or a privileged run (one with CAP_FOWNER in its effective
+// capabilities, whatever its user) may replace or remove a file: the system
+// refuses the rename or the removal otherwise. Throws OutputFailure
+// ("Operation not permitted") where the rule keeps `file`, an entry of the
+// plan's folder, from the run.
+void check_sticky_rule(const OutputPlan& plan, const struct stat& file);
+
+// Reads the access ACL of a file (by path, not following a last link; or
+// by descriptor) into `acl`: empty when it has none or its file system
+// keeps none. Returns 0, or the error that kept it from being read.
+int read_access_acl(const std::string& path, std::string& acl);
+int read_access_acl(int fd, std::string& acl);
+
+// Gives a file made for an output (open as fd) what the old file had, in
+// this order, since a change of owner clears the set-id bits: its owner and
+// group (a run with CAP_CHOWN in its effective capabilities), or else its
+// group where the user is in that group (an ordinary user may give no
+// other, and keeps no other user's ownership); exactly its access ACL (none
+// where it had none, though the folder's default ACL gave the new file
+// one); its permissions. Returns "" when all of it is kept, else what could
+// not be kept and why ("its access ACL cannot be kept (No space left on
+// device)"), for the message that ends the run.
+std::string give_old_attributes(int fd, const OldFile& old);
 
 }  // namespace varnex
