@@ -416,8 +416,13 @@ TEST(OutputFaults, EndingSignalEndsTheFirstProcessOfANamespaceToo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Folder folder;
+        // unshare of util-linux before 2.38 (Ubuntu 22.04) leaves SIGINT and
+        // SIGTERM ignored in the child it forks, and a signal ignored at the
+        // start stays ignored in the run; env gives both their default action
+        // back before the run starts, as the first process still.
         std::vector<std::string> words{"-f", "-qq", "-o", "/dev/null", "-e", std::string("inject=") + c.tamper,
-                                       "/usr/bin/unshare", "--pid", "--fork", VARNEX_BINARY, "-aa", "PRO.cif"};
+                                       "/usr/bin/unshare", "--pid", "--fork", "/usr/bin/env", "--default-signal=INT,TERM",
+                                       VARNEX_BINARY, "-aa", "PRO.cif"};
         const RunResult run = testing_support::run_varnex(words, folder.path(), [] {
             no_core();
             no_leak_check_under_strace();
