@@ -42,15 +42,12 @@ int capture_file() {
     return fd;
 }
 
-}  // namespace
-
-RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd,
-                     const std::function<void()>& in_child, const std::string& binary) {
+// Runs the program file `program` with the argument vector args (argument 0
+// included) in the folder cwd; see run_varnex.
+RunResult run_program(const std::string& program, std::vector<std::string> args, const std::string& cwd,
+                      const std::function<void()>& in_child) {
     int out_fd = capture_file();
     int err_fd = capture_file();
-    std::vector<std::string> args;
-    args.push_back(binary.empty() ? std::string(VARNEX_BINARY) : binary);
-    args.insert(args.end(), words.begin(), words.end());
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out_fd, 1);
@@ -60,7 +57,7 @@ RunResult run_varnex(const std::vector<std::string>& words, const std::string& c
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     int wstatus = 0;
@@ -76,14 +73,31 @@ RunResult run_varnex(const std::vector<std::string>& words, const std::string& c
     return r;
 }
 
+}  // namespace
+
+RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd,
+                     const std::function<void()>& in_child, const std::string& binary) {
+    std::vector<std::string> args{binary.empty() ? std::string(VARNEX_BINARY) : binary};
+    args.insert(args.end(), words.begin(), words.end());
+    return run_program(args.front(), args, cwd, in_child);
+}
+
+RunResult run_varnex_as(const std::string& argument0, const std::vector<std::string>& words, const std::string& cwd,
+                        const std::function<void()>& in_child) {
+    std::vector<std::string> args{argument0};
+    args.insert(args.end(), words.begin(), words.end());
+    return run_program(VARNEX_BINARY, args, cwd, in_child);
+}
+
 RunResult run_inprocess(const std::vector<std::string>& words) {
-    // A self-restart replaces the process with the program named by
-    // argument 0: in-process it would replace the test. Argument 0 is a path
-    // under the built program, a regular file, so no program can be started
-    // by it, and a run that restarts ends with that failure (status 2, a
-    // message on standard error) instead. The run's standard output and
-    // error are caught at the file descriptors.
-    std::vector<std::string> args{std::string(VARNEX_BINARY) + "/in-process"};
+    // A self-restart replaces the process with the running program file: in
+    // the test's process that is the test program. The program the run is
+    // given to restart is a path under the built program, a regular file, so
+    // nothing can be started by it, and a run that restarts ends with that
+    // failure (status 2, a message on standard error) instead. The run's
+    // standard output and error are caught at the file descriptors.
+    const std::string no_program = std::string(VARNEX_BINARY) + "/in-process";
+    std::vector<std::string> args{no_program};
     args.insert(args.end(), words.begin(), words.end());
     int out_fd = capture_file();
     int err_fd = capture_file();
@@ -95,7 +109,7 @@ RunResult run_inprocess(const std::vector<std::string>& words) {
     dup2(out_fd, 1);
     dup2(err_fd, 2);
     RunResult r;
-    r.status = varnex::run(args);
+    r.status = varnex::run(args, no_program);
     std::cout.flush();
     std::cerr.flush();
     std::fflush(stdout);

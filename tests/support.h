@@ -34,8 +34,15 @@ struct RunResult {
 RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd = "",
                      const std::function<void()>& in_child = {}, const std::string& binary = "");
 
+// Runs the built varnex as run_varnex does, but started by the name
+// argument0 (the word that a shell or a launcher passes as argument 0),
+// whatever file that names.
+RunResult run_varnex_as(const std::string& argument0, const std::vector<std::string>& words,
+                        const std::string& cwd = "", const std::function<void()>& in_child = {});
+
 // Runs the main program in-process with captured standard output. A run
-// that would restart itself cannot (see run_inprocess): it ends with status 2.
+// that would restart itself cannot (the program it is given to restart
+// cannot be started): it ends with status 2.
 RunResult run_inprocess(const std::vector<std::string>& words);
 
 // Catches the program's standard output and standard error while it lives.
