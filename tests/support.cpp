@@ -1,11 +1,14 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <grp.h>
 #include <fstream>
 #include <initializer_list>
@@ -42,6 +45,25 @@ int capture_file() {
     return fd;
 }
 
+// The processes that descend from pid: its children, theirs, and so on.
+std::vector<pid_t> descendants(pid_t pid) {
+    std::vector<pid_t> found;
+    std::vector<pid_t> to_visit{pid};
+    while (!to_visit.empty()) {
+        const std::string tasks = "/proc/" + std::to_string(to_visit.back()) + "/task";
+        to_visit.pop_back();
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(tasks, ec), end; !ec && it != end; it.increment(ec)) {
+            std::ifstream children(it->path() / "children");
+            for (long child; children >> child;) {
+                found.push_back(static_cast<pid_t>(child));
+                to_visit.push_back(static_cast<pid_t>(child));
+            }
+        }
+    }
+    return found;
+}
+
 // Runs the program file `program` with the argument vector args (argument 0
 // included) in the folder cwd; see run_varnex.
 RunResult run_program(const std::string& program, std::vector<std::string> args, const std::string& cwd,
@@ -60,9 +82,8 @@ RunResult run_program(const std::string& program, std::vector<std::string> args,
         execv(program.c_str(), argv.data());
         _exit(127);
     }
-    int wstatus = 0;
     struct rusage usage {};
-    wait4(pid, &wstatus, 0, &usage);
+    const int wstatus = wait_for_child(pid, kRunLimit, &usage);
     RunResult r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     r.out = slurp_fd(out_fd);
@@ -74,6 +95,33 @@ RunResult run_program(const std::string& program, std::vector<std::string> args,
 }
 
 }  // namespace
+
+int wait_for_child(pid_t pid, std::chrono::seconds limit, struct rusage* usage) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    // Short runs end within milliseconds; the pause between looks grows so
+    // that a long one costs few of them.
+    auto pause = std::chrono::microseconds(100);
+    int status = 0;
+    for (;;) {
+        const pid_t got = wait4(pid, &status, WNOHANG, usage);
+        if (got == pid) return status;
+        if (got < 0 && errno != EINTR) {
+            ADD_FAILURE() << "cannot wait for process " << pid << ": " << std::strerror(errno);
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() > give_up) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    }
+    ADD_FAILURE() << "process " << pid << " did not end within " << limit.count()
+                  << " seconds: the test killed it and every process it started";
+    // All at once, found before any goes: a process whose parent has gone
+    // is no longer found under it.
+    for (const pid_t p : descendants(pid)) kill(p, SIGKILL);
+    kill(pid, SIGKILL);
+    wait4(pid, &status, 0, usage);
+    return status;
+}
 
 RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd,
                      const std::function<void()>& in_child, const std::string& binary) {

@@ -3,8 +3,10 @@
 // scratch folders and small mmCIF texts.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -27,10 +29,21 @@ struct RunResult {
     long peak_kib = 0;  // the most memory the process held at any time
 };
 
+// The longest a test waits for a process that it started to end: far
+// beyond any run of the suite, so that only a run that hangs reaches it.
+constexpr std::chrono::seconds kRunLimit{120};
+
+// Waits for the child pid to end and returns its wait status (with the
+// resources it used in *usage, when given). A child that has not ended
+// within `limit` fails the test: it is killed, with every process that
+// descends from it (strace's tracee outlives a killed strace), and reaped.
+int wait_for_child(pid_t pid, std::chrono::seconds limit = kRunLimit, struct rusage* usage = nullptr);
+
 // Runs the built varnex with the given words (argument 0 is added) in the
 // folder cwd (the current folder when empty). in_child, when given, runs in
 // the new process just before the program starts (to set a resource limit,
-// say); the program's path is then `binary` when that is given.
+// say); the program's path is then `binary` when that is given. A run that
+// does not end within kRunLimit fails the test (see wait_for_child).
 RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd = "",
                      const std::function<void()>& in_child = {}, const std::string& binary = "");
 

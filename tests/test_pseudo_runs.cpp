@@ -537,8 +537,14 @@ TEST(PseudoRuns, NothingOfTheRunGoesOnOnceTheStartedProcessHasEnded) {
             kill(-pid, SIGKILL);
         }
         ASSERT_EQ(kill(pid, reached ? sig : SIGKILL), 0);
+        // A run that goes on despite the signal (one that blocks it, say)
+        // fails the test, ended with its whole group, instead of hanging it.
         int wstatus = 0;
-        ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+        const bool ended = strace_testing::wait_until([&] { return waitpid(pid, &wstatus, WNOHANG) == pid; });
+        if (!ended) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+        }
         const std::vector<std::string> at_end = folder_contents(dir.path());
         ASSERT_TRUE(flock(lock, LOCK_UN) == 0 && close(lock) == 0);
         const bool all_ended = strace_testing::wait_until([&] {
@@ -553,6 +559,8 @@ TEST(PseudoRuns, NothingOfTheRunGoesOnOnceTheStartedProcessHasEnded) {
         std::fclose(out);
 
         ASSERT_TRUE(reached) << "no process of the run came to the folder lock\n" << printed;
+        ASSERT_TRUE(ended) << "the run did not end on " << strsignal(sig)
+                           << " within a minute: the test killed it\n" << printed;
         EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
         EXPECT_EQ(count_of(printed, "The program is restarted with"), 1u) << printed;
         EXPECT_TRUE(all_ended) << "a process of the run is left";
