@@ -329,6 +329,11 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
+std::string last_line(const std::string& text) {
+    const std::vector<std::string> lines = split_lines(text);
+    return lines.empty() ? "(no line)" : lines.back();
+}
+
 std::size_t count_of(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;

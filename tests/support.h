@@ -156,6 +156,10 @@ void closed_pipe_output(bool and_error);
 // reader that never opens the pipe fails the test instead of hanging it.
 std::thread fifo_writer(const std::string& fifo, std::string text);
 std::vector<std::string> split_lines(const std::string& text);
+// The last line of text without its line end; "(no line)" when text has
+// none, so that a comparison with it fails cleanly on a run that printed
+// nothing.
+std::string last_line(const std::string& text);
 
 // How often what occurs in text, overlapping occurrences included.
 std::size_t count_of(const std::string& text, const std::string& what);

@@ -549,7 +549,7 @@ TEST(ReadmeStatements, HiddenFilesAndStreamsUnderInjectedFaults) {
          nullptr,
          0,
          [&](const std::string& folder, const RunResult& r) {
-             EXPECT_EQ(split_lines(r.out).back(), " VORLA library file PRO.lib written.");
+             EXPECT_EQ(testing_support::last_line(r.out), " VORLA library file PRO.lib written.");
              EXPECT_EQ(read_file(folder + "/PRO.lib"), entry);
              // The hidden file that holds text.
              auto kept = [&](const std::string& text) {
