@@ -194,10 +194,11 @@ inline std::vector<pid_t> group_members(pid_t group) {
 }
 
 // The exit status of a process as a shell gives it (128 + a signal that
-// ended it).
+// ended it), -1 when it cannot be waited for. One that does not end within
+// testing_support::kRunLimit fails the test and is killed.
 inline int reap(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
+    const int status = testing_support::wait_for_child(pid);
+    if (status == -1) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

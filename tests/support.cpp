@@ -1,12 +1,15 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <grp.h>
 #include <fstream>
 #include <initializer_list>
@@ -44,15 +47,31 @@ int capture_file() {
     return fd;
 }
 
-}  // namespace
+// The processes that descend from pid: its children, theirs, and so on.
+std::vector<pid_t> descendants(pid_t pid) {
+    std::vector<pid_t> found;
+    std::vector<pid_t> to_visit{pid};
+    while (!to_visit.empty()) {
+        const std::string tasks = "/proc/" + std::to_string(to_visit.back()) + "/task";
+        to_visit.pop_back();
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(tasks, ec), end; !ec && it != end; it.increment(ec)) {
+            std::ifstream children(it->path() / "children");
+            for (long child; children >> child;) {
+                found.push_back(static_cast<pid_t>(child));
+                to_visit.push_back(static_cast<pid_t>(child));
+            }
+        }
+    }
+    return found;
+}
 
-RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd,
-                     const std::function<void()>& in_child, const std::string& binary) {
+// Runs the program file `program` with the argument vector args (argument 0
+// included) in the folder cwd; see run_varnex.
+RunResult run_program(const std::string& program, std::vector<std::string> args, const std::string& cwd,
+                      const std::function<void()>& in_child) {
     int out_fd = capture_file();
     int err_fd = capture_file();
-    std::vector<std::string> args;
-    args.push_back(binary.empty() ? std::string(VARNEX_BINARY) : binary);
-    args.insert(args.end(), words.begin(), words.end());
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out_fd, 1);
@@ -62,12 +81,11 @@ RunResult run_varnex(const std::vector<std::string>& words, const std::string& c
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
-    int wstatus = 0;
     struct rusage usage {};
-    wait4(pid, &wstatus, 0, &usage);
+    const int wstatus = wait_for_child(pid, kRunLimit, &usage);
     RunResult r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     r.out = slurp_fd(out_fd);
@@ -78,14 +96,58 @@ RunResult run_varnex(const std::vector<std::string>& words, const std::string& c
     return r;
 }
 
+}  // namespace
+
+int wait_for_child(pid_t pid, std::chrono::seconds limit, struct rusage* usage) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    // Short runs end within milliseconds; the pause between looks grows so
+    // that a long one costs few of them.
+    auto pause = std::chrono::microseconds(100);
+    int status = 0;
+    for (;;) {
+        const pid_t got = wait4(pid, &status, WNOHANG, usage);
+        if (got == pid) return status;
+        if (got < 0 && errno != EINTR) {
+            ADD_FAILURE() << "cannot wait for process " << pid << ": " << std::strerror(errno);
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() > give_up) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    }
+    ADD_FAILURE() << "process " << pid << " did not end within " << limit.count()
+                  << " seconds: the test killed it and every process it started";
+    // All at once, found before any goes: a process whose parent has gone
+    // is no longer found under it.
+    for (const pid_t p : descendants(pid)) kill(p, SIGKILL);
+    kill(pid, SIGKILL);
+    wait4(pid, &status, 0, usage);
+    return status;
+}
+
+RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd,
+                     const std::function<void()>& in_child, const std::string& binary) {
+    std::vector<std::string> args{binary.empty() ? std::string(VARNEX_BINARY) : binary};
+    args.insert(args.end(), words.begin(), words.end());
+    return run_program(args.front(), args, cwd, in_child);
+}
+
+RunResult run_varnex_as(const std::string& argument0, const std::vector<std::string>& words, const std::string& cwd,
+                        const std::function<void()>& in_child) {
+    std::vector<std::string> args{argument0};
+    args.insert(args.end(), words.begin(), words.end());
+    return run_program(VARNEX_BINARY, args, cwd, in_child);
+}
+
 RunResult run_inprocess(const std::vector<std::string>& words) {
-    // A self-restart replaces the process with the program named by
-    // argument 0: in-process it would replace the test. Argument 0 is a path
-    // under the built program, a regular file, so no program can be started
-    // by it, and a run that restarts ends with that failure (status 2, a
-    // message on standard error) instead. The run's standard output and
-    // error are caught at the file descriptors.
-    std::vector<std::string> args{std::string(VARNEX_BINARY) + "/in-process"};
+    // A self-restart replaces the process with the running program file: in
+    // the test's process that is the test program. The program the run is
+    // given to restart is a path under the built program, a regular file, so
+    // nothing can be started by it, and a run that restarts ends with that
+    // failure (status 2, a message on standard error) instead. The run's
+    // standard output and error are caught at the file descriptors.
+    const std::string no_program = std::string(VARNEX_BINARY) + "/in-process";
+    std::vector<std::string> args{no_program};
     args.insert(args.end(), words.begin(), words.end());
     int out_fd = capture_file();
     int err_fd = capture_file();
@@ -97,7 +159,7 @@ RunResult run_inprocess(const std::vector<std::string>& words) {
     dup2(out_fd, 1);
     dup2(err_fd, 2);
     RunResult r;
-    r.status = varnex::run(args);
+    r.status = varnex::run(args, no_program);
     std::cout.flush();
     std::cerr.flush();
     std::fflush(stdout);
@@ -292,6 +354,11 @@ std::vector<std::string> split_lines(const std::string& text) {
     std::string l;
     while (std::getline(in, l)) lines.push_back(l);
     return lines;
+}
+
+std::string last_line(const std::string& text) {
+    const std::vector<std::string> lines = split_lines(text);
+    return lines.empty() ? "(no line)" : lines.back();
 }
 
 std::size_t count_of(const std::string& text, const std::string& what) {

@@ -3,8 +3,10 @@
 // scratch folders and small mmCIF texts.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,15 +31,33 @@ struct RunResult {
     long peak_kib = 0;  // the most memory the process held at any time
 };
 
+// The longest a test waits for a process that it started to end: far
+// beyond any run of the suite, so that only a run that hangs reaches it.
+constexpr std::chrono::seconds kRunLimit{120};
+
+// Waits for the child pid to end and returns its wait status (with the
+// resources it used in *usage, when given). A child that has not ended
+// within `limit` fails the test: it is killed, with every process that
+// descends from it (strace's tracee outlives a killed strace), and reaped.
+int wait_for_child(pid_t pid, std::chrono::seconds limit = kRunLimit, struct rusage* usage = nullptr);
+
 // Runs the built varnex with the given words (argument 0 is added) in the
 // folder cwd (the current folder when empty). in_child, when given, runs in
 // the new process just before the program starts (to set a resource limit,
-// say); the program's path is then `binary` when that is given.
+// say); the program's path is then `binary` when that is given. A run that
+// does not end within kRunLimit fails the test (see wait_for_child).
 RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd = "",
                      const std::function<void()>& in_child = {}, const std::string& binary = "");
 
+// Runs the built varnex as run_varnex does, but started by the name
+// argument0 (the word that a shell or a launcher passes as argument 0),
+// whatever file that names.
+RunResult run_varnex_as(const std::string& argument0, const std::vector<std::string>& words,
+                        const std::string& cwd = "", const std::function<void()>& in_child = {});
+
 // Runs the main program in-process with captured standard output. A run
-// that would restart itself cannot (see run_inprocess): it ends with status 2.
+// that would restart itself cannot (the program it is given to restart
+// cannot be started): it ends with status 2.
 RunResult run_inprocess(const std::vector<std::string>& words);
 
 // Catches the program's standard output and standard error while it lives.
@@ -161,6 +181,10 @@ void closed_pipe_output(bool and_error);
 // reader that never opens the pipe fails the test instead of hanging it.
 std::thread fifo_writer(const std::string& fifo, std::string text);
 std::vector<std::string> split_lines(const std::string& text);
+// The last line of text without its line end; "(no line)" when text has
+// none, so that a comparison with it fails cleanly on a run that printed
+// nothing.
+std::string last_line(const std::string& text);
 
 // How often what occurs in text, overlapping occurrences included.
 std::size_t count_of(const std::string& text, const std::string& what);

@@ -512,7 +512,7 @@ TEST(OutputsTogether, StaleMacroNameThatIsTheRunsOwnStreamOrALinkStays) {
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string messages = read_file(log);
         EXPECT_EQ(messages.substr(0, testing_support::banner().size()), testing_support::banner());
-        EXPECT_EQ(split_lines(messages).back(), " VORLA library file PRO.lib written.");
+        EXPECT_EQ(testing_support::last_line(messages), " VORLA library file PRO.lib written.");
         EXPECT_EQ(messages.find("Removed"), std::string::npos) << messages;
     }
     {
@@ -522,7 +522,7 @@ TEST(OutputsTogether, StaleMacroNameThatIsTheRunsOwnStreamOrALinkStays) {
         fs::create_symlink("ALA.cif", scratch.path() + "/ALA.vrl");
         const RunResult run = testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path());
         ASSERT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_EQ(split_lines(run.out).back(), " VORLA library file ALA.lib written.");
+        EXPECT_EQ(testing_support::last_line(run.out), " VORLA library file ALA.lib written.");
         EXPECT_TRUE(fs::is_symlink(scratch.path() + "/ALA.vrl"));
         EXPECT_EQ(read_file(scratch.path() + "/ALA.cif"), read_file(testing_support::data("cif/ALA.cif")));
     }

@@ -212,12 +212,10 @@ TEST(PseudoRuns, RestartKeepsTheOtherEndAndTheOutputNameAsTheUserAskedForThem) {
     }
 }
 
-TEST(PseudoRuns, ASecondRestartKeepsTheEndTheFirstOneSet) {
-    // 2,3-dimethylbutane: C2 carries the methyl carbons C1 and C5, C3 the
-    // methyl carbons C4 and C6. The default ends C1 and C6 put both groups on
-    // the backbone: the first restart moves the start to C2, the second the
-    // end to C3 and keeps the start at C2, and the entry is that of the run
-    // that names C2 and C3.
+// 2,3-dimethylbutane: C2 carries the methyl carbons C1 and C5, C3 the methyl
+// carbons C4 and C6. The default ends C1 and C6 put both groups on the
+// backbone, so that a run restarts twice.
+std::string dimethylbutane_cif() {
     using ordering_test::AtomRow;
     const std::vector<AtomRow> atoms = {
         {"C1", "C", 0.000f, 0.000f, 0.000f},     {"C2", "C", 1.530f, 0.000f, 0.000f},
@@ -234,8 +232,15 @@ TEST(PseudoRuns, ASecondRestartKeepsTheEndTheFirstOneSet) {
                                                  {"C3", "C6"}, {"C2", "H2"}, {"C3", "H3"}};
     for (const char* carbon : {"C1", "C4", "C5", "C6"})
         for (const char* k : {"1", "2", "3"}) bonds.push_back({carbon, "H" + std::string(carbon + 1) + k});
+    return ordering_test::mini_cif("DMB", atoms, bonds);
+}
+
+TEST(PseudoRuns, ASecondRestartKeepsTheEndTheFirstOneSet) {
+    // The first restart moves the start to C2, the second the end to C3 and
+    // keeps the start at C2, and the entry is that of the run that names C2
+    // and C3.
     ScratchDir dir;
-    dir.write("DMB.cif", ordering_test::mini_cif("DMB", atoms, bonds));
+    dir.write("DMB.cif", dimethylbutane_cif());
 
     for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{{}, {"-nc"}}) {
         SCOPED_TRACE(options.empty() ? "no option" : options.front());
@@ -365,23 +370,75 @@ TEST(PseudoRuns, TheNewRunsExitStatusEndsTheRun) {
     EXPECT_EQ(count_of(r.out, " VORLA library file "), 0u);
 }
 
-// A program that cannot be started again ends the run as a failure of the
-// input layer, with nothing written. The name the run was started by has no
-// slash, so the restart looks for it on the search path, where it is not.
-TEST(PseudoRuns, ARestartThatCannotStartTheProgramEndsTheRun) {
+// The restart runs the program file that is running, whatever name it was
+// started by: a launcher's word ("true", a program that would end the run at
+// once, writing nothing), or the program's own name, which the search path
+// leads to another program (an older installation, here one that leaves a
+// marker). The restart record prints that name, and the new run gets it as
+// its own argument 0, so that a second restart prints it again.
+TEST(PseudoRuns, TheRestartRunsTheRunningProgramWhateverNameItWasStartedBy) {
     ScratchDir dir;
     dir.copy_data("cif/LEU.cif", "LEU.cif");
-    ASSERT_EQ(symlink(VARNEX_BINARY, (dir.path() + "/varnex-here").c_str()), 0);
-    const std::string nowhere = dir.path() + "/no-such-folder";
-    const RunResult r = run_varnex({"-lba", "CD1", "LEU.cif"}, dir.path(),
-                                   [&nowhere] { setenv("PATH", nowhere.c_str(), 1); }, "varnex-here");
+    dir.write("DMB.cif", dimethylbutane_cif());
+    ScratchDir bin;
+    const std::string marker = bin.path() + "/the-other-program-ran";
+    const std::string other = bin.write("varnex", "#!/bin/sh\ntouch '" + marker + "'\n");
+    ASSERT_EQ(chmod(other.c_str(), 0755), 0);
+    const char* const path = std::getenv("PATH");
+    const std::string search_path = bin.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> restarts;  // each after the name and before " -recursive_counter N"
+        std::string entry;
+    };
+    const Case cases[] = {
+        {{"-lba", "CD1", "LEU.cif"}, {" -f LEU.cif -lba CG"}, "LEU.lib"},
+        {{"DMB.cif"}, {" -f DMB.cif -fba C2", " -f DMB.cif -lba C3 -fba C2"}, "DMB.lib"},
+    };
+    for (const std::string name : {"true", "varnex"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + " " + c.entry);
+            const RunResult r =
+                run_varnex_as(name, c.words, dir.path(), [&search_path] { setenv("PATH", search_path.c_str(), 1); });
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(r.err, "");
+            std::size_t at = 0;
+            for (std::size_t k = 0; k < c.restarts.size() && at != std::string::npos; ++k) {
+                const std::string record =
+                    restart_record(name + c.restarts[k] + " -recursive_counter " + std::to_string(k + 1));
+                at = r.out.find(record, at);
+                EXPECT_NE(at, std::string::npos) << "restart " << k + 1 << " not printed as\n" << record << r.out;
+            }
+            EXPECT_EQ(count_of(r.out, banner()), c.restarts.size() + 1) << r.out;
+            EXPECT_EQ(count_of(r.out, " VORLA library file " + c.entry + " written.\n"), 1u) << r.out;
+            EXPECT_TRUE(file_exists(dir.path() + "/" + c.entry));
+            std::remove((dir.path() + "/" + c.entry).c_str());
+            EXPECT_FALSE(file_exists(marker));
+            std::remove(marker.c_str());
+        }
+    }
+}
+
+// A program that cannot be started again ends the run as a failure of the
+// input layer, with nothing written. strace makes the restart's execve fail:
+// the one that starts the traced program is strace's own and not counted, so
+// the restart's is the first.
+TEST(PseudoRuns, ARestartThatCannotStartTheProgramEndsTheRun) {
+    REQUIRE_STRACE();
+    ScratchDir dir;
+    dir.copy_data("cif/LEU.cif", "LEU.cif");
+    const RunResult r =
+        strace_testing::run_tampered({"execve:error=ENOENT:when=1"}, {"-lba", "CD1", "LEU.cif"}, dir.path());
     EXPECT_EQ(r.status, 2) << r.out;
-    EXPECT_EQ(r.err, "varnex: cannot restart the program varnex-here: No such file or directory\n");
-    const std::string restart = restart_record("varnex-here -f LEU.cif -lba CG -recursive_counter 1");
+    EXPECT_EQ(r.err, "varnex: cannot restart the program " + std::string(VARNEX_BINARY) +
+                         ": No such file or directory\n");
+    const std::string restart =
+        restart_record(std::string(VARNEX_BINARY) + " -f LEU.cif -lba CG -recursive_counter 1");
     ASSERT_GE(r.out.size(), restart.size()) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - restart.size()), restart) << r.out;
     EXPECT_EQ(count_of(r.out, banner()), 1u);
-    EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"LEU.cif", "varnex-here"}));
+    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"LEU.cif"});
 }
 
 // The value of a field of /proc/PID/status ("SigBlk", say).
@@ -482,8 +539,14 @@ TEST(PseudoRuns, NothingOfTheRunGoesOnOnceTheStartedProcessHasEnded) {
             kill(-pid, SIGKILL);
         }
         ASSERT_EQ(kill(pid, reached ? sig : SIGKILL), 0);
+        // A run that goes on despite the signal (one that blocks it, say)
+        // fails the test, ended with its whole group, instead of hanging it.
         int wstatus = 0;
-        ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+        const bool ended = strace_testing::wait_until([&] { return waitpid(pid, &wstatus, WNOHANG) == pid; });
+        if (!ended) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+        }
         const std::vector<std::string> at_end = folder_contents(dir.path());
         ASSERT_TRUE(flock(lock, LOCK_UN) == 0 && close(lock) == 0);
         const bool all_ended = strace_testing::wait_until([&] {
@@ -498,6 +561,8 @@ TEST(PseudoRuns, NothingOfTheRunGoesOnOnceTheStartedProcessHasEnded) {
         std::fclose(out);
 
         ASSERT_TRUE(reached) << "no process of the run came to the folder lock\n" << printed;
+        ASSERT_TRUE(ended) << "the run did not end on " << strsignal(sig)
+                           << " within a minute: the test killed it\n" << printed;
         EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
         EXPECT_EQ(count_of(printed, "The program is restarted with"), 1u) << printed;
         EXPECT_TRUE(all_ended) << "a process of the run is left";

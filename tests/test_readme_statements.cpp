@@ -5,12 +5,14 @@
 // Statements that other tests show already are left to them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -177,14 +179,24 @@ void as_descriptor_3(int fd) {
     }
 }
 
-// What the read end of a pipe holds once its write end is closed.
+// What the read end of a pipe holds once its write end is closed. Should a
+// process still hold the write end (a run that outlived its test), the
+// reading gives up after a minute and fails the test instead of hanging it.
 std::string drained(int (&ends)[2]) {
     close(ends[1]);
     ends[1] = -1;
     std::string got;
     char buf[4096];
-    ssize_t n;
-    while ((n = read(ends[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+    pollfd readable{ends[0], POLLIN, 0};
+    for (;;) {
+        const int ready = poll(&readable, 1, 60000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready != 1) break;
+        const ssize_t n = read(ends[0], buf, sizeof buf);
+        if (n <= 0) return got;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    ADD_FAILURE() << "the pipe was not closed within a minute";
     return got;
 }
 
@@ -537,7 +549,7 @@ TEST(ReadmeStatements, HiddenFilesAndStreamsUnderInjectedFaults) {
          nullptr,
          0,
          [&](const std::string& folder, const RunResult& r) {
-             EXPECT_EQ(split_lines(r.out).back(), " VORLA library file PRO.lib written.");
+             EXPECT_EQ(testing_support::last_line(r.out), " VORLA library file PRO.lib written.");
              EXPECT_EQ(read_file(folder + "/PRO.lib"), entry);
              // The hidden file that holds text.
              auto kept = [&](const std::string& text) {

@@ -64,7 +64,13 @@ struct mmcif {
     // file. Only then can a restarted run read the same input again: a pipe
     // or a device gives a second reader nothing, or never ends.
     bool input_is_regular_file = false;
+    // The name the program was started by (argument 0): the self-restart
+    // passes it on and prints it.
     FixedText<1000> exec_path;
+    // The program file that the self-restart executes (see varnex::run).
+    // Empty in a conversion object that no run has set up: nothing can be
+    // started by an empty path, so such an object never replaces the process.
+    std::string program_file;
     int recursive_counter = 0;
     vorlaresidue vorla_residue;
     Table<vorla_cycle> vorla_cycles;

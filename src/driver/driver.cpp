@@ -151,7 +151,7 @@ void write_outputs(mmcif& m) {
         say({"Removed " + macro_name + ", the ring-closure macro of an earlier run: this entry needs none."});
 }
 
-void convert(mmcif& m, const std::vector<std::string>& args) {
+void convert(mmcif& m, const std::vector<std::string>& args, const std::string& program) {
     print_banner();
     init_mmcif(m);
     m.filename = "";
@@ -160,8 +160,10 @@ void convert(mmcif& m, const std::vector<std::string>& args) {
     m.vorla_residue.cr_overlap_option = kOverlapNoneOrBoth;
     m.start_atom.atom_id = "";
     m.end_atom.atom_id = "";
-    // The program's own path is kept whole: the self-restart runs it.
+    // The self-restart passes the name the program was started by on, and
+    // executes the program file.
     m.exec_path = args.empty() ? std::string() : args[0];
+    m.program_file = program;
 
     Words words(args);
     walk_options(m, words);
@@ -197,12 +199,12 @@ void convert(mmcif& m, const std::vector<std::string>& args) {
 
 }  // namespace
 
-int run(const std::vector<std::string>& args) {
+int run(const std::vector<std::string>& args, const std::string& program) {
     return run_to_end([&] {
         // The conversion object is large; it lives on the heap for the run,
         // and is gone before a failure is reported.
         auto m = std::make_unique<mmcif>();
-        convert(*m, args);
+        convert(*m, args, program);
     });
 }
 

@@ -8,10 +8,15 @@
 // standard streams: every other descriptor is opened close-on-exec, and at
 // this point no signal is blocked and no disposition changed.
 //
-// The new run is started directly with an argument vector, never through a
-// shell: names read from the input file or given on the command line (an atom
-// name such as C5', a file name with a blank) reach the new run unchanged and
-// are never interpreted as commands.
+// The new run is the program file that is running (/proc/self/exe), never
+// what argument 0 names: a launcher may set argument 0 to any word, and a
+// name without a slash, looked up on the search path, may lead to another
+// program (an older installation earlier on the path, or "true"). Argument 0
+// is handed on unchanged, so the new run prints the same name. The new run
+// is started directly with an argument vector, never through a shell: names
+// read from the input file or given on the command line (an atom name such
+// as C5', a file name with a blank) reach the new run unchanged and are never
+// interpreted as commands.
 
 #include <unistd.h>
 
@@ -96,9 +101,7 @@ void restart_program(mmcif& self, const AtomName& attachment_name, const AtomNam
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    // The program is looked for on the search path when its name has no
-    // slash, as the shell found it.
-    execvp(argv[0], argv.data());
+    execv(self.program_file.c_str(), argv.data());
     const int error = errno;
     input_layer_failure("cannot restart the program " + words.front() + ": " + std::strerror(error));
 }

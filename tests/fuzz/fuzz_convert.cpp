@@ -18,7 +18,10 @@
 //                     names atom (k - 1) mod n + 1 of the n atoms that the
 //                     reader finds in the file (left out when it finds none)
 //   the rest          the file
-// Every run also gets "-recursive_counter 2", so it never restarts itself.
+// Every run also gets "-recursive_counter 2", so it never restarts itself;
+// and should one try, the program it is given to restart is /dev/null, which
+// cannot be executed (not a regular file), so that the run ends with status 2
+// instead of replacing the fuzzing process.
 // tests/fuzz/run.sh makes the seeds: the files of tests/data, each behind a
 // few option bytes. A custom mutator changes the option bytes in one
 // mutation of eight and the file in the others, so that the options do not
@@ -194,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int status = 0;
     {
         Silence quiet;
-        status = varnex::run(words);
+        status = varnex::run(words, "/dev/null");
     }
 
     if (status != 0 && status != varnex::kExitReported && status != varnex::kExitInputLayer)
