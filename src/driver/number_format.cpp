@@ -115,11 +115,13 @@ char* write_digits(char* end, Unsigned n, int min_digits) {
 
 // Writes n / 10^d with its point and d decimals ("0" before the point below
 // 1, the point last when d is 0), ending just before `end`; returns where it
-// begins.
+// begins. d >= 0. (The loop runs to the first decimal's place rather than
+// counting d: GCC 11 then sees that it stays in the buffer.)
 template <typename Unsigned>
 char* write_decimals(char* end, Unsigned n, int d) {
+    char* const first_decimal = end - d;
     char* p = end;
-    for (int i = 0; i < d; ++i) {
+    while (p != first_decimal) {
         *--p = static_cast<char>('0' + n % 10);
         n /= 10;
     }
