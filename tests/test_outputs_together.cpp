@@ -303,7 +303,7 @@ TEST(OutputsTogether, DeviceAsOutputIsWrittenInto) {
     scratch.copy_data("cif/PRO.cif");
     const RunResult run = testing_support::run_varnex({"-aa", "-o", "/dev/null", "PRO.cif"}, scratch.path());
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(split_lines(run.out).back(), " VORLA library file /dev/null written.");
+    EXPECT_EQ(testing_support::last_line(run.out), " VORLA library file /dev/null written.");
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     for (const fs::directory_entry& e : fs::directory_iterator("/dev"))
         EXPECT_EQ(e.path().filename().string().rfind(".varnex-", 0), std::string::npos) << e.path();
@@ -320,7 +320,7 @@ TEST(OutputsTogether, NamesAreCheckedBeforeAnyStageRuns) {
     const RunResult run = testing_support::run_varnex({"-lba", "CD1", "-fr", "LEU.cif"}, scratch.path());
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_EQ(run.out.find("restarted"), std::string::npos) << run.out;
-    EXPECT_EQ(split_lines(run.out).back(),
+    EXPECT_EQ(testing_support::last_line(run.out),
               " Error! The residue library file LEU .lib would replace the input file LEU.cif.");
 }
 
@@ -475,7 +475,7 @@ TEST(OutputsTogether, SocketFileIsRefusedAndASocketDescriptorWrittenThrough) {
         close(ends[0]);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_NE(got.find("\nREMARK "), std::string::npos) << got;
-        EXPECT_EQ(split_lines(got).back(), " VORLA library file /dev/stdout written.");
+        EXPECT_EQ(testing_support::last_line(got), " VORLA library file /dev/stdout written.");
         EXPECT_EQ(testing_support::folder_names(scratch.path()), (std::vector<std::string>{"ALA.cif"}));
     }
 }
