@@ -216,6 +216,80 @@ std::string quiet_output(const std::string& input, const std::string& lib) {
            " VORLA library file " + lib + " written.\n";
 }
 
+// Whether the README shows text whole, as a block of its own.
+void expect_shown_in_readme(const std::string& text) {
+    const std::string readme = read_file(data("../../README.md"));
+    EXPECT_NE(readme.find("```\n" + text + "```\n"), std::string::npos) << "the README does not show:\n" << text;
+}
+
+// The files in the folder are the ones that the README shows whole.
+std::function<void(const std::string&, const RunResult&)> shown_whole_in_readme(const Names& files) {
+    return [=](const std::string& folder, const RunResult&) {
+        for (const std::string& file : files) expect_shown_in_readme(read_file(folder + "/" + file));
+    };
+}
+
+// What a successful run of these words on a copy of the input text, in a
+// folder of its own, says and writes under the name `written`.
+struct EntryRun {
+    RunResult run;
+    std::string file;
+};
+EntryRun entry_run(const Words& words, const std::string& input, const std::string& text,
+                   const std::string& written) {
+    ScratchDir dir;
+    dir.write(input, text);
+    Words all = words;
+    all.push_back(input);
+    EntryRun r{testing_support::run_varnex(all, dir.path()), ""};
+    EXPECT_EQ(r.run.status, 0) << r.run.out << r.run.err;
+    r.file = read_file(dir.path() + "/" + written);
+    return r;
+}
+
+// Alanine as a Tripos MOL2 molecule at the dictionary's ideal coordinates:
+// with all its hydrogens, with all but HXT, or with none.
+enum class Hydrogens { All, AllButHxt, None };
+std::string alanine_mol2(Hydrogens hydrogens) {
+    struct Atom {
+        std::string name, xyz, type;
+    };
+    const Atom atoms[] = {
+        {"N", "-0.9660 0.4930 1.5000", "N.3"},    {"CA", "0.2570 0.4180 0.6920", "C.3"},
+        {"C", "-0.0940 0.0170 -0.7160", "C.2"},   {"O", "-1.0560 -0.6820 -0.9230", "O.2"},
+        {"CB", "1.2040 -0.6200 1.2960", "C.3"},   {"OXT", "0.6610 0.4390 -1.7420", "O.3"},
+        {"H", "-1.3830 -0.4250 1.4820", "H"},     {"H2", "-0.6760 0.6610 2.4520", "H"},
+        {"HA", "0.7460 1.3920 0.6820", "H"},      {"HB1", "1.4590 -0.3300 2.3160", "H"},
+        {"HB2", "0.7150 -1.5940 1.3070", "H"},    {"HB3", "2.1130 -0.6760 0.6970", "H"},
+        {"HXT", "0.4350 0.1820 -2.6470", "H"},
+    };
+    const char* const bonds[][3] = {{"N", "CA", "1"},   {"N", "H", "1"},    {"N", "H2", "1"},   {"CA", "C", "1"},
+                                    {"CA", "CB", "1"},  {"CA", "HA", "1"},  {"C", "O", "2"},    {"C", "OXT", "1"},
+                                    {"CB", "HB1", "1"}, {"CB", "HB2", "1"}, {"CB", "HB3", "1"}, {"OXT", "HXT", "1"}};
+    auto kept = [&](const std::string& name) {
+        if (name[0] != 'H') return true;
+        return hydrogens == Hydrogens::All || (hydrogens == Hydrogens::AllButHxt && name != "HXT");
+    };
+    std::vector<std::string> names;
+    std::string atom_records;
+    for (const Atom& a : atoms) {
+        if (!kept(a.name)) continue;
+        names.push_back(a.name);
+        atom_records += std::to_string(names.size()) + " " + a.name + " " + a.xyz + " " + a.type + " 1 ALA 0.0000\n";
+    }
+    auto number = [&](const std::string& name) {
+        return std::to_string(std::find(names.begin(), names.end(), name) - names.begin() + 1);
+    };
+    std::string bond_records;
+    int bond_count = 0;
+    for (const auto& b : bonds) {
+        if (!kept(b[0]) || !kept(b[1])) continue;
+        bond_records += std::to_string(++bond_count) + " " + number(b[0]) + " " + number(b[1]) + " " + b[2] + "\n";
+    }
+    return "@<TRIPOS>MOLECULE\nALA\n" + std::to_string(names.size()) + " " + std::to_string(bond_count) +
+           " 1 0 0\nSMALL\nNO_CHARGES\n\n@<TRIPOS>ATOM\n" + atom_records + "@<TRIPOS>BOND\n" + bond_records;
+}
+
 }  // namespace
 
 // Which status a run ends with, and on which stream its message stands: the
@@ -329,6 +403,75 @@ TEST(ReadmeStatements, StatusAndStreamOfEachKindOfEnd) {
              in();
              setenv("TMPDIR", "/nonexistent/folder", 1);
          }},
+        {"a reader of standard output that has gone ends the run with 141 once its files are in place",
+         {"-aa", "PRO.cif"},
+         copy_entry("cif/PRO.cif", "PRO.cif"),
+         128 + SIGPIPE,
+         "",
+         {"PRO.cif", "PRO.lib", "PRO.vrl"},
+         [] { testing_support::closed_pipe_output(false); },
+         [](const std::string& folder, const RunResult&) {
+             const std::string pro = read_file(data("cif/PRO.cif"));
+             EXPECT_EQ(read_file(folder + "/PRO.lib"), entry_run({"-aa"}, "PRO.cif", pro, "PRO.lib").file);
+             EXPECT_EQ(read_file(folder + "/PRO.vrl"), entry_run({"-aa"}, "PRO.cif", pro, "PRO.vrl").file);
+         }},
+        {"a run that says more than a block finds the reader gone before it writes anything",
+         {"-debug", "-aa", "PRO.cif"},
+         copy_entry("cif/PRO.cif", "PRO.cif"),
+         128 + SIGPIPE,
+         "",
+         {"PRO.cif"},
+         [] { testing_support::closed_pipe_output(false); }},
+    };
+    run_cases(cases);
+}
+
+// The README's example: the files that it shows whole are the ones that its
+// commands write, and its excerpt of 4BF is how that entry begins.
+TEST(ReadmeStatements, ExampleShowsTheFilesTheProgramWrites) {
+    const std::string atom_type_block =
+        "REMARK This residue is converted from PDB Protein Databank automatically.\n"
+        "       Full name: 4-BROMO-L-PHENYLALANINE\n"
+        "       From PDB : 2AG6\n"
+        "\n"
+        "ATOMTYPES     1      0.10\n"
+        "   1 BROM       1.00    1   35\n"
+        "\n"
+        "RESIDUE   A4BF     5   27    3   26\n";
+    const std::vector<Case> cases = {
+        {"the bundled alanine entry as an amino acid",
+         {"-aa", "examples/ALA.cif"},
+         [](const ScratchDir& dir) {
+             fs::create_directory(dir.path() + "/examples");
+             dir.copy_data("../../examples/ALA.cif", "examples/ALA.cif");
+         },
+         0,
+         " VORLA library file examples/ALA.lib written.\n",
+         {"examples"},
+         {},
+         [](const std::string& folder, const RunResult& r) {
+             EXPECT_EQ(testing_support::folder_names(folder + "/examples"), (Names{"ALA.cif", "ALA.lib"}));
+             shown_whole_in_readme({"examples/ALA.lib"})(folder, r);
+         }},
+        {"an entry with a halogen lists its type in an atom-type block",
+         {"-aa", "4BF.cif"},
+         copy_entry("cif/4BF.cif", "4BF.cif"),
+         0,
+         " VORLA library file 4BF.lib written.\n",
+         {"4BF.cif", "4BF.lib"},
+         {},
+         [=](const std::string& folder, const RunResult&) {
+             EXPECT_EQ(read_file(folder + "/4BF.lib").substr(0, atom_type_block.size()), atom_type_block);
+             expect_shown_in_readme(atom_type_block);
+         }},
+        {"proline's ring-closure macro",
+         {"-aa", "PRO.cif"},
+         copy_entry("cif/PRO.cif", "PRO.cif"),
+         0,
+         " Successfully wrote PRO.vrl.\n VORLA library file PRO.lib written.\n",
+         {"PRO.cif", "PRO.lib", "PRO.vrl"},
+         {},
+         shown_whole_in_readme({"PRO.vrl"})},
     };
     run_cases(cases);
 }
@@ -486,6 +629,20 @@ TEST(ReadmeStatements, OutputFilesLeftByASuccessfulRun) {
              EXPECT_NE(got.find("RESIDUE   PRO "), std::string::npos) << got;
          }},
     };
+    cases.push_back({"a hidden file that a killed run left is neither used nor removed",
+                     {"-aa", "PRO.cif"},
+                     [](const ScratchDir& dir) {
+                         dir.copy_data("cif/PRO.cif");
+                         dir.write(".varnex-Ab12Cd", "REMARK a partial entry\n");
+                     },
+                     0,
+                     " Successfully wrote PRO.vrl.\n VORLA library file PRO.lib written.\n",
+                     {".varnex-Ab12Cd", "PRO.cif", "PRO.lib", "PRO.vrl"},
+                     {},
+                     [](const std::string& folder, const RunResult&) {
+                         EXPECT_EQ(read_file(folder + "/.varnex-Ab12Cd"), "REMARK a partial entry\n");
+                         EXPECT_EQ(read_file(folder + "/PRO.lib").substr(0, 7), "REMARK ");
+                     }});
     // Permission checks always pass for root; an ordinary user's
     // write-protected output stays (OutputsTogether.FailedRunLeavesTheFolderAsItFoundIt).
     if (geteuid() == 0) {
@@ -799,6 +956,30 @@ TEST(ReadmeStatements, FromResidueNamesTheFileAfterTheIdAsItIs) {
          {"03R.cif", "03RX.lib"},
          {},
          entry_has("03RX.lib", "\nRESIDUE   A03R    14 ")},
+        {"a MOL2 molecule is named after the substructure name of its atom records",
+         {"-fr", "ez.mol2"},
+         copy_entry("mol2/rdkit_EZ_mol2_issue114.mol2", "ez.mol2"),
+         0,
+         " VORLA library file LIG1.lib written.\n",
+         {"LIG1.lib", "ez.mol2"},
+         {},
+         entry_has("LIG1.lib", "\nRESIDUE   LIG1     2   10 ")},
+        {"where they differ, the last atom record's, its first four characters",
+         {"-fr", "ligand.mol2"},
+         copy_entry("mol2/mdanalysis_Ligand.mol2", "ligand.mol2"),
+         0,
+         " VORLA library file SER4.lib written.\n",
+         {"SER4.lib", "ligand.mol2"},
+         {},
+         entry_has("SER4.lib", "\nRESIDUE   SER4 ")},
+        {"a shorter substructure name keeps its blank in the file name",
+         {"-fr", "dioxin.mol2"},
+         copy_entry("mol2/openbabel_dioxin.mol2", "dioxin.mol2"),
+         0,
+         " VORLA library file <1> .lib written.\n",
+         {"<1> .lib", "dioxin.mol2", "dioxin.vrl"},
+         {},
+         entry_has("<1> .lib", "\nRESIDUE   <1>  ")},
     };
     run_cases(cases);
 }
@@ -908,6 +1089,89 @@ TEST(ReadmeStatements, LineLengthsAtTheReadersWidthAndJustPast) {
          1,
          " Error: The number of columns in the following line is smaller than expected.\n " + c_kept + "\n",
          {"ez.mol2"}},
+    };
+    run_cases(cases);
+}
+
+// MOL2 input: an atom's element comes from its Tripos type, and the ends of
+// an amino acid are complete only with their hydrogens. A molecule of
+// another typing converts with every atom of an unknown type; without
+// hydrogens -aa gives, without a word, what a run without options gives.
+TEST(ReadmeStatements, Mol2InputNeedsTriposTypesAndExplicitHydrogens) {
+    const std::string ez = "mol2/rdkit_EZ_mol2_issue114.mol2";
+    // The molecule with GAFF's types in place of the Tripos ones.
+    auto gaff_typed = [=] {
+        std::string s = edited(ez, "C.2 ", "c2  ");
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"C.3 ", "c3  "},
+                                       {"N.2 ", "n2  "},
+                                       {"O.2 ", "oh  "},
+                                       {" H       1", " hc      1"}})
+            s = replaced(s, from, to);
+        return s;
+    };
+    // The type columns of the entry's atom lines.
+    auto atom_types = [](const std::string& lib) {
+        Names types;
+        bool in_atoms = false;
+        for (const std::string& line : split_lines(lib)) {
+            if (line.rfind("RESIDUE", 0) == 0) in_atoms = true;
+            if (in_atoms && line.size() >= 85) types.push_back(line.substr(10, 5));
+        }
+        return types;
+    };
+    auto alanine = [](Hydrogens h) { return write_file("ala.mol2", [h] { return alanine_mol2(h); }); };
+    const std::vector<Case> cases = {
+        {"another typing gives warnings and unknown types, and the run succeeds",
+         {"ez.mol2"},
+         write_file("ez.mol2", gaff_typed),
+         0,
+         " VORLA library file ez.lib written.\n",
+         {"ez.lib", "ez.mol2"},
+         {},
+         [&](const std::string& folder, const RunResult& r) {
+             EXPECT_EQ(testing_support::count_of(r.out, " Warning: Unknown atom type "), 9u) << r.out;
+             EXPECT_NE(r.out.find(" Warning: Unknown atom type C2. It is set to X_XXX in the residue file.\n"),
+                       std::string::npos);
+             const std::string lib = read_file(folder + "/ez.lib");
+             EXPECT_EQ(atom_types(lib), Names(9, "X_XXX"));
+             EXPECT_EQ(lib.find("PSEUD"), std::string::npos) << lib;
+         }},
+        {"with every hydrogen -aa adds overlap atoms at both ends",
+         {"-aa", "ala.mol2"},
+         alanine(Hydrogens::All),
+         0,
+         " VORLA library file ala.lib written.\n",
+         {"ala.lib", "ala.mol2"},
+         {},
+         entry_has("ala.lib", "\nRESIDUE   ALA      4   14    3   13\n")},
+        {"without hydrogens -aa writes, without a word, what a run without options writes",
+         {"-aa", "ala.mol2"},
+         alanine(Hydrogens::None),
+         0,
+         " Warning: Unknown atom type CB. It is set to C_XXX in the residue file.\n"
+         " VORLA library file ala.lib written.\n",
+         {"ala.lib", "ala.mol2"},
+         {},
+         [](const std::string& folder, const RunResult& r) {
+             const EntryRun plain = entry_run({}, "ala.mol2", alanine_mol2(Hydrogens::None), "ala.lib");
+             EXPECT_EQ(r.out, plain.run.out);
+             const std::string lib = read_file(folder + "/ala.lib");
+             EXPECT_EQ(lib, plain.file);
+             for (const char* line : {"\nRESIDUE   ALA      1    6    1    6\n", "\n   1 N    N_AMI ",
+                                      "\n   2 CA   C_BYL ", "\n   3 CB   C_XXX ", "\n   6 OXT  O_BYL "})
+                 EXPECT_NE(lib.find(line), std::string::npos) << line << lib;
+         }},
+        {"without HXT -aa writes what -n writes",
+         {"-aa", "ala.mol2"},
+         alanine(Hydrogens::AllButHxt),
+         0,
+         " VORLA library file ala.lib written.\n",
+         {"ala.lib", "ala.mol2"},
+         {},
+         [](const std::string& folder, const RunResult&) {
+             EXPECT_EQ(read_file(folder + "/ala.lib"),
+                       entry_run({"-n"}, "ala.mol2", alanine_mol2(Hydrogens::AllButHxt), "ala.lib").file);
+         }},
     };
     run_cases(cases);
 }
