@@ -984,6 +984,27 @@ TEST(ReadmeStatements, FromResidueNamesTheFileAfterTheIdAsItIs) {
     run_cases(cases);
 }
 
+// File names are fixed-width fields: blanks at the end of an input name's
+// stem, and at the end of the whole name, are not part of the name the run
+// uses.
+TEST(ReadmeStatements, BlanksAtTheEndOfANameAreDropped) {
+    const std::vector<Case> cases = {
+        {"a blank before the extension is not in the output names",
+         {"-aa", "ALA .cif"},
+         copy_entry("cif/ALA.cif", "ALA .cif"),
+         0,
+         " VORLA library file ALA.lib written.\n",
+         {"ALA .cif", "ALA.lib"}},
+        {"an input name that ends in a blank cannot be read",
+         {"-aa", "x.cif "},
+         copy_entry("cif/ALA.cif", "x.cif "),
+         1,
+         " Error! The file \"x.cif\" does not exist!\n",
+         {"x.cif "}},
+    };
+    run_cases(cases);
+}
+
 // Lines at the reader's width and one character past it: what stands in the
 // last column is read, what stands past it is passed over. A stray
 // character right behind the last value of a row is read into that value
