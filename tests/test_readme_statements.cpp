@@ -502,7 +502,8 @@ TEST(ReadmeStatements, MessagesThatCannotBeWrittenEndWithStatusTwo) {
 // A write of standard output that fails once (an I/O error injected into
 // its first write, the writes of other descriptors not counted) ends the
 // run with status 2, though the writes after it go through and the last
-// flush succeeds.
+// flush succeeds. A run that restarts itself writes what it has said before
+// the restart, and ends there when that fails, having written nothing.
 TEST(ReadmeStatements, AFailedWriteOfStandardOutputEndsTheRunWithStatusTwo) {
     REQUIRE_STRACE();
     struct WriteCase {
@@ -513,6 +514,7 @@ TEST(ReadmeStatements, AFailedWriteOfStandardOutputEndsTheRunWithStatusTwo) {
     };
     const std::vector<WriteCase> cases = {
         {"a conversion", {"-aa", "PRO.cif"}, "PRO.cif", {"PRO.cif", "PRO.lib", "PRO.vrl"}},
+        {"a run that restarts itself", {"-lba", "CD1", "LEU.cif"}, "LEU.cif", {"LEU.cif"}},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.statement);
