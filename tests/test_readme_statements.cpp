@@ -426,6 +426,126 @@ TEST(ReadmeStatements, StatusAndStreamOfEachKindOfEnd) {
     run_cases(cases);
 }
 
+const std::string kMessagesLost = "varnex: cannot write the messages to standard output: ";
+
+// For the new process: standard output is /dev/full, where every write
+// fails with ENOSPC.
+void output_to_dev_full() {
+    const int fd = open("/dev/full", O_WRONLY);
+    if (fd < 0 || dup2(fd, 1) != 1) _exit(126);
+    close(fd);
+}
+
+// The files in the folder are the ones that a run of "-aa PRO.cif" writes
+// where its messages can be written.
+void expect_proline_as_converted(const std::string& folder) {
+    const std::string pro = read_file(data("cif/PRO.cif"));
+    EXPECT_EQ(read_file(folder + "/PRO.lib"), entry_run({"-aa"}, "PRO.cif", pro, "PRO.lib").file);
+    EXPECT_EQ(read_file(folder + "/PRO.vrl"), entry_run({"-aa"}, "PRO.cif", pro, "PRO.vrl").file);
+}
+
+// Messages that cannot be written to standard output end the run with
+// status 2 and the message on standard error, whatever the status would
+// have been; the files of a run that converts are in place. A run that
+// ends with 2 already keeps its own message.
+TEST(ReadmeStatements, MessagesThatCannotBeWrittenEndWithStatusTwo) {
+    struct LostCase {
+        const char* statement;
+        Words words;
+        std::function<void(const ScratchDir&)> prepare;
+        std::function<void()> in_child;  // where standard output goes
+        std::string err;
+        Names files;
+    };
+    const std::vector<LostCase> cases = {
+        {"a conversion with standard output on a full device",
+         {"-aa", "PRO.cif"},
+         copy_entry("cif/PRO.cif", "PRO.cif"),
+         output_to_dev_full,
+         kMessagesLost + "No space left on device\n",
+         {"PRO.cif", "PRO.lib", "PRO.vrl"}},
+        {"a missing input (status 1) with standard output on a full device",
+         {"-aa", "nothere.cif"},
+         [](const ScratchDir&) {},
+         output_to_dev_full,
+         kMessagesLost + "No space left on device\n",
+         {}},
+        {"a conversion whose pipe reader has gone, SIGPIPE ignored",
+         {"-aa", "PRO.cif"},
+         copy_entry("cif/PRO.cif", "PRO.cif"),
+         [] {
+             testing_support::closed_pipe_output(false);
+             signal(SIGPIPE, SIG_IGN);
+         },
+         kMessagesLost + "Broken pipe\n",
+         {"PRO.cif", "PRO.lib", "PRO.vrl"}},
+        {"a failure of the input layer keeps its own message",
+         {"-aa", "ALA.cif"},
+         write_file("ALA.cif", [] { return cut_after("cif/ALA.cif", "ALA OXT HXT SING"); }),
+         output_to_dev_full,
+         "varnex: cannot read the bond row on line 84 of the input file: the file ends inside it\n",
+         {"ALA.cif"}},
+    };
+    for (const LostCase& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ScratchDir scratch;
+        c.prepare(scratch);
+        const RunResult r = testing_support::run_varnex(c.words, scratch.path(), c.in_child);
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(testing_support::folder_names(scratch.path()), c.files);
+        if (c.files.size() == 3) expect_proline_as_converted(scratch.path());
+    }
+}
+
+// A write of standard output that fails once (an I/O error injected into
+// its first write, the writes of other descriptors not counted) ends the
+// run with status 2, though the writes after it go through and the last
+// flush succeeds. A run that restarts itself writes what it has said before
+// the restart, and ends there when that fails, having written nothing.
+TEST(ReadmeStatements, AFailedWriteOfStandardOutputEndsTheRunWithStatusTwo) {
+    REQUIRE_STRACE();
+    struct WriteCase {
+        const char* statement;
+        Words words;
+        const char* input;
+        Names files;
+    };
+    const std::vector<WriteCase> cases = {
+        {"a conversion", {"-aa", "PRO.cif"}, "PRO.cif", {"PRO.cif", "PRO.lib", "PRO.vrl"}},
+        {"a run that restarts itself", {"-lba", "CD1", "LEU.cif"}, "LEU.cif", {"LEU.cif"}},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ScratchDir scratch, elsewhere;
+        scratch.copy_data(std::string("cif/") + c.input, c.input);
+        // Standard output is a file that strace is told to trace alone. It
+        // resolves the name itself, and says so on standard error when the
+        // name was not resolved already.
+        const std::string messages = fs::canonical(elsewhere.path()).string() + "/messages";
+        Words words = strace_testing::under_strace({"write:error=EIO:when=1"}, c.words);
+        words.insert(words.begin(), {"-P", messages});
+        const RunResult r = testing_support::run_varnex(
+            words, scratch.path(),
+            [&] {
+                strace_testing::no_leak_check_under_strace();
+                strace_testing::no_core();
+                const int fd = open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd < 0 || dup2(fd, 1) != 1) _exit(126);
+                close(fd);
+            },
+            strace_testing::strace_program());
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_EQ(r.err, kMessagesLost + "Input/output error\n");
+        // The write that failed held the banner.
+        const std::string written = read_file(messages);
+        EXPECT_EQ(testing_support::count_of(written, testing_support::banner()), 0u) << written;
+        EXPECT_EQ(testing_support::folder_names(scratch.path()), c.files);
+        if (c.files.size() == 3) expect_proline_as_converted(scratch.path());
+    }
+}
+
 // The README's example: the files that it shows whole are the ones that its
 // commands write, and its excerpt of 4BF is how that entry begins.
 TEST(ReadmeStatements, ExampleShowsTheFilesTheProgramWrites) {

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -59,6 +60,54 @@ TEST(UnexpectedFailures, EndTheRunWithAMessageAndStatusTwo) {
         EXPECT_EQ(r.out.substr(0, 7), "before\n");
         EXPECT_EQ(r.err, c.message);
     }
+}
+
+// A caller that runs conversions in-process routes the messages to streams
+// of its own: when writes to such a stream fail, the run ends with status 2
+// just as it does for standard output, its message on the routed error
+// stream; a run that ends with 2 already keeps its own message. A run
+// answers for its own messages: one on a stream that works ends as it
+// would, whatever an earlier run met.
+TEST(UnexpectedFailures, MessagesThatCannotBeWrittenToARoutedStream) {
+    std::FILE* const full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    const std::string lost = "varnex: cannot write the messages to standard output: No space left on device\n";
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+        std::FILE* out;  // the routed message stream; none: a fresh file
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a normal end", [] {}, full, 2, lost},
+        {"a reported error", [] { varnex::fail({"Error! Reported."}); }, full, 2, lost},
+        {"a failure of the input layer", [] { varnex::input_layer_failure("cannot read"); }, full, 2,
+         "varnex: cannot read\n"},
+        {"a normal end on a stream that works", [] {}, nullptr, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::FILE* const out = c.out ? c.out : std::tmpfile();
+        std::FILE* const err = std::tmpfile();
+        ASSERT_TRUE(out && err);
+        int status = -1;
+        {
+            const varnex::MessageRoute route(out, err);
+            status = varnex::run_to_end([&] {
+                varnex::write_message("before\n");
+                c.end();
+            });
+        }
+        EXPECT_EQ(status, c.status);
+        std::rewind(err);
+        std::string got;
+        for (int ch; (ch = std::fgetc(err)) != EOF;) got += static_cast<char>(ch);
+        EXPECT_EQ(got, c.message);
+        std::fclose(err);
+        if (out != full) std::fclose(out);
+    }
+    std::fclose(full);
 }
 
 // A large entry under a limit on the program's memory: the run ends with

@@ -1,5 +1,6 @@
 #include "driver/free_format.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "driver/number_format.h"
@@ -52,6 +53,19 @@ std::FILE* routed_err = nullptr;
 std::FILE* message_stream() { return routed_out ? routed_out : stdout; }
 std::FILE* error_stream() { return routed_err ? routed_err : stderr; }
 
+// The error of the first write to the message stream that failed; 0 while
+// all have gone through.
+int message_error = 0;
+
+// Called after each write to the message stream. The stream's error flag
+// stays set once a write has failed, but errno only tells why until the
+// next call that sets it: it is kept here at once. (The flag, not what the
+// write returns: a line-buffered stream can lose a line while fwrite
+// reports it written.)
+void note_message_error() {
+    if (message_error == 0 && std::ferror(message_stream())) message_error = errno != 0 ? errno : EIO;
+}
+
 }  // namespace
 
 MessageRoute::MessageRoute(std::FILE* out, std::FILE* err) : old_out_(routed_out), old_err_(routed_err) {
@@ -66,14 +80,25 @@ MessageRoute::~MessageRoute() {
     routed_err = old_err_;
 }
 
-void write_message(std::string_view text) { std::fwrite(text.data(), 1, text.size(), message_stream()); }
+void write_message(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), message_stream());
+    note_message_error();
+}
 
 void write_error(std::string_view text) { std::fwrite(text.data(), 1, text.size(), error_stream()); }
 
 void flush_messages() {
     std::fflush(message_stream());
+    note_message_error();
     std::fflush(error_stream());
 }
+
+void watch_message_writes() {
+    std::clearerr(message_stream());
+    message_error = 0;
+}
+
+int message_write_error() { return message_error; }
 
 int message_descriptor() { return fileno(message_stream()); }
 
@@ -88,6 +113,7 @@ void say(std::initializer_list<Item> items) { say(std::vector<Item>(items)); }
 void say_fixed(std::string_view line) {
     write_message(line);
     std::fputc('\n', message_stream());
+    note_message_error();
 }
 
 }  // namespace varnex

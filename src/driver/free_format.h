@@ -83,6 +83,13 @@ void write_message(std::string_view text);
 void write_error(std::string_view text);
 // Everything written to the message and error streams is passed on.
 void flush_messages();
+// Whether the messages reached the message stream: 0 while every write to
+// it since watch_message_writes() has gone through (the bytes may still sit
+// in the stream's buffer), else the error (an errno value) of the first
+// write that failed. A run starts the watch afresh on the stream it writes
+// to, so that it answers for its own messages alone.
+void watch_message_writes();
+int message_write_error();
 // The descriptors under the message and error streams (-1 for a stream
 // without one).
 int message_descriptor();

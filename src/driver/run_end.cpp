@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -37,6 +38,22 @@ void report_failure(const char* what, const char* detail) {
     write_error("\n");
 }
 
+// The messages of the run, some of which never reached standard output.
+void report_lost_messages(int error) {
+    report_failure("cannot write the messages to standard output", std::strerror(error));
+}
+
+// The status of a run that ends with `status`: a run whose messages could
+// not all be written ends with status 2 instead, its message on standard
+// error last (the files of a run that succeeded are in place by then). A
+// run that ends with 2 already keeps its own message.
+int status_with_messages_checked(int status) {
+    const int error = message_write_error();
+    if (error == 0 || status == kExitInputLayer) return status;
+    report_lost_messages(error);
+    return kExitInputLayer;
+}
+
 // The end of a run that an exception nobody expected has unwound.
 int unexpected_end(const char* what, const char* detail) {
     report_failure(what, detail);
@@ -52,7 +69,16 @@ void input_layer_failure(const std::string& message) {
     throw RunEnded{kExitInputLayer};
 }
 
+void end_run_if_messages_lost() {
+    flush_messages();
+    if (const int error = message_write_error()) {
+        report_lost_messages(error);
+        throw RunEnded{kExitInputLayer};
+    }
+}
+
 int run_to_end(const std::function<void()>& work) {
+    watch_message_writes();
     int status = 0;
     try {
         work();
@@ -66,7 +92,7 @@ int run_to_end(const std::function<void()>& work) {
         status = unexpected_end("unexpected failure of an unknown kind", nullptr);
     }
     flush_messages();
-    return status;
+    return status_with_messages_checked(status);
 }
 
 void index_defect(const char* what, long index, long size) {

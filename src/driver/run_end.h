@@ -35,12 +35,20 @@ struct RunEnded {
 // "varnex: MESSAGE" on standard error. The caller ends the run.
 void report_input_layer_failure(const std::string& message);
 
+// Standard output flushed; when a message could not be written to it, the
+// run ends here with status 2 and "varnex: cannot write the messages to
+// standard output: REASON" on standard error. For a run that hands over to
+// another process, which would not know of the lost messages.
+void end_run_if_messages_lost();
+
 // Runs the whole of a run and returns its exit status: the status that ended
 // it (0 when `work` returns), or 2 when memory ran out or another exception
 // that the program does not expect escaped, with a message on standard
-// error. Standard output is flushed in every case. Output files are put in
-// place, or every name back, before any failure is reported (see
-// install_files).
+// error. Standard output is flushed in every case; a run whose messages
+// could not all be written to it ends with 2 as well, its message on
+// standard error after all else (a run that ends with 2 already keeps its
+// own). Output files are put in place, or every name back, before any
+// failure is reported (see install_files).
 int run_to_end(const std::function<void()>& work);
 
 }  // namespace varnex

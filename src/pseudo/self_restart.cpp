@@ -96,7 +96,9 @@ void restart_program(mmcif& self, const AtomName& attachment_name, const AtomNam
 
     // Both runs write to the same standard output: this run's lines must be
     // out before the exec, which throws away whatever a buffer still holds.
-    flush_messages();
+    // Lines that could not be written end the run here: the new run would
+    // not know of them, and its success would hide them.
+    end_run_if_messages_lost();
 
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
