@@ -164,12 +164,13 @@ TEST(OutputFaults, KillAtAnyStepLeavesEachNameWhole) {
     }
 }
 
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT that arrive while the run has hidden
-// files end the run with the signal's own status, after every name is put
-// back as it was and every hidden file is gone; one that arrives once the
-// new files stay ends the run with them in place. Either way the two names
-// hold one run's pair. A signal between the two renames puts the first file
-// back.
+// A signal that ends a run from outside (from a terminal, a batch
+// scheduler's CPU limit, a timer, another program; a real-time one too)
+// and that arrives while the run has hidden files ends the run with the
+// signal's own status, after every name is put back as it was and every
+// hidden file is gone; one that arrives once the new files stay ends the
+// run with them in place. Either way the two names hold one run's pair. A
+// signal between the two renames puts the first file back.
 TEST(OutputFaults, EndingSignalsPutEveryNameBack) {
     REQUIRE_STRACE();
     const Written fresh = written_by({"-aa", "PRO.cif"});
@@ -182,9 +183,18 @@ TEST(OutputFaults, EndingSignalsPutEveryNameBack) {
         {SIGTERM, {"write", "link", "rename"}},
         {SIGHUP, {"rename", "unlink"}},
         {SIGQUIT, {"rename", "flock"}},
+        {SIGUSR1, {"rename"}},
+        // Between the two renames only.
+        {SIGUSR2, {}},
+        {SIGALRM, {}},
+        {SIGXCPU, {}},
+        {SIGVTALRM, {}},
+        {SIGPWR, {}},
+        {SIGRTMIN + 1, {}},
+        {SIGRTMAX, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(strsignal(c.signal));
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " (" + std::to_string(c.signal) + ")");
         at_every_step(c.signal, false, c.steps, [&](const RunResult& run, const Folder& folder) {
             EXPECT_EQ(run.status, 128 + c.signal) << run.out << run.err;
             EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());

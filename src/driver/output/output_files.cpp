@@ -32,17 +32,47 @@ namespace {
 constexpr const char* kHiddenPrefix = "/.varnex-";
 constexpr int kHiddenRandomChars = 6;
 
-// The signals that end a run from outside and can be caught. While hidden
-// files of the run exist, they put every name back as it was first.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::size_t kEndingSignalCount = std::size(kEndingSignals);
+sigset_t signal_set(std::initializer_list<int> signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : signals) sigaddset(&set, sig);
+    return set;
+}
+
+// The signals that end a run from outside and can be caught: every signal
+// whose default action ends the process (a terminal, a batch scheduler's
+// time or CPU limit, `ulimit -t`, a timer, another program), the real-time
+// signals included, which the C library counts at run time after the few
+// it keeps for itself. While hidden files of the run exist, they put every
+// name back as it was first. Left out are SIGKILL, which cannot be caught,
+// the signals of the program's own faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGABRT, SIGTRAP, SIGSYS), after which nothing of the run can be trusted,
+// and the signals of its own writes (below).
+const sigset_t& ending_signals() {
+    static const sigset_t set = [] {
+        sigset_t s = signal_set({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+                                 SIGPROF, SIGIO,
+#ifdef SIGPWR
+                                 SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                                 SIGSTKFLT,
+#endif
+        });
+        for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&s, sig);
+        return s;
+    }();
+    return set;
+}
 
 // The signals that the run's own writes raise: a pipe or socket whose
 // reader has gone, a file past the size limit. While hidden files exist
 // they are ignored, so that the write fails and the run ends as on any
 // failed write, with every name put back.
-constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
-constexpr std::size_t kWriteSignalCount = std::size(kWriteSignals);
+const sigset_t& write_signals() {
+    static const sigset_t set = signal_set({SIGPIPE, SIGXFSZ});
+    return set;
+}
 
 // The errors that putting files back and taking them away can give. Their
 // texts are fetched before any ending signal is caught: the signal handler
@@ -131,12 +161,7 @@ std::string random_chars() {
 // Signals held while a step changes the file system and its record.
 class SignalHold {
 public:
-    SignalHold() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int sig : kEndingSignals) sigaddset(&set, sig);
-        sigprocmask(SIG_BLOCK, &set, &old_);
-    }
+    SignalHold() { sigprocmask(SIG_BLOCK, &ending_signals(), &old_); }
     ~SignalHold() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
     SignalHold(const SignalHold&) = delete;
     SignalHold& operator=(const SignalHold&) = delete;
@@ -148,31 +173,31 @@ private:
 // Signals whose disposition the installation changes, and what they had.
 // A signal that the run was started to ignore (nohup, a background job)
 // stays ignored.
-template <std::size_t N>
 class SignalDispositions {
 public:
-    explicit SignalDispositions(const int (&signals)[N]) : signals_(signals) {}
+    explicit SignalDispositions(const sigset_t& signals) : signals_(signals) {}
     void set(void (*handler)(int), const sigset_t& mask) {
         struct sigaction action {};
         action.sa_handler = handler;
         action.sa_mask = mask;
-        for (std::size_t i = 0; i < N; ++i) {
-            if (changed_[i] || sigaction(signals_[i], nullptr, &old_[i]) != 0 || old_[i].sa_handler == SIG_IGN)
+        for (int sig = 1; sig < NSIG; ++sig) {
+            if (sigismember(&signals_, sig) != 1 || changed_[sig] || sigaction(sig, nullptr, &old_[sig]) != 0 ||
+                old_[sig].sa_handler == SIG_IGN)
                 continue;
-            changed_[i] = sigaction(signals_[i], &action, nullptr) == 0;
+            changed_[sig] = sigaction(sig, &action, nullptr) == 0;
         }
     }
     void restore() {
-        for (std::size_t i = 0; i < N; ++i) {
-            if (changed_[i]) sigaction(signals_[i], &old_[i], nullptr);
-            changed_[i] = false;
+        for (int sig = 1; sig < NSIG; ++sig) {
+            if (changed_[sig]) sigaction(sig, &old_[sig], nullptr);
+            changed_[sig] = false;
         }
     }
 
 private:
-    const int (&signals_)[N];
-    struct sigaction old_[N];
-    bool changed_[N] = {};
+    const sigset_t& signals_;
+    struct sigaction old_[NSIG];
+    bool changed_[NSIG] = {};
 };
 
 // A fresh empty hidden file in the folder, open for writing, made with the
@@ -366,8 +391,8 @@ private:
     Notes notes_;
     bool finished_ = false;
     bool undone_ = false;
-    SignalDispositions<kEndingSignalCount> ending_signals_{kEndingSignals};
-    SignalDispositions<kWriteSignalCount> write_signals_{kWriteSignals};
+    SignalDispositions ending_signals_{ending_signals()};
+    SignalDispositions write_signals_{write_signals()};
 };
 
 extern "C" void on_ending_signal(int sig) {
@@ -434,12 +459,9 @@ void Installation::open_folders() {
 
 void Installation::catch_signals() {
     fetch_undo_error_texts();
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int sig : kEndingSignals) sigaddset(&ending, sig);
     const SignalHold hold;
     active_installation.store(this);
-    ending_signals_.set(on_ending_signal, ending);
+    ending_signals_.set(on_ending_signal, ending_signals());
     sigset_t none;
     sigemptyset(&none);
     write_signals_.set(SIG_IGN, none);

@@ -5,11 +5,13 @@
 // renamed over that name when all are written and closed, while a hidden
 // hard link keeps each replaced file until every output is in place. At
 // every instant each output name holds its complete old or its complete new
-// content. A run that fails on the way, or that SIGINT, SIGTERM, SIGHUP or
-// SIGQUIT ends, leaves every folder as it found it; a SIGKILL may leave a
-// hidden temporary file behind, never a missing or partial output. Runs that
-// write the same names at the same time put their files in place one after
-// the other, so the files of one name pair always come from one run.
+// content. A run that fails on the way, or that a signal from outside ends
+// (any that can be caught and whose default action ends the process, apart
+// from those of the program's own faults), leaves every folder as it found
+// it; a SIGKILL may leave a hidden temporary file behind, never a missing or
+// partial output. Runs that write the same names at the same time put their
+// files in place one after the other, so the files of one name pair always
+// come from one run.
 //
 // What stands under a name when the run holds the lock on its folder is what
 // the run replaces or removes, whatever the plan found there: it is checked
