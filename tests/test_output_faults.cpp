@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -83,7 +84,7 @@ struct Folder {
 };
 
 // The system calls by which a run puts its outputs in place.
-const char* const kSteps[] = {"openat", "write", "fchmod", "close", "link", "rename", "unlink", "flock"};
+const char* const kSteps[] = {"openat", "write", "fchmod", "close", "linkat", "rename", "unlink", "flock"};
 
 // The occurrences of a system call that belong to putting the outputs in
 // place, in a run of `-aa PRO.cif` that is not tampered with: from the first
@@ -130,7 +131,7 @@ void at_every_step(int signal, bool fresh, const std::vector<std::string>& steps
         // Links and removals are made only for old files, and so are the
         // permissions that a new file keeps from the file it replaces; every
         // other step happens in every run.
-        if (!fresh || (step != "link" && step != "unlink" && step != "fchmod")) {
+        if (!fresh || (step != "linkat" && step != "unlink" && step != "fchmod")) {
             EXPECT_LE(o.first, o.last) << step;
         }
         for (int when = o.first; when <= o.last; ++when) {
@@ -180,7 +181,7 @@ TEST(OutputFaults, EndingSignalsPutEveryNameBack) {
     };
     const Case cases[] = {
         {SIGINT, {std::begin(kSteps), std::end(kSteps)}},
-        {SIGTERM, {"write", "link", "rename"}},
+        {SIGTERM, {"write", "linkat", "rename"}},
         {SIGHUP, {"rename", "unlink"}},
         {SIGQUIT, {"rename", "flock"}},
         {SIGUSR1, {"rename"}},
@@ -280,14 +281,14 @@ TEST(OutputFaults, OldFileKeptAsACopyWithoutHardLinks) {
     REQUIRE_STRACE();
     const Written fresh = written_by({"-aa", "PRO.cif"});
     Folder replaced;
-    RunResult run = run_tampered({"link:error=EPERM"}, {"-aa", "PRO.cif"}, replaced.path());
+    RunResult run = run_tampered({"linkat:error=EPERM"}, {"-aa", "PRO.cif"}, replaced.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(replaced.lib(), fresh.lib);
     EXPECT_EQ(replaced.vrl(), fresh.vrl);
     EXPECT_EQ(hidden_files(replaced.path()), std::vector<std::string>());
 
     Folder failed;
-    run = run_tampered({"link:error=EPERM", "rename:error=EIO:when=2"}, {"-aa", "PRO.cif"}, failed.path());
+    run = run_tampered({"linkat:error=EPERM", "rename:error=EIO:when=2"}, {"-aa", "PRO.cif"}, failed.path());
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(failed.lib(), kOldLib);
     EXPECT_EQ(failed.vrl(), kOldVrl);
@@ -603,6 +604,56 @@ TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
     if (acl_skipped) GTEST_SKIP() << "the file system keeps no ACL here: the cases of an old file's ACL were skipped";
 }
 
+// The hidden link that keeps the old file is made to the file that was
+// checked. Here the run (an ordinary user's, in a sticky folder) has checked
+// its own old entry and is held on its way to the link; meanwhile the entry
+// is removed and another user puts a file of theirs under the name. The run
+// then looks at the name again and refuses that file by the sticky rule: no
+// hidden link to it, which the run could not remove, is left.
+TEST(OutputFaults, HiddenLinkIsToTheFileChecked) {
+    REQUIRE_STRACE();
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    Folder folder;
+    const std::string lib = folder.path() + "/PRO.lib";
+    ASSERT_EQ(chmod(folder.path().c_str(), 01777), 0);
+    for (const char* name : {"PRO.lib", "PRO.vrl"}) {
+        ASSERT_EQ(chown((folder.path() + "/" + name).c_str(), kNobody, kNobody), 0);
+    }
+    const testing_support::UnprivilegedRun unprivileged;
+    std::vector<std::string> argv{strace_program()};
+    for (const std::string& w : under_strace({"link,linkat:delay_enter=1000000:when=1"}, {"-aa", "PRO.cif"},
+                                             "/dev/null", "", unprivileged.program()))
+        argv.push_back(w);
+    ScratchDir logs;
+    const std::string err = logs.path() + "/err";
+    const pid_t pid = start_process(argv, folder.path(), [&] {
+        no_core();
+        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+        unprivileged.become_user();
+    });
+    pid_t run = -1;
+    long held_in = -1;
+    const bool held = wait_until([&] {
+        run = child_of(pid);
+        held_in = run > 0 ? system_call_of(run).number : -1;
+        return held_in == SYS_link || held_in == SYS_linkat;
+    });
+    EXPECT_TRUE(held) << "the run never came to the link";
+    if (held) {
+        ASSERT_EQ(unlink(lib.c_str()), 0);
+        std::ofstream(lib) << "the other user's file\n";
+        ASSERT_EQ(chown(lib.c_str(), kOtherUser, kOtherGroup), 0);
+        ASSERT_EQ(chmod(lib.c_str(), 0666), 0);
+        EXPECT_EQ(system_call_of(run).number, held_in) << "the file came under the name after the link";
+    }
+    EXPECT_EQ(reap(pid), 2);
+    EXPECT_EQ(read_file(err), "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n");
+    EXPECT_EQ(folder.lib(), "the other user's file\n");
+    EXPECT_EQ(folder.vrl(), kOldVrl);
+    EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+}
+
 // On a file system without hard links the old files are kept as copies,
 // with their access ACLs: an undo that puts them back (a SIGTERM right after
 // the macro of an earlier run is removed) leaves the entry and the macro as
@@ -619,7 +670,7 @@ TEST(OutputFaults, OldFilesKeptAsCopiesKeepTheirAcls) {
             GTEST_SKIP() << "the file system keeps no ACL here";
     }
     const RunResult run =
-        run_tampered({"link:error=EPERM", "unlink:signal=TERM:when=1"}, {"-aa", "ALA.cif"}, scratch.path());
+        run_tampered({"linkat:error=EPERM", "unlink:signal=TERM:when=1"}, {"-aa", "ALA.cif"}, scratch.path());
     EXPECT_EQ(run.status, 128 + SIGTERM) << run.out << run.err;
     EXPECT_EQ(read_file(lib), kOldLib);
     EXPECT_EQ(read_file(vrl), kOldVrl);

@@ -329,6 +329,37 @@ struct Slot {
     bool look_again = true;
 };
 
+// The file that stands under the name of an output, opened where it stands
+// and not followed when it is a link. O_PATH needs no permission on the
+// file and does not open a pipe or a device as one: what the run checks is
+// then the file that it keeps, even where another file comes under the name
+// meanwhile.
+struct FileUnderName {
+    Descriptor fd{-1};
+    struct stat st {};
+    // "/proc/self/fd/N", a name of exactly this file wherever it goes; empty
+    // where the system has no /proc, and the run then goes by the name.
+    std::string by_descriptor;
+
+    const char* name(const OutputPlan& p) const { return by_descriptor.empty() ? p.path.c_str() : by_descriptor.c_str(); }
+};
+
+// Opens what stands under the output's name; false where nothing does.
+bool open_file_under_name(const OutputPlan& p, FileUnderName& file) {
+    file.fd.fd = open(p.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (file.fd.fd < 0) {
+        if (errno == ENOENT) return false;
+        cannot(p, std::strerror(errno));
+    }
+    if (fstat(file.fd.fd, &file.st) != 0) cannot(p, std::strerror(errno));
+    const std::string by_descriptor = "/proc/self/fd/" + std::to_string(file.fd.fd);
+    struct stat through;
+    if (stat(by_descriptor.c_str(), &through) == 0 && through.st_dev == file.st.st_dev &&
+        through.st_ino == file.st.st_ino)
+        file.by_descriptor = by_descriptor;
+    return true;
+}
+
 class Installation;
 
 // The installation whose hidden files the ending signals clean up. A signal
@@ -382,7 +413,9 @@ private:
     void remove_stale(Slot& s);
     void finish();
     bool keep_old(Slot& s);
-    void keep_old_as_copy(Slot& s);
+    int link_hidden(Slot& s, const char* from, int flags);
+    void check_what_was_linked(Slot& s, struct stat& checked);
+    bool keep_old_as_copy(Slot& s, const FileUnderName& checked);
     void close_temporaries() noexcept;
     void undo(bool in_handler) noexcept;
 
@@ -509,65 +542,111 @@ void Installation::write_streams() {
     }
 }
 
-// Keeps the old file of the slot (its plan's old file, checked) under a
-// hidden name while the new one goes in place: a hard link, or, on a file
-// system without them, a copy. What is kept is what stood under the name
-// at that moment: should that not be the file checked (a program that
-// takes no lock changed it meanwhile), it is checked too, and it becomes the
-// plan's old file, with its access ACL. False when there is no old file
-// (any more).
+// How often the run looks again at a name whose file went away between the
+// check and the keeping: only another program that takes no lock does that.
+constexpr int kLooksAtAName = 100;
+
+// Keeps the old file of the slot, the file that stands under its name now,
+// checked as the plan checks it (see check_old_file), under a hidden name
+// while the new one goes in place: a hard link, or, where none can be made
+// (a file system without them, the system's protection of other users'
+// files), a copy. Both are made from the file checked: where it has gone
+// from the name meanwhile, the run looks at the name again. The plan's old
+// file is then the file kept, with its access ACL. False when there is no
+// old file (for a stale output: no file to remove).
 bool Installation::keep_old(Slot& s) {
     OutputPlan& p = s.plan;
-    int link_error = EEXIST;
-    for (int attempt = 0; attempt < 100 && link_error == EEXIST; ++attempt) {
-        std::string name = p.folder + kHiddenPrefix + random_chars();
-        const SignalHold hold;
-        if (link(p.path.c_str(), name.c_str()) == 0) {
-            s.backup = std::move(name);
-            link_error = 0;
-        } else {
-            link_error = errno;
+    for (int look = 0; look < kLooksAtAName; ++look) {
+        p.old = OldFile();
+        FileUnderName old;
+        if (!open_file_under_name(p, old)) return false;
+        if (p.kind == OutputKind::Stale && !is_file_to_remove(old.st)) return false;
+        check_old_file(p, old.st, old.name(p));
+        // Through /proc the link is made to the file checked; without it,
+        // to what stands under the name then, which is checked after.
+        const bool by_name = old.by_descriptor.empty();
+        const int error = by_name ? link_hidden(s, p.path.c_str(), 0)
+                                  : link_hidden(s, old.by_descriptor.c_str(), AT_SYMLINK_FOLLOW);
+        if (error == 0) {
+            if (by_name) check_what_was_linked(s, old.st);
+            p.old.exists = true;
+            p.old.st = old.st;
+            // The new file of an output gets the ACL; a link keeps it by
+            // itself.
+            if (p.kind == OutputKind::File) {
+                if (const int acl_error = read_access_acl(s.backup, p.old.acl))
+                    cannot(p, std::string("its access ACL cannot be read (") + std::strerror(acl_error) + ")");
+            }
+            return true;
         }
+        if (error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS) {
+            if (keep_old_as_copy(s, old)) return true;
+        } else if (error != ENOENT) {
+            cannot(p, std::string("cannot keep the old file (") + std::strerror(error) + ")");
+        }
+        // The file checked has gone from the name (ENOENT): what stands
+        // there now, if anything, is looked at again.
+        if (by_name) return false;
     }
-    if (link_error == ENOENT) return false;
-    if (link_error == EPERM || link_error == EOPNOTSUPP || link_error == EMLINK || link_error == ENOSYS) {
-        keep_old_as_copy(s);
-        return s.plan.old.exists;
-    }
-    if (link_error != 0) cannot(p, std::string("cannot keep the old file (") + std::strerror(link_error) + ")");
-
-    struct stat kept;
-    if (lstat(s.backup.c_str(), &kept) != 0) cannot(p, std::string("cannot keep the old file (") + std::strerror(errno) + ")");
-    if (kept.st_dev != p.old.st.st_dev || kept.st_ino != p.old.st.st_ino) check_sticky_rule(p, kept);
-    p.old.st = kept;
-    // The new file of an output gets the ACL; a link keeps it by itself.
-    if (p.kind == OutputKind::File && S_ISREG(kept.st_mode)) {
-        if (const int error = read_access_acl(s.backup, p.old.acl))
-            cannot(p, std::string("its access ACL cannot be read (") + std::strerror(error) + ")");
-    }
-    return true;
+    cannot(p, std::string("cannot keep the old file (") + std::strerror(ENOENT) + ")");
 }
 
-// The copy: the same content, permissions, owner and ACL under a hidden
-// name, made from the file open under the name. The plan's old file is then
-// the file copied, or none where there is none any more.
-void Installation::keep_old_as_copy(Slot& s) {
+// A hidden name in the slot's folder for the file that `from` names (as
+// linkat takes it with `flags`), recorded as the slot's kept old file in the
+// same step. 0, or the error that kept it from being made.
+int Installation::link_hidden(Slot& s, const char* from, int flags) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        std::string name = s.plan.folder + kHiddenPrefix + random_chars();
+        const SignalHold hold;
+        if (linkat(AT_FDCWD, from, AT_FDCWD, name.c_str(), flags) == 0) {
+            s.backup = std::move(name);
+            return 0;
+        }
+        error = errno;
+    }
+    return error;
+}
+
+// Where the link was made by the name: should it not be to the file
+// checked (a program that takes no lock changed the name meanwhile), what
+// it is to is checked too, and becomes the file kept.
+void Installation::check_what_was_linked(Slot& s, struct stat& checked) {
+    const OutputPlan& p = s.plan;
+    struct stat kept;
+    if (lstat(s.backup.c_str(), &kept) != 0)
+        cannot(p, std::string("cannot keep the old file (") + std::strerror(errno) + ")");
+    if (kept.st_dev == checked.st_dev && kept.st_ino == checked.st_ino) return;
+    check_old_file(p, kept, s.backup.c_str());
+    checked = kept;
+}
+
+// The copy: the same content, permissions, owner and ACL under a
+// hidden name, made from the file checked, opened again through /proc (by
+// its name where there is no /proc: what that opens is checked before
+// anything is made). The plan's old file is then the file copied. False
+// where the file checked has gone from the name (by the name: there is no
+// file under it).
+bool Installation::keep_old_as_copy(Slot& s, const FileUnderName& checked) {
     OutputPlan& p = s.plan;
     const auto failed = [&p](int error) {
         cannot(p, std::string("cannot keep a copy of the old file (") + std::strerror(error) + ")");
     };
-    Descriptor in(open(p.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const bool by_name = checked.by_descriptor.empty();
+    // By the name, a pipe that came under it meanwhile does not hold the run
+    // up: it is opened without waiting for a writer, and refused.
+    Descriptor in(by_name ? open(p.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                          : open(checked.by_descriptor.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0) {
-        if (errno == ENOENT) {
-            p.old = OldFile();
-            return;
-        }
+        if (by_name && errno == ENOENT) return false;
         failed(errno);
     }
     OldFile old;
     old.exists = true;
     if (fstat(in.fd, &old.st) != 0) failed(errno);
-    if (old.st.st_dev != p.old.st.st_dev || old.st.st_ino != p.old.st.st_ino) check_sticky_rule(p, old.st);
+    if (!by_name && old.st.st_nlink == 0) return false;
+    if (old.st.st_dev != checked.st.st_dev || old.st.st_ino != checked.st.st_ino)
+        check_old_file(p, old.st, p.path.c_str());
     if (const int error = read_access_acl(in.fd, old.acl))
         cannot(p, std::string("its access ACL cannot be read (") + std::strerror(error) + ")");
     Descriptor out(create_hidden_file(p.folder, kPrivateMode, s.backup));
@@ -583,6 +662,7 @@ void Installation::keep_old_as_copy(Slot& s) {
     if (!why.empty()) cannot(p, "cannot keep a copy of the old file: " + why);
     if (out.close() != 0) failed(errno);
     p.old = std::move(old);
+    return true;
 }
 
 void Installation::place() {
@@ -597,19 +677,9 @@ void Installation::place() {
 // replaced, whatever the plan found, and the new file gets what it had.
 void Installation::place_file(Slot& s) {
     OutputPlan& p = s.plan;
-    struct stat st;
-    p.old = OldFile();
-    if (lstat(p.path.c_str(), &st) == 0) {
-        check_sticky_rule(p, st);
-        p.old.exists = true;
-        p.old.st = st;
-    } else if (errno != ENOENT) {
-        cannot(p, std::strerror(errno));
-    }
     // The name holds the old file until the rename gives it the new one, in
     // one step; the hidden link keeps the old one meanwhile.
-    if (p.old.exists && !keep_old(s)) p.old = OldFile();
-    if (p.old.exists && S_ISREG(p.old.st.st_mode)) {
+    if (keep_old(s)) {
         const std::string why = give_old_attributes(s.temp_fd, p.old);
         if (!why.empty()) cannot(p, why);
     } else if (s.private_temp) {
@@ -635,11 +705,10 @@ void Installation::place_file(Slot& s) {
     s.placed = true;
 }
 
-// Under the lock: the file to remove is looked at again, since another run
-// may have put its macro there since the check, or taken the file away.
+// Under the lock: the file to remove is looked at again, and checked, since
+// another run may have put its macro there since the check, or taken the
+// file away.
 void Installation::remove_stale(Slot& s) {
-    if (!find_file_to_remove(s.plan)) return;
-    check_sticky_rule(s.plan, s.plan.old.st);
     if (!keep_old(s)) return;
     const SignalHold hold;
     if (unlink(s.plan.path.c_str()) != 0) cannot(s.plan, std::strerror(errno));

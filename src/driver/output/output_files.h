@@ -15,12 +15,14 @@
 //
 // What stands under a name when the run holds the lock on its folder is what
 // the run replaces or removes, whatever the plan found there: it is checked
-// then against the sticky bit of the folder (before the run makes a hidden
-// link to it, which it could not take away again), and the new file gets
-// its attributes from it. A new file that replaces none is made as any new
-// file of that name (mode 0666 under the umask or the folder's default
-// ACL); one that replaces a file is made private and gets that file's
-// owner, group, access ACL (or none) and permissions, or the run fails.
+// then as the plan checks what it finds (a write-protected file, a folder,
+// the sticky bit of the folder; a pipe, device or socket is never replaced
+// by a regular file), before the run makes a hidden link to exactly the
+// file checked, and the new file gets its attributes from it. A new file
+// that replaces none is made as any new file of that name (mode 0666 under
+// the umask or the folder's default ACL); one that replaces a file is made
+// private and gets that file's owner, group, access ACL (or none) and
+// permissions, or the run fails.
 #pragma once
 
 #include <string>

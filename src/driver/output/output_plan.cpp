@@ -80,17 +80,6 @@ bool user_is_in_group(gid_t group) {
     return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
 }
 
-// The file under an output's name that the run replaces or removes: the run
-// must be allowed to.
-void check_old_file(OutputPlan& plan, const struct stat& st) {
-    // A write-protected file is not replaced, though the folder would allow it.
-    if (access(plan.path.c_str(), W_OK) != 0) cannot(plan, std::strerror(errno));
-    // Checked again under the folder lock, on what stands there then; here
-    // so that the run is refused before it writes anything where the file
-    // is there already.
-    check_sticky_rule(plan, st);
-}
-
 // The folder where the run makes, renames and removes files.
 void check_folder(const OutputPlan& plan) {
     if (access(plan.folder.c_str(), W_OK | X_OK) != 0)
@@ -151,7 +140,7 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
         plan.kind = OutputKind::Device;
         return plan;
     }
-    check_old_file(plan, st);
+    check_old_file(plan, st, plan.path.c_str());
     check_folder(plan);
     plan.old.exists = true;
     plan.old.st = st;
@@ -165,23 +154,30 @@ OutputPlan plan_removal(const std::string& name, const std::string& what) {
     plan.kind = OutputKind::Stale;
     plan.path = name;
     plan.folder = folder_of(name);
-    if (find_file_to_remove(plan)) {
-        check_old_file(plan, plan.old.st);
+    struct stat st;
+    if (lstat(plan.path.c_str(), &st) == 0 && is_file_to_remove(st)) {
+        check_old_file(plan, st, plan.path.c_str());
         check_folder(plan);
+        plan.old.exists = true;
+        plan.old.st = st;
     }
     return plan;
 }
 
-bool find_file_to_remove(OutputPlan& plan) {
-    plan.old = OldFile();
-    struct stat st;
-    if (lstat(plan.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+bool is_file_to_remove(const struct stat& file) {
     // The file that the run's own messages go to stays ("varnex -sc X.cif >
     // X.vrl"): its messages would be lost with it.
-    if (run_stream_on(st) >= 0) return false;
-    plan.old.exists = true;
-    plan.old.st = st;
-    return true;
+    return S_ISREG(file.st_mode) && run_stream_on(file) < 0;
+}
+
+void check_old_file(const OutputPlan& plan, const struct stat& file, const char* name) {
+    if (S_ISDIR(file.st_mode)) cannot(plan, std::strerror(EISDIR));
+    // A pipe or a device is written into as it stands, a socket or a link
+    // is not what the plan found: none is taken away for a regular file.
+    if (!S_ISREG(file.st_mode)) cannot(plan, "what stands under its name now is not a regular file");
+    // A write-protected file is not replaced, though the folder would allow it.
+    if (access(name, W_OK) != 0) cannot(plan, std::strerror(errno));
+    check_sticky_rule(plan, file);
 }
 
 void check_sticky_rule(const OutputPlan& plan, const struct stat& file) {

@@ -65,9 +65,22 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
 // run), and never the file that the run's own messages go to.
 OutputPlan plan_removal(const std::string& name, const std::string& what);
 
-// Looks at the file to remove again, as it is now, and records it in the
-// plan; false when there is none to remove.
-bool find_file_to_remove(OutputPlan& plan);
+// Whether the file under the name of a stale output (as lstat or an fstat
+// of it gives it) is one to remove: a regular file that the run's own
+// messages do not go to.
+bool is_file_to_remove(const struct stat& file);
+
+// The file that stands under the name of an output (`file`, as lstat or an
+// fstat of it gives it), which the run is to replace or remove: the run
+// must be allowed to. A regular file must not be write-protected (access
+// W_OK of `name`, a name of exactly that file) and the sticky rule (see
+// check_sticky_rule) must not keep it from the run; a folder is refused
+// with EISDIR, and anything else (a pipe, a device, a socket, a symbolic
+// link), which can stand there only where it came under the name after the
+// plan was made, is never replaced by a regular file. The plan checks the
+// file it finds, and the installation checks again what stands under the
+// name once it holds the folder lock. Throws OutputFailure.
+void check_old_file(const OutputPlan& plan, const struct stat& file, const char* name);
 
 // In a folder with the sticky bit (as /tmp) only the file's owner, the
 // folder's owner or a privileged run (one with CAP_FOWNER in its effective
