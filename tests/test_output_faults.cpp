@@ -604,6 +604,60 @@ TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
     if (acl_skipped) GTEST_SKIP() << "the file system keeps no ACL here: the cases of an old file's ACL were skipped";
 }
 
+// What an ordinary user's run cannot keep of a replaced file fails the run
+// with status 2 and every name as it was, though the system does not say
+// so: a set-group-id bit that it drops from a file whose group is none of
+// the run's, and the owner and group of a copy that keeps the old file
+// where no hard link to it can be made (the system's protection of another
+// user's set-user-id file refuses one), which a failed run would put back.
+TEST(OutputFaults, WhatAnOrdinaryUsersRunCannotKeepFailsIt) {
+    REQUIRE_STRACE();
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user or group needs root";
+    struct Case {
+        const char* what;
+        std::vector<std::string> tamper;
+        mode_t folder_mode;  // the folder's group is 4243, which the run's user (nobody) is not in
+        mode_t mode;         // of PRO.lib, owned by 4242:4243
+        const char* why;     // after "varnex: cannot write the residue library file PRO.lib: "
+    };
+    const Case cases[] = {
+        {"a set-group-id entry in a set-group-id folder of its group", {}, 02777, 02666,
+         "its permissions cannot be kept (Operation not permitted)"},
+        // The link is refused as fs.protected_hardlinks refuses it; the
+        // second rename fails, so that a copy kept would be put back.
+        {"another user's set-user-id entry kept as a copy", {"link,linkat:error=EPERM", "rename:error=EIO:when=2"},
+         0777, 04666, "cannot keep a copy of the old file: its owner and group cannot be kept (Operation not permitted)"},
+    };
+    const testing_support::UnprivilegedRun unprivileged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        const std::string lib = folder.path() + "/PRO.lib";
+        const std::string vrl = folder.path() + "/PRO.vrl";
+        ASSERT_EQ(chown(folder.path().c_str(), 0, kOtherGroup), 0);
+        ASSERT_EQ(chmod(folder.path().c_str(), c.folder_mode), 0);
+        ASSERT_EQ(chown(lib.c_str(), kOtherUser, kOtherGroup), 0);
+        ASSERT_EQ(chmod(lib.c_str(), c.mode), 0);
+        ASSERT_EQ(chown(vrl.c_str(), kNobody, kNobody), 0);
+        const RunResult run = run_tampered(c.tamper, {"-aa", "PRO.cif"}, folder.path(),
+                                           [&] {
+                                               no_core();
+                                               unprivileged.become_user();
+                                           },
+                                           "/dev/null", "", unprivileged.program());
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_EQ(run.err, std::string("varnex: cannot write the residue library file PRO.lib: ") + c.why + "\n");
+        EXPECT_EQ(folder.lib(), kOldLib);
+        EXPECT_EQ(folder.vrl(), kOldVrl);
+        struct stat st {};
+        ASSERT_EQ(stat(lib.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOtherUser);
+        EXPECT_EQ(st.st_gid, kOtherGroup);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+    }
+}
+
 // The hidden link that keeps the old file is made to the file that was
 // checked. Here the run (an ordinary user's, in a sticky folder) has checked
 // its own old entry and is held on its way to the link; meanwhile the entry

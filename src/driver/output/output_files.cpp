@@ -621,7 +621,7 @@ void Installation::check_what_was_linked(Slot& s, struct stat& checked) {
     checked = kept;
 }
 
-// The copy: the same content, permissions, owner and ACL under a
+// The copy: the same content, owner, group, permissions and ACL under a
 // hidden name, made from the file checked, opened again through /proc (by
 // its name where there is no /proc: what that opens is checked before
 // anything is made). The plan's old file is then the file copied. False
@@ -658,7 +658,9 @@ bool Installation::keep_old_as_copy(Slot& s, const FileUnderName& checked) {
         if (got == 0) break;
         if (!write_all(out.fd, buffer, static_cast<std::size_t>(got))) failed(errno);
     }
-    const std::string why = give_old_attributes(out.fd, old);
+    // The copy is what a failed run puts back: it keeps the owner and group
+    // too, whoever runs, or the run fails before anything is replaced.
+    const std::string why = give_old_attributes(out.fd, old, Ownership::Exact);
     if (!why.empty()) cannot(p, "cannot keep a copy of the old file: " + why);
     if (out.close() != 0) failed(errno);
     p.old = std::move(old);
@@ -680,7 +682,7 @@ void Installation::place_file(Slot& s) {
     // The name holds the old file until the rename gives it the new one, in
     // one step; the hidden link keeps the old one meanwhile.
     if (keep_old(s)) {
-        const std::string why = give_old_attributes(s.temp_fd, p.old);
+        const std::string why = give_old_attributes(s.temp_fd, p.old, Ownership::AsTheRunMay);
         if (!why.empty()) cannot(p, why);
     } else if (s.private_temp) {
         // The file that the plan found is gone: the new file is made again,

@@ -45,7 +45,8 @@ struct StaleFile {
 // writable, or that cannot be opened to lock it against other runs, a
 // write-protected or missing folder, a file that is a folder, a file that
 // the sticky bit keeps for another user, attributes of the replaced file
-// that the new one cannot be given, a full disk, a pipe without a reader)
+// that the new one or the copy that keeps it cannot be given, a full disk,
+// a pipe without a reader)
 // ends the run as a failure of the output layer, reported once every folder
 // is as it was and no lock is held. A stale file that is not there when the
 // run looks before writing anything, in a folder that the run cannot write

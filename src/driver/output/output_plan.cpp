@@ -200,14 +200,14 @@ int read_access_acl(int fd, std::string& acl) {
     return read_acl([fd](void* to, std::size_t n) { return fgetxattr(fd, kAccessAcl, to, n); }, acl);
 }
 
-std::string give_old_attributes(int fd, const OldFile& old) {
+std::string give_old_attributes(int fd, const OldFile& old, Ownership ownership) {
     const auto not_kept = [](const char* attribute) {
         return std::string("its ") + attribute + " cannot be kept (" + std::strerror(errno) + ")";
     };
-    // An ordinary user's run keeps the group only where the user may give
-    // it, and no other user's ownership: the file is the user's, as any new
-    // file. Whatever the run tries and cannot do fails it.
-    if (has_capability(CAP_CHOWN)) {
+    // An ordinary user's new file keeps the group only where the user may
+    // give it, and no other user's ownership: the file is the user's, as any
+    // new file. Whatever the run tries and cannot do fails it.
+    if (ownership == Ownership::Exact || has_capability(CAP_CHOWN)) {
         if (fchown(fd, old.st.st_uid, old.st.st_gid) != 0) return not_kept("owner and group");
     } else if (user_is_in_group(old.st.st_gid) && fchown(fd, static_cast<uid_t>(-1), old.st.st_gid) != 0) {
         return not_kept("group");
@@ -222,6 +222,14 @@ std::string give_old_attributes(int fd, const OldFile& old) {
         return not_kept("access ACL");
     }
     if (fchmod(fd, old.st.st_mode & 07777) != 0) return not_kept("permissions");
+    // What the file has now: a set-id bit that the system dropped without
+    // an error, or an owner that a file system did not take, is not kept.
+    struct stat now;
+    if (fstat(fd, &now) != 0) return not_kept("permissions");
+    errno = EPERM;
+    if (ownership == Ownership::Exact && (now.st_uid != old.st.st_uid || now.st_gid != old.st.st_gid))
+        return not_kept("owner and group");
+    if ((now.st_mode & 07777) != (old.st.st_mode & 07777)) return not_kept("permissions");
     return std::string();
 }
 

@@ -96,15 +96,28 @@ void check_sticky_rule(const OutputPlan& plan, const struct stat& file);
 int read_access_acl(const std::string& path, std::string& acl);
 int read_access_acl(int fd, std::string& acl);
 
+// What a file made from an old file keeps of the old file's ownership.
+enum class Ownership {
+    // A new output: its owner and group where the run may give them (a run
+    // with CAP_CHOWN in its effective capabilities), or else its group
+    // where the user is in that group; an ordinary user's new file is the
+    // user's, as any new file.
+    AsTheRunMay,
+    // A copy that keeps an old file, to be put back should the run fail:
+    // exactly the old owner and group, or the copy cannot be made.
+    Exact,
+};
+
 // Gives a file made for an output (open as fd) what the old file had, in
 // this order, since a change of owner clears the set-id bits: its owner and
-// group (a run with CAP_CHOWN in its effective capabilities), or else its
-// group where the user is in that group (an ordinary user may give no
-// other, and keeps no other user's ownership); exactly its access ACL (none
-// where it had none, though the folder's default ACL gave the new file
-// one); its permissions. Returns "" when all of it is kept, else what could
-// not be kept and why ("its access ACL cannot be kept (No space left on
-// device)"), for the message that ends the run.
-std::string give_old_attributes(int fd, const OldFile& old);
+// group as `ownership` says; exactly its access ACL (none where it had none,
+// though the folder's default ACL gave the new file one); its permissions,
+// set-id bits included, as the file then has them (the system drops a
+// set-group-id bit silently where the file's group is none of the run's,
+// and the set-id bits of a run without CAP_FSETID). Returns "" when all of
+// it is kept, else what could not be kept and why ("its access ACL cannot
+// be kept (No space left on device)", "its permissions cannot be kept
+// (Operation not permitted)"), for the message that ends the run.
+std::string give_old_attributes(int fd, const OldFile& old, Ownership ownership);
 
 }  // namespace varnex
