@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -83,7 +84,7 @@ struct Folder {
 };
 
 // The system calls by which a run puts its outputs in place.
-const char* const kSteps[] = {"openat", "write", "fchmod", "close", "link", "rename", "unlink", "flock"};
+const char* const kSteps[] = {"openat", "write", "fchmod", "close", "linkat", "rename", "unlink", "flock"};
 
 // The occurrences of a system call that belong to putting the outputs in
 // place, in a run of `-aa PRO.cif` that is not tampered with: from the first
@@ -130,7 +131,7 @@ void at_every_step(int signal, bool fresh, const std::vector<std::string>& steps
         // Links and removals are made only for old files, and so are the
         // permissions that a new file keeps from the file it replaces; every
         // other step happens in every run.
-        if (!fresh || (step != "link" && step != "unlink" && step != "fchmod")) {
+        if (!fresh || (step != "linkat" && step != "unlink" && step != "fchmod")) {
             EXPECT_LE(o.first, o.last) << step;
         }
         for (int when = o.first; when <= o.last; ++when) {
@@ -164,12 +165,13 @@ TEST(OutputFaults, KillAtAnyStepLeavesEachNameWhole) {
     }
 }
 
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT that arrive while the run has hidden
-// files end the run with the signal's own status, after every name is put
-// back as it was and every hidden file is gone; one that arrives once the
-// new files stay ends the run with them in place. Either way the two names
-// hold one run's pair. A signal between the two renames puts the first file
-// back.
+// A signal that ends a run from outside (from a terminal, a batch
+// scheduler's CPU limit, a timer, another program; a real-time one too)
+// and that arrives while the run has hidden files ends the run with the
+// signal's own status, after every name is put back as it was and every
+// hidden file is gone; one that arrives once the new files stay ends the
+// run with them in place. Either way the two names hold one run's pair. A
+// signal between the two renames puts the first file back.
 TEST(OutputFaults, EndingSignalsPutEveryNameBack) {
     REQUIRE_STRACE();
     const Written fresh = written_by({"-aa", "PRO.cif"});
@@ -179,12 +181,21 @@ TEST(OutputFaults, EndingSignalsPutEveryNameBack) {
     };
     const Case cases[] = {
         {SIGINT, {std::begin(kSteps), std::end(kSteps)}},
-        {SIGTERM, {"write", "link", "rename"}},
+        {SIGTERM, {"write", "linkat", "rename"}},
         {SIGHUP, {"rename", "unlink"}},
         {SIGQUIT, {"rename", "flock"}},
+        {SIGUSR1, {"rename"}},
+        // Between the two renames only.
+        {SIGUSR2, {}},
+        {SIGALRM, {}},
+        {SIGXCPU, {}},
+        {SIGVTALRM, {}},
+        {SIGPWR, {}},
+        {SIGRTMIN + 1, {}},
+        {SIGRTMAX, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(strsignal(c.signal));
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " (" + std::to_string(c.signal) + ")");
         at_every_step(c.signal, false, c.steps, [&](const RunResult& run, const Folder& folder) {
             EXPECT_EQ(run.status, 128 + c.signal) << run.out << run.err;
             EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
@@ -270,14 +281,14 @@ TEST(OutputFaults, OldFileKeptAsACopyWithoutHardLinks) {
     REQUIRE_STRACE();
     const Written fresh = written_by({"-aa", "PRO.cif"});
     Folder replaced;
-    RunResult run = run_tampered({"link:error=EPERM"}, {"-aa", "PRO.cif"}, replaced.path());
+    RunResult run = run_tampered({"linkat:error=EPERM"}, {"-aa", "PRO.cif"}, replaced.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(replaced.lib(), fresh.lib);
     EXPECT_EQ(replaced.vrl(), fresh.vrl);
     EXPECT_EQ(hidden_files(replaced.path()), std::vector<std::string>());
 
     Folder failed;
-    run = run_tampered({"link:error=EPERM", "rename:error=EIO:when=2"}, {"-aa", "PRO.cif"}, failed.path());
+    run = run_tampered({"linkat:error=EPERM", "rename:error=EIO:when=2"}, {"-aa", "PRO.cif"}, failed.path());
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(failed.lib(), kOldLib);
     EXPECT_EQ(failed.vrl(), kOldVrl);
@@ -593,6 +604,110 @@ TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
     if (acl_skipped) GTEST_SKIP() << "the file system keeps no ACL here: the cases of an old file's ACL were skipped";
 }
 
+// What an ordinary user's run cannot keep of a replaced file fails the run
+// with status 2 and every name as it was, though the system does not say
+// so: a set-group-id bit that it drops from a file whose group is none of
+// the run's, and the owner and group of a copy that keeps the old file
+// where no hard link to it can be made (the system's protection of another
+// user's set-user-id file refuses one), which a failed run would put back.
+TEST(OutputFaults, WhatAnOrdinaryUsersRunCannotKeepFailsIt) {
+    REQUIRE_STRACE();
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user or group needs root";
+    struct Case {
+        const char* what;
+        std::vector<std::string> tamper;
+        mode_t folder_mode;  // the folder's group is 4243, which the run's user (nobody) is not in
+        mode_t mode;         // of PRO.lib, owned by 4242:4243
+        const char* why;     // after "varnex: cannot write the residue library file PRO.lib: "
+    };
+    const Case cases[] = {
+        {"a set-group-id entry in a set-group-id folder of its group", {}, 02777, 02666,
+         "its permissions cannot be kept (Operation not permitted)"},
+        // The link is refused as fs.protected_hardlinks refuses it; the
+        // second rename fails, so that a copy kept would be put back.
+        {"another user's set-user-id entry kept as a copy", {"link,linkat:error=EPERM", "rename:error=EIO:when=2"},
+         0777, 04666, "cannot keep a copy of the old file: its owner and group cannot be kept (Operation not permitted)"},
+    };
+    const testing_support::UnprivilegedRun unprivileged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        const std::string lib = folder.path() + "/PRO.lib";
+        const std::string vrl = folder.path() + "/PRO.vrl";
+        ASSERT_EQ(chown(folder.path().c_str(), 0, kOtherGroup), 0);
+        ASSERT_EQ(chmod(folder.path().c_str(), c.folder_mode), 0);
+        ASSERT_EQ(chown(lib.c_str(), kOtherUser, kOtherGroup), 0);
+        ASSERT_EQ(chmod(lib.c_str(), c.mode), 0);
+        ASSERT_EQ(chown(vrl.c_str(), kNobody, kNobody), 0);
+        const RunResult run = run_tampered(c.tamper, {"-aa", "PRO.cif"}, folder.path(),
+                                           [&] {
+                                               no_core();
+                                               unprivileged.become_user();
+                                           },
+                                           "/dev/null", "", unprivileged.program());
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_EQ(run.err, std::string("varnex: cannot write the residue library file PRO.lib: ") + c.why + "\n");
+        EXPECT_EQ(folder.lib(), kOldLib);
+        EXPECT_EQ(folder.vrl(), kOldVrl);
+        struct stat st {};
+        ASSERT_EQ(stat(lib.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOtherUser);
+        EXPECT_EQ(st.st_gid, kOtherGroup);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+    }
+}
+
+// The hidden link that keeps the old file is made to the file that was
+// checked. Here the run (an ordinary user's, in a sticky folder) has checked
+// its own old entry and is held on its way to the link; meanwhile the entry
+// is removed and another user puts a file of theirs under the name. The run
+// then looks at the name again and refuses that file by the sticky rule: no
+// hidden link to it, which the run could not remove, is left.
+TEST(OutputFaults, HiddenLinkIsToTheFileChecked) {
+    REQUIRE_STRACE();
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    Folder folder;
+    const std::string lib = folder.path() + "/PRO.lib";
+    ASSERT_EQ(chmod(folder.path().c_str(), 01777), 0);
+    for (const char* name : {"PRO.lib", "PRO.vrl"}) {
+        ASSERT_EQ(chown((folder.path() + "/" + name).c_str(), kNobody, kNobody), 0);
+    }
+    const testing_support::UnprivilegedRun unprivileged;
+    std::vector<std::string> argv{strace_program()};
+    for (const std::string& w : under_strace({"link,linkat:delay_enter=1000000:when=1"}, {"-aa", "PRO.cif"},
+                                             "/dev/null", "", unprivileged.program()))
+        argv.push_back(w);
+    ScratchDir logs;
+    const std::string err = logs.path() + "/err";
+    const pid_t pid = start_process(argv, folder.path(), [&] {
+        no_core();
+        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+        unprivileged.become_user();
+    });
+    pid_t run = -1;
+    long held_in = -1;
+    const bool held = wait_until([&] {
+        run = child_of(pid);
+        held_in = run > 0 ? system_call_of(run).number : -1;
+        return held_in == SYS_link || held_in == SYS_linkat;
+    });
+    EXPECT_TRUE(held) << "the run never came to the link";
+    if (held) {
+        ASSERT_EQ(unlink(lib.c_str()), 0);
+        std::ofstream(lib) << "the other user's file\n";
+        ASSERT_EQ(chown(lib.c_str(), kOtherUser, kOtherGroup), 0);
+        ASSERT_EQ(chmod(lib.c_str(), 0666), 0);
+        EXPECT_EQ(system_call_of(run).number, held_in) << "the file came under the name after the link";
+    }
+    EXPECT_EQ(reap(pid), 2);
+    EXPECT_EQ(read_file(err), "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n");
+    EXPECT_EQ(folder.lib(), "the other user's file\n");
+    EXPECT_EQ(folder.vrl(), kOldVrl);
+    EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+}
+
 // On a file system without hard links the old files are kept as copies,
 // with their access ACLs: an undo that puts them back (a SIGTERM right after
 // the macro of an earlier run is removed) leaves the entry and the macro as
@@ -609,7 +724,7 @@ TEST(OutputFaults, OldFilesKeptAsCopiesKeepTheirAcls) {
             GTEST_SKIP() << "the file system keeps no ACL here";
     }
     const RunResult run =
-        run_tampered({"link:error=EPERM", "unlink:signal=TERM:when=1"}, {"-aa", "ALA.cif"}, scratch.path());
+        run_tampered({"linkat:error=EPERM", "unlink:signal=TERM:when=1"}, {"-aa", "ALA.cif"}, scratch.path());
     EXPECT_EQ(run.status, 128 + SIGTERM) << run.out << run.err;
     EXPECT_EQ(read_file(lib), kOldLib);
     EXPECT_EQ(read_file(vrl), kOldVrl);

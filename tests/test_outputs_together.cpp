@@ -843,13 +843,15 @@ TEST(OutputsTogether, InputInADropBoxFolder) {
 // folder as it is, writes its hidden files and waits at the lock, which the
 // test holds as another run would while that run changes what stands under
 // a name (the test plays that run). What stands there when the waiting run
-// gets the lock is what it replaces or removes: checked by the sticky rule
-// then, and the file whose attributes the new one gets. A run that is
-// refused leaves the folder as the other run left it, with no hidden file.
+// gets the lock is what it replaces or removes: checked as the run checks
+// the files it finds before it writes anything (a write-protected file, a
+// folder, the sticky rule), never a pipe, a device or a socket replaced by a
+// regular file, and the file whose attributes the new one gets. A run that
+// is refused leaves the folder as the other run left it, with no hidden
+// file.
 TEST(OutputsTogether, WhatStandsUnderTheNameAtTheLockIsWhatTheRunReplaces) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
-    // Another user's file, of a group that the run's user is in, that the
-    // run may write: only the sticky rule keeps it from the run.
+    // Another user's file, of a group that the run's user is in.
     const auto others_file = [](const char* name, mode_t mode) {
         return [=](const std::string& folder) {
             const std::string path = folder + "/" + name;
@@ -858,9 +860,29 @@ TEST(OutputsTogether, WhatStandsUnderTheNameAtTheLockIsWhatTheRunReplaces) {
             chmod(path.c_str(), mode);
         };
     };
+    const auto fifo = [](const std::string& folder) {
+        fs::remove(folder + "/ALA.lib");
+        mkfifo((folder + "/ALA.lib").c_str(), 0666);
+    };
+    const auto socket_file = [](const std::string& folder) {
+        const std::string path = folder + "/ALA.lib";
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        path.copy(address.sun_path, path.size());
+        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(s, 0);
+        EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        close(s);  // the socket file stays
+        chmod(path.c_str(), 0666);
+    };
+    const auto folder_under_the_name = [](const std::string& folder) { fs::create_directory(folder + "/ALA.lib"); };
+    const char* const not_regular =
+        "varnex: cannot write the residue library file ALA.lib: what stands under its name now is not a regular file\n";
     struct Case {
         const char* what;
-        bool sticky_and_unprivileged;  // a folder of mode 1777, the run as nobody, in group 4243
+        mode_t folder_mode;
+        bool unprivileged;  // the run as nobody, in group 4243; else root's
         std::vector<std::string> old_files;  // there when the run starts, mode 0600
         std::function<void(const std::string& folder)> meanwhile;
         int status;
@@ -868,12 +890,24 @@ TEST(OutputsTogether, WhatStandsUnderTheNameAtTheLockIsWhatTheRunReplaces) {
         std::function<void(const std::string& lib)> check;  // a run that succeeds: its entry
     };
     const Case cases[] = {
-        {"another user's entry appears in a sticky folder", true, {}, others_file("ALA.lib", 0664), 2,
+        // The other user's file may be written by the run: only the sticky
+        // rule keeps it from the run.
+        {"another user's entry appears in a sticky folder", 01777, true, {}, others_file("ALA.lib", 0664), 2,
          "varnex: cannot write the residue library file ALA.lib: Operation not permitted\n", nullptr},
-        {"another user's macro of an earlier run appears in a sticky folder", true, {}, others_file("ALA.vrl", 0664),
-         2, "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n", nullptr},
-        {"a file appears under the name: the new one keeps what it had", false, {}, others_file("ALA.lib", 0640), 0,
-         "",
+        {"another user's macro of an earlier run appears in a sticky folder", 01777, true, {},
+         others_file("ALA.vrl", 0664), 2,
+         "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n", nullptr},
+        {"another user's write-protected entry appears", 0777, true, {}, others_file("ALA.lib", 0644), 2,
+         "varnex: cannot write the residue library file ALA.lib: Permission denied\n", nullptr},
+        {"another user's write-protected macro of an earlier run appears", 0777, true, {},
+         others_file("ALA.vrl", 0644), 2, "varnex: cannot remove the ring-closure macro file ALA.vrl: Permission denied\n",
+         nullptr},
+        {"a pipe comes in place of the entry the run found", 0755, false, {"ALA.lib"}, fifo, 2, not_regular, nullptr},
+        {"a socket appears under the entry's name", 0777, true, {}, socket_file, 2, not_regular, nullptr},
+        {"a folder appears under the entry's name", 0755, false, {}, folder_under_the_name, 2,
+         "varnex: cannot write the residue library file ALA.lib: Is a directory\n", nullptr},
+        {"a file appears under the name: the new one keeps what it had", 0755, false, {},
+         others_file("ALA.lib", 0640), 0, "",
          [](const std::string& lib) {
              struct stat st {};
              ASSERT_EQ(stat(lib.c_str(), &st), 0);
@@ -881,7 +915,7 @@ TEST(OutputsTogether, WhatStandsUnderTheNameAtTheLockIsWhatTheRunReplaces) {
              EXPECT_EQ(st.st_gid, kOtherGroup);
              EXPECT_EQ(st.st_mode & 07777, 0640u);
          }},
-        {"the file the run found is gone: the new one is as any new file", false, {"ALA.lib"},
+        {"the file the run found is gone: the new one is as any new file", 0755, false, {"ALA.lib"},
          [](const std::string& folder) { fs::remove(folder + "/ALA.lib"); }, 0, "",
          [](const std::string& lib) { EXPECT_EQ(mode_of(lib), 0644u); }},  // the run's umask is 022
     };
@@ -892,19 +926,19 @@ TEST(OutputsTogether, WhatStandsUnderTheNameAtTheLockIsWhatTheRunReplaces) {
         chmod(scratch.path().c_str(), 0755);
         const std::string folder = scratch.path() + "/work";
         fs::create_directory(folder);
-        chmod(folder.c_str(), c.sticky_and_unprivileged ? 01777 : 0755);
+        chmod(folder.c_str(), c.folder_mode);
         scratch.copy_data("cif/ALA.cif", "work/ALA.cif");
         for (const std::string& f : c.old_files) chmod(scratch.write("work/" + f, "old " + f + "\n").c_str(), 0600);
         const std::string err = scratch.path() + "/err";
 
         const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_EQ(flock(lock, LOCK_EX), 0);
-        const std::string program = c.sticky_and_unprivileged ? in_other_group.program() : VARNEX_BINARY;
+        const std::string program = c.unprivileged ? in_other_group.program() : VARNEX_BINARY;
         const pid_t run = strace_testing::start_process({program, "-aa", "ALA.cif"}, folder, [&] {
             umask(022);
             const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
-            if (c.sticky_and_unprivileged) in_other_group.become_user();
+            if (c.unprivileged) in_other_group.become_user();
         });
         const bool waits = strace_testing::wait_until([&] { return strace_testing::system_call_of(run).number == SYS_flock; });
         EXPECT_TRUE(waits) << "the run never waited at the folder lock";

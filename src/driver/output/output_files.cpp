@@ -32,17 +32,47 @@ namespace {
 constexpr const char* kHiddenPrefix = "/.varnex-";
 constexpr int kHiddenRandomChars = 6;
 
-// The signals that end a run from outside and can be caught. While hidden
-// files of the run exist, they put every name back as it was first.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::size_t kEndingSignalCount = std::size(kEndingSignals);
+sigset_t signal_set(std::initializer_list<int> signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : signals) sigaddset(&set, sig);
+    return set;
+}
+
+// The signals that end a run from outside and can be caught: every signal
+// whose default action ends the process (a terminal, a batch scheduler's
+// time or CPU limit, `ulimit -t`, a timer, another program), the real-time
+// signals included, which the C library counts at run time after the few
+// it keeps for itself. While hidden files of the run exist, they put every
+// name back as it was first. Left out are SIGKILL, which cannot be caught,
+// the signals of the program's own faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGABRT, SIGTRAP, SIGSYS), after which nothing of the run can be trusted,
+// and the signals of its own writes (below).
+const sigset_t& ending_signals() {
+    static const sigset_t set = [] {
+        sigset_t s = signal_set({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+                                 SIGPROF, SIGIO,
+#ifdef SIGPWR
+                                 SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                                 SIGSTKFLT,
+#endif
+        });
+        for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&s, sig);
+        return s;
+    }();
+    return set;
+}
 
 // The signals that the run's own writes raise: a pipe or socket whose
 // reader has gone, a file past the size limit. While hidden files exist
 // they are ignored, so that the write fails and the run ends as on any
 // failed write, with every name put back.
-constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
-constexpr std::size_t kWriteSignalCount = std::size(kWriteSignals);
+const sigset_t& write_signals() {
+    static const sigset_t set = signal_set({SIGPIPE, SIGXFSZ});
+    return set;
+}
 
 // The errors that putting files back and taking them away can give. Their
 // texts are fetched before any ending signal is caught: the signal handler
@@ -131,12 +161,7 @@ std::string random_chars() {
 // Signals held while a step changes the file system and its record.
 class SignalHold {
 public:
-    SignalHold() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int sig : kEndingSignals) sigaddset(&set, sig);
-        sigprocmask(SIG_BLOCK, &set, &old_);
-    }
+    SignalHold() { sigprocmask(SIG_BLOCK, &ending_signals(), &old_); }
     ~SignalHold() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
     SignalHold(const SignalHold&) = delete;
     SignalHold& operator=(const SignalHold&) = delete;
@@ -148,31 +173,31 @@ private:
 // Signals whose disposition the installation changes, and what they had.
 // A signal that the run was started to ignore (nohup, a background job)
 // stays ignored.
-template <std::size_t N>
 class SignalDispositions {
 public:
-    explicit SignalDispositions(const int (&signals)[N]) : signals_(signals) {}
+    explicit SignalDispositions(const sigset_t& signals) : signals_(signals) {}
     void set(void (*handler)(int), const sigset_t& mask) {
         struct sigaction action {};
         action.sa_handler = handler;
         action.sa_mask = mask;
-        for (std::size_t i = 0; i < N; ++i) {
-            if (changed_[i] || sigaction(signals_[i], nullptr, &old_[i]) != 0 || old_[i].sa_handler == SIG_IGN)
+        for (int sig = 1; sig < NSIG; ++sig) {
+            if (sigismember(&signals_, sig) != 1 || changed_[sig] || sigaction(sig, nullptr, &old_[sig]) != 0 ||
+                old_[sig].sa_handler == SIG_IGN)
                 continue;
-            changed_[i] = sigaction(signals_[i], &action, nullptr) == 0;
+            changed_[sig] = sigaction(sig, &action, nullptr) == 0;
         }
     }
     void restore() {
-        for (std::size_t i = 0; i < N; ++i) {
-            if (changed_[i]) sigaction(signals_[i], &old_[i], nullptr);
-            changed_[i] = false;
+        for (int sig = 1; sig < NSIG; ++sig) {
+            if (changed_[sig]) sigaction(sig, &old_[sig], nullptr);
+            changed_[sig] = false;
         }
     }
 
 private:
-    const int (&signals_)[N];
-    struct sigaction old_[N];
-    bool changed_[N] = {};
+    const sigset_t& signals_;
+    struct sigaction old_[NSIG];
+    bool changed_[NSIG] = {};
 };
 
 // A fresh empty hidden file in the folder, open for writing, made with the
@@ -304,6 +329,37 @@ struct Slot {
     bool look_again = true;
 };
 
+// The file that stands under the name of an output, opened where it stands
+// and not followed when it is a link. O_PATH needs no permission on the
+// file and does not open a pipe or a device as one: what the run checks is
+// then the file that it keeps, even where another file comes under the name
+// meanwhile.
+struct FileUnderName {
+    Descriptor fd{-1};
+    struct stat st {};
+    // "/proc/self/fd/N", a name of exactly this file wherever it goes; empty
+    // where the system has no /proc, and the run then goes by the name.
+    std::string by_descriptor;
+
+    const char* name(const OutputPlan& p) const { return by_descriptor.empty() ? p.path.c_str() : by_descriptor.c_str(); }
+};
+
+// Opens what stands under the output's name; false where nothing does.
+bool open_file_under_name(const OutputPlan& p, FileUnderName& file) {
+    file.fd.fd = open(p.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (file.fd.fd < 0) {
+        if (errno == ENOENT) return false;
+        cannot(p, std::strerror(errno));
+    }
+    if (fstat(file.fd.fd, &file.st) != 0) cannot(p, std::strerror(errno));
+    const std::string by_descriptor = "/proc/self/fd/" + std::to_string(file.fd.fd);
+    struct stat through;
+    if (stat(by_descriptor.c_str(), &through) == 0 && through.st_dev == file.st.st_dev &&
+        through.st_ino == file.st.st_ino)
+        file.by_descriptor = by_descriptor;
+    return true;
+}
+
 class Installation;
 
 // The installation whose hidden files the ending signals clean up. A signal
@@ -357,7 +413,9 @@ private:
     void remove_stale(Slot& s);
     void finish();
     bool keep_old(Slot& s);
-    void keep_old_as_copy(Slot& s);
+    int link_hidden(Slot& s, const char* from, int flags);
+    void check_what_was_linked(Slot& s, struct stat& checked);
+    bool keep_old_as_copy(Slot& s, const FileUnderName& checked);
     void close_temporaries() noexcept;
     void undo(bool in_handler) noexcept;
 
@@ -366,8 +424,8 @@ private:
     Notes notes_;
     bool finished_ = false;
     bool undone_ = false;
-    SignalDispositions<kEndingSignalCount> ending_signals_{kEndingSignals};
-    SignalDispositions<kWriteSignalCount> write_signals_{kWriteSignals};
+    SignalDispositions ending_signals_{ending_signals()};
+    SignalDispositions write_signals_{write_signals()};
 };
 
 extern "C" void on_ending_signal(int sig) {
@@ -434,12 +492,9 @@ void Installation::open_folders() {
 
 void Installation::catch_signals() {
     fetch_undo_error_texts();
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int sig : kEndingSignals) sigaddset(&ending, sig);
     const SignalHold hold;
     active_installation.store(this);
-    ending_signals_.set(on_ending_signal, ending);
+    ending_signals_.set(on_ending_signal, ending_signals());
     sigset_t none;
     sigemptyset(&none);
     write_signals_.set(SIG_IGN, none);
@@ -487,65 +542,111 @@ void Installation::write_streams() {
     }
 }
 
-// Keeps the old file of the slot (its plan's old file, checked) under a
-// hidden name while the new one goes in place: a hard link, or, on a file
-// system without them, a copy. What is kept is what stood under the name
-// at that moment: should that not be the file checked (a program that
-// takes no lock changed it meanwhile), it is checked too, and it becomes the
-// plan's old file, with its access ACL. False when there is no old file
-// (any more).
+// How often the run looks again at a name whose file went away between the
+// check and the keeping: only another program that takes no lock does that.
+constexpr int kLooksAtAName = 100;
+
+// Keeps the old file of the slot, the file that stands under its name now,
+// checked as the plan checks it (see check_old_file), under a hidden name
+// while the new one goes in place: a hard link, or, where none can be made
+// (a file system without them, the system's protection of other users'
+// files), a copy. Both are made from the file checked: where it has gone
+// from the name meanwhile, the run looks at the name again. The plan's old
+// file is then the file kept, with its access ACL. False when there is no
+// old file (for a stale output: no file to remove).
 bool Installation::keep_old(Slot& s) {
     OutputPlan& p = s.plan;
-    int link_error = EEXIST;
-    for (int attempt = 0; attempt < 100 && link_error == EEXIST; ++attempt) {
-        std::string name = p.folder + kHiddenPrefix + random_chars();
-        const SignalHold hold;
-        if (link(p.path.c_str(), name.c_str()) == 0) {
-            s.backup = std::move(name);
-            link_error = 0;
-        } else {
-            link_error = errno;
+    for (int look = 0; look < kLooksAtAName; ++look) {
+        p.old = OldFile();
+        FileUnderName old;
+        if (!open_file_under_name(p, old)) return false;
+        if (p.kind == OutputKind::Stale && !is_file_to_remove(old.st)) return false;
+        check_old_file(p, old.st, old.name(p));
+        // Through /proc the link is made to the file checked; without it,
+        // to what stands under the name then, which is checked after.
+        const bool by_name = old.by_descriptor.empty();
+        const int error = by_name ? link_hidden(s, p.path.c_str(), 0)
+                                  : link_hidden(s, old.by_descriptor.c_str(), AT_SYMLINK_FOLLOW);
+        if (error == 0) {
+            if (by_name) check_what_was_linked(s, old.st);
+            p.old.exists = true;
+            p.old.st = old.st;
+            // The new file of an output gets the ACL; a link keeps it by
+            // itself.
+            if (p.kind == OutputKind::File) {
+                if (const int acl_error = read_access_acl(s.backup, p.old.acl))
+                    cannot(p, std::string("its access ACL cannot be read (") + std::strerror(acl_error) + ")");
+            }
+            return true;
         }
+        if (error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS) {
+            if (keep_old_as_copy(s, old)) return true;
+        } else if (error != ENOENT) {
+            cannot(p, std::string("cannot keep the old file (") + std::strerror(error) + ")");
+        }
+        // The file checked has gone from the name (ENOENT): what stands
+        // there now, if anything, is looked at again.
+        if (by_name) return false;
     }
-    if (link_error == ENOENT) return false;
-    if (link_error == EPERM || link_error == EOPNOTSUPP || link_error == EMLINK || link_error == ENOSYS) {
-        keep_old_as_copy(s);
-        return s.plan.old.exists;
-    }
-    if (link_error != 0) cannot(p, std::string("cannot keep the old file (") + std::strerror(link_error) + ")");
-
-    struct stat kept;
-    if (lstat(s.backup.c_str(), &kept) != 0) cannot(p, std::string("cannot keep the old file (") + std::strerror(errno) + ")");
-    if (kept.st_dev != p.old.st.st_dev || kept.st_ino != p.old.st.st_ino) check_sticky_rule(p, kept);
-    p.old.st = kept;
-    // The new file of an output gets the ACL; a link keeps it by itself.
-    if (p.kind == OutputKind::File && S_ISREG(kept.st_mode)) {
-        if (const int error = read_access_acl(s.backup, p.old.acl))
-            cannot(p, std::string("its access ACL cannot be read (") + std::strerror(error) + ")");
-    }
-    return true;
+    cannot(p, std::string("cannot keep the old file (") + std::strerror(ENOENT) + ")");
 }
 
-// The copy: the same content, permissions, owner and ACL under a hidden
-// name, made from the file open under the name. The plan's old file is then
-// the file copied, or none where there is none any more.
-void Installation::keep_old_as_copy(Slot& s) {
+// A hidden name in the slot's folder for the file that `from` names (as
+// linkat takes it with `flags`), recorded as the slot's kept old file in the
+// same step. 0, or the error that kept it from being made.
+int Installation::link_hidden(Slot& s, const char* from, int flags) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        std::string name = s.plan.folder + kHiddenPrefix + random_chars();
+        const SignalHold hold;
+        if (linkat(AT_FDCWD, from, AT_FDCWD, name.c_str(), flags) == 0) {
+            s.backup = std::move(name);
+            return 0;
+        }
+        error = errno;
+    }
+    return error;
+}
+
+// Where the link was made by the name: should it not be to the file
+// checked (a program that takes no lock changed the name meanwhile), what
+// it is to is checked too, and becomes the file kept.
+void Installation::check_what_was_linked(Slot& s, struct stat& checked) {
+    const OutputPlan& p = s.plan;
+    struct stat kept;
+    if (lstat(s.backup.c_str(), &kept) != 0)
+        cannot(p, std::string("cannot keep the old file (") + std::strerror(errno) + ")");
+    if (kept.st_dev == checked.st_dev && kept.st_ino == checked.st_ino) return;
+    check_old_file(p, kept, s.backup.c_str());
+    checked = kept;
+}
+
+// The copy: the same content, owner, group, permissions and ACL under a
+// hidden name, made from the file checked, opened again through /proc (by
+// its name where there is no /proc: what that opens is checked before
+// anything is made). The plan's old file is then the file copied. False
+// where the file checked has gone from the name (by the name: there is no
+// file under it).
+bool Installation::keep_old_as_copy(Slot& s, const FileUnderName& checked) {
     OutputPlan& p = s.plan;
     const auto failed = [&p](int error) {
         cannot(p, std::string("cannot keep a copy of the old file (") + std::strerror(error) + ")");
     };
-    Descriptor in(open(p.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const bool by_name = checked.by_descriptor.empty();
+    // By the name, a pipe that came under it meanwhile does not hold the run
+    // up: it is opened without waiting for a writer, and refused.
+    Descriptor in(by_name ? open(p.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                          : open(checked.by_descriptor.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0) {
-        if (errno == ENOENT) {
-            p.old = OldFile();
-            return;
-        }
+        if (by_name && errno == ENOENT) return false;
         failed(errno);
     }
     OldFile old;
     old.exists = true;
     if (fstat(in.fd, &old.st) != 0) failed(errno);
-    if (old.st.st_dev != p.old.st.st_dev || old.st.st_ino != p.old.st.st_ino) check_sticky_rule(p, old.st);
+    if (!by_name && old.st.st_nlink == 0) return false;
+    if (old.st.st_dev != checked.st.st_dev || old.st.st_ino != checked.st.st_ino)
+        check_old_file(p, old.st, p.path.c_str());
     if (const int error = read_access_acl(in.fd, old.acl))
         cannot(p, std::string("its access ACL cannot be read (") + std::strerror(error) + ")");
     Descriptor out(create_hidden_file(p.folder, kPrivateMode, s.backup));
@@ -557,10 +658,13 @@ void Installation::keep_old_as_copy(Slot& s) {
         if (got == 0) break;
         if (!write_all(out.fd, buffer, static_cast<std::size_t>(got))) failed(errno);
     }
-    const std::string why = give_old_attributes(out.fd, old);
+    // The copy is what a failed run puts back: it keeps the owner and group
+    // too, whoever runs, or the run fails before anything is replaced.
+    const std::string why = give_old_attributes(out.fd, old, Ownership::Exact);
     if (!why.empty()) cannot(p, "cannot keep a copy of the old file: " + why);
     if (out.close() != 0) failed(errno);
     p.old = std::move(old);
+    return true;
 }
 
 void Installation::place() {
@@ -575,20 +679,10 @@ void Installation::place() {
 // replaced, whatever the plan found, and the new file gets what it had.
 void Installation::place_file(Slot& s) {
     OutputPlan& p = s.plan;
-    struct stat st;
-    p.old = OldFile();
-    if (lstat(p.path.c_str(), &st) == 0) {
-        check_sticky_rule(p, st);
-        p.old.exists = true;
-        p.old.st = st;
-    } else if (errno != ENOENT) {
-        cannot(p, std::strerror(errno));
-    }
     // The name holds the old file until the rename gives it the new one, in
     // one step; the hidden link keeps the old one meanwhile.
-    if (p.old.exists && !keep_old(s)) p.old = OldFile();
-    if (p.old.exists && S_ISREG(p.old.st.st_mode)) {
-        const std::string why = give_old_attributes(s.temp_fd, p.old);
+    if (keep_old(s)) {
+        const std::string why = give_old_attributes(s.temp_fd, p.old, Ownership::AsTheRunMay);
         if (!why.empty()) cannot(p, why);
     } else if (s.private_temp) {
         // The file that the plan found is gone: the new file is made again,
@@ -613,11 +707,10 @@ void Installation::place_file(Slot& s) {
     s.placed = true;
 }
 
-// Under the lock: the file to remove is looked at again, since another run
-// may have put its macro there since the check, or taken the file away.
+// Under the lock: the file to remove is looked at again, and checked, since
+// another run may have put its macro there since the check, or taken the
+// file away.
 void Installation::remove_stale(Slot& s) {
-    if (!find_file_to_remove(s.plan)) return;
-    check_sticky_rule(s.plan, s.plan.old.st);
     if (!keep_old(s)) return;
     const SignalHold hold;
     if (unlink(s.plan.path.c_str()) != 0) cannot(s.plan, std::strerror(errno));

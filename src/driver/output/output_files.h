@@ -5,20 +5,24 @@
 // renamed over that name when all are written and closed, while a hidden
 // hard link keeps each replaced file until every output is in place. At
 // every instant each output name holds its complete old or its complete new
-// content. A run that fails on the way, or that SIGINT, SIGTERM, SIGHUP or
-// SIGQUIT ends, leaves every folder as it found it; a SIGKILL may leave a
-// hidden temporary file behind, never a missing or partial output. Runs that
-// write the same names at the same time put their files in place one after
-// the other, so the files of one name pair always come from one run.
+// content. A run that fails on the way, or that a signal from outside ends
+// (any that can be caught and whose default action ends the process, apart
+// from those of the program's own faults), leaves every folder as it found
+// it; a SIGKILL may leave a hidden temporary file behind, never a missing or
+// partial output. Runs that write the same names at the same time put their
+// files in place one after the other, so the files of one name pair always
+// come from one run.
 //
 // What stands under a name when the run holds the lock on its folder is what
 // the run replaces or removes, whatever the plan found there: it is checked
-// then against the sticky bit of the folder (before the run makes a hidden
-// link to it, which it could not take away again), and the new file gets
-// its attributes from it. A new file that replaces none is made as any new
-// file of that name (mode 0666 under the umask or the folder's default
-// ACL); one that replaces a file is made private and gets that file's
-// owner, group, access ACL (or none) and permissions, or the run fails.
+// then as the plan checks what it finds (a write-protected file, a folder,
+// the sticky bit of the folder; a pipe, device or socket is never replaced
+// by a regular file), before the run makes a hidden link to exactly the
+// file checked, and the new file gets its attributes from it. A new file
+// that replaces none is made as any new file of that name (mode 0666 under
+// the umask or the folder's default ACL); one that replaces a file is made
+// private and gets that file's owner, group, access ACL (or none) and
+// permissions, or the run fails.
 #pragma once
 
 #include <string>
@@ -41,7 +45,8 @@ struct StaleFile {
 // writable, or that cannot be opened to lock it against other runs, a
 // write-protected or missing folder, a file that is a folder, a file that
 // the sticky bit keeps for another user, attributes of the replaced file
-// that the new one cannot be given, a full disk, a pipe without a reader)
+// that the new one or the copy that keeps it cannot be given, a full disk,
+// a pipe without a reader)
 // ends the run as a failure of the output layer, reported once every folder
 // is as it was and no lock is held. A stale file that is not there when the
 // run looks before writing anything, in a folder that the run cannot write

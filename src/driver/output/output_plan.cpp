@@ -80,17 +80,6 @@ bool user_is_in_group(gid_t group) {
     return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
 }
 
-// The file under an output's name that the run replaces or removes: the run
-// must be allowed to.
-void check_old_file(OutputPlan& plan, const struct stat& st) {
-    // A write-protected file is not replaced, though the folder would allow it.
-    if (access(plan.path.c_str(), W_OK) != 0) cannot(plan, std::strerror(errno));
-    // Checked again under the folder lock, on what stands there then; here
-    // so that the run is refused before it writes anything where the file
-    // is there already.
-    check_sticky_rule(plan, st);
-}
-
 // The folder where the run makes, renames and removes files.
 void check_folder(const OutputPlan& plan) {
     if (access(plan.folder.c_str(), W_OK | X_OK) != 0)
@@ -151,7 +140,7 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
         plan.kind = OutputKind::Device;
         return plan;
     }
-    check_old_file(plan, st);
+    check_old_file(plan, st, plan.path.c_str());
     check_folder(plan);
     plan.old.exists = true;
     plan.old.st = st;
@@ -165,23 +154,30 @@ OutputPlan plan_removal(const std::string& name, const std::string& what) {
     plan.kind = OutputKind::Stale;
     plan.path = name;
     plan.folder = folder_of(name);
-    if (find_file_to_remove(plan)) {
-        check_old_file(plan, plan.old.st);
+    struct stat st;
+    if (lstat(plan.path.c_str(), &st) == 0 && is_file_to_remove(st)) {
+        check_old_file(plan, st, plan.path.c_str());
         check_folder(plan);
+        plan.old.exists = true;
+        plan.old.st = st;
     }
     return plan;
 }
 
-bool find_file_to_remove(OutputPlan& plan) {
-    plan.old = OldFile();
-    struct stat st;
-    if (lstat(plan.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+bool is_file_to_remove(const struct stat& file) {
     // The file that the run's own messages go to stays ("varnex -sc X.cif >
     // X.vrl"): its messages would be lost with it.
-    if (run_stream_on(st) >= 0) return false;
-    plan.old.exists = true;
-    plan.old.st = st;
-    return true;
+    return S_ISREG(file.st_mode) && run_stream_on(file) < 0;
+}
+
+void check_old_file(const OutputPlan& plan, const struct stat& file, const char* name) {
+    if (S_ISDIR(file.st_mode)) cannot(plan, std::strerror(EISDIR));
+    // A pipe or a device is written into as it stands, a socket or a link
+    // is not what the plan found: none is taken away for a regular file.
+    if (!S_ISREG(file.st_mode)) cannot(plan, "what stands under its name now is not a regular file");
+    // A write-protected file is not replaced, though the folder would allow it.
+    if (access(name, W_OK) != 0) cannot(plan, std::strerror(errno));
+    check_sticky_rule(plan, file);
 }
 
 void check_sticky_rule(const OutputPlan& plan, const struct stat& file) {
@@ -204,14 +200,14 @@ int read_access_acl(int fd, std::string& acl) {
     return read_acl([fd](void* to, std::size_t n) { return fgetxattr(fd, kAccessAcl, to, n); }, acl);
 }
 
-std::string give_old_attributes(int fd, const OldFile& old) {
+std::string give_old_attributes(int fd, const OldFile& old, Ownership ownership) {
     const auto not_kept = [](const char* attribute) {
         return std::string("its ") + attribute + " cannot be kept (" + std::strerror(errno) + ")";
     };
-    // An ordinary user's run keeps the group only where the user may give
-    // it, and no other user's ownership: the file is the user's, as any new
-    // file. Whatever the run tries and cannot do fails it.
-    if (has_capability(CAP_CHOWN)) {
+    // An ordinary user's new file keeps the group only where the user may
+    // give it, and no other user's ownership: the file is the user's, as any
+    // new file. Whatever the run tries and cannot do fails it.
+    if (ownership == Ownership::Exact || has_capability(CAP_CHOWN)) {
         if (fchown(fd, old.st.st_uid, old.st.st_gid) != 0) return not_kept("owner and group");
     } else if (user_is_in_group(old.st.st_gid) && fchown(fd, static_cast<uid_t>(-1), old.st.st_gid) != 0) {
         return not_kept("group");
@@ -226,6 +222,14 @@ std::string give_old_attributes(int fd, const OldFile& old) {
         return not_kept("access ACL");
     }
     if (fchmod(fd, old.st.st_mode & 07777) != 0) return not_kept("permissions");
+    // What the file has now: a set-id bit that the system dropped without
+    // an error, or an owner that a file system did not take, is not kept.
+    struct stat now;
+    if (fstat(fd, &now) != 0) return not_kept("permissions");
+    errno = EPERM;
+    if (ownership == Ownership::Exact && (now.st_uid != old.st.st_uid || now.st_gid != old.st.st_gid))
+        return not_kept("owner and group");
+    if ((now.st_mode & 07777) != (old.st.st_mode & 07777)) return not_kept("permissions");
     return std::string();
 }
 

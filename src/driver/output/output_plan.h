@@ -65,9 +65,22 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
 // run), and never the file that the run's own messages go to.
 OutputPlan plan_removal(const std::string& name, const std::string& what);
 
-// Looks at the file to remove again, as it is now, and records it in the
-// plan; false when there is none to remove.
-bool find_file_to_remove(OutputPlan& plan);
+// Whether the file under the name of a stale output (as lstat or an fstat
+// of it gives it) is one to remove: a regular file that the run's own
+// messages do not go to.
+bool is_file_to_remove(const struct stat& file);
+
+// The file that stands under the name of an output (`file`, as lstat or an
+// fstat of it gives it), which the run is to replace or remove: the run
+// must be allowed to. A regular file must not be write-protected (access
+// W_OK of `name`, a name of exactly that file) and the sticky rule (see
+// check_sticky_rule) must not keep it from the run; a folder is refused
+// with EISDIR, and anything else (a pipe, a device, a socket, a symbolic
+// link), which can stand there only where it came under the name after the
+// plan was made, is never replaced by a regular file. The plan checks the
+// file it finds, and the installation checks again what stands under the
+// name once it holds the folder lock. Throws OutputFailure.
+void check_old_file(const OutputPlan& plan, const struct stat& file, const char* name);
 
 // In a folder with the sticky bit (as /tmp) only the file's owner, the
 // folder's owner or a privileged run (one with CAP_FOWNER in its effective
@@ -83,15 +96,28 @@ void check_sticky_rule(const OutputPlan& plan, const struct stat& file);
 int read_access_acl(const std::string& path, std::string& acl);
 int read_access_acl(int fd, std::string& acl);
 
+// What a file made from an old file keeps of the old file's ownership.
+enum class Ownership {
+    // A new output: its owner and group where the run may give them (a run
+    // with CAP_CHOWN in its effective capabilities), or else its group
+    // where the user is in that group; an ordinary user's new file is the
+    // user's, as any new file.
+    AsTheRunMay,
+    // A copy that keeps an old file, to be put back should the run fail:
+    // exactly the old owner and group, or the copy cannot be made.
+    Exact,
+};
+
 // Gives a file made for an output (open as fd) what the old file had, in
 // this order, since a change of owner clears the set-id bits: its owner and
-// group (a run with CAP_CHOWN in its effective capabilities), or else its
-// group where the user is in that group (an ordinary user may give no
-// other, and keeps no other user's ownership); exactly its access ACL (none
-// where it had none, though the folder's default ACL gave the new file
-// one); its permissions. Returns "" when all of it is kept, else what could
-// not be kept and why ("its access ACL cannot be kept (No space left on
-// device)"), for the message that ends the run.
-std::string give_old_attributes(int fd, const OldFile& old);
+// group as `ownership` says; exactly its access ACL (none where it had none,
+// though the folder's default ACL gave the new file one); its permissions,
+// set-id bits included, as the file then has them (the system drops a
+// set-group-id bit silently where the file's group is none of the run's,
+// and the set-id bits of a run without CAP_FSETID). Returns "" when all of
+// it is kept, else what could not be kept and why ("its access ACL cannot
+// be kept (No space left on device)", "its permissions cannot be kept
+// (Operation not permitted)"), for the message that ends the run.
+std::string give_old_attributes(int fd, const OldFile& old, Ownership ownership);
 
 }  // namespace varnex
