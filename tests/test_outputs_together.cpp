@@ -691,6 +691,89 @@ TEST(OutputsTogether, AnotherUsersLinkInASharedFolderIsNotFollowed) {
     }
 }
 
+// The rule for links in shared folders holds for every link on the way of
+// an output name, also for one that stands for a folder: the system follows
+// those when it resolves the name, where the program does not see them. It
+// holds for the library file, the macro (always written beside the input)
+// and the macro of an earlier run that is removed; where no file is there
+// to remove, the run goes on. The links in the text of the run's own link
+// are on the way too.
+TEST(OutputsTogether, AnotherUsersFolderLinkInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    const std::string refused =
+        "a symbolic link of another user in a shared folder (sticky and writable by others), which is not followed\n";
+    struct Case {
+        const char* what;
+        uid_t link_owner;   // of shared/job, a link to home/; shared/ is root's
+        bool unprivileged;  // run as nobody
+        bool stale_macro;   // home/ALA.vrl, a macro of an earlier run, is there
+        std::vector<std::string> words;
+        std::string message;  // empty: the link is followed
+        const char* written;  // where it is: the file that the run writes
+    };
+    const std::string through = "it leads through shared/job, " + refused;
+    const Case cases[] = {
+        {"another user's folder link, root's run", kOtherUser, false, false,
+         {"-aa", "-o", "shared/job/out.lib", "ALA.cif"},
+         "varnex: cannot write the residue library file shared/job/out.lib: " + through, nullptr},
+        {"another user's folder link, an ordinary user's run", kOtherUser, true, false,
+         {"-aa", "-o", "shared/job/out.lib", "ALA.cif"},
+         "varnex: cannot write the residue library file shared/job/out.lib: " + through, nullptr},
+        {"another user's folder link in the text of the run's own link", kOtherUser, false, false,
+         {"-aa", "-o", "mine/out.lib", "ALA.cif"},
+         "varnex: cannot write the residue library file mine/out.lib: " + through, nullptr},
+        {"the macro beside an input reached through it", kOtherUser, false, false,
+         {"-aa", "-o", "new.lib", "shared/job/PRO.cif"},
+         "varnex: cannot write the ring-closure macro file shared/job/PRO.vrl: " + through, nullptr},
+        {"a macro of an earlier run to remove through it", kOtherUser, false, true,
+         {"-aa", "-o", "new.lib", "shared/job/ALA.cif"},
+         "varnex: cannot remove the ring-closure macro file shared/job/ALA.vrl: " + through, nullptr},
+        {"no macro of an earlier run there: nothing to remove", kOtherUser, false, false,
+         {"-aa", "-o", "new.lib", "shared/job/ALA.cif"}, "", "new.lib"},
+        {"the run's user's folder link", kNobody, true, false, {"-aa", "-o", "shared/job/out.lib", "ALA.cif"}, "",
+         "home/out.lib"},
+        {"the folder owner's folder link", 0, true, false, {"-aa", "-o", "shared/job/out.lib", "ALA.cif"}, "",
+         "home/out.lib"},
+    };
+    const UnprivilegedRun unprivileged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        const std::string shared = scratch.path() + "/shared";
+        const std::string home = scratch.path() + "/home";
+        fs::create_directory(shared);
+        fs::create_directory(home);
+        chmod(shared.c_str(), 01777);
+        chmod(home.c_str(), 0777);
+        for (const char* input : {"ALA.cif", "home/ALA.cif", "home/PRO.cif"}) {
+            const std::string name = fs::path(input).filename().string();
+            chmod(scratch.copy_data("cif/" + name, input).c_str(), 0644);
+        }
+        chmod(scratch.write("home/out.lib", "old entry\n").c_str(), 0666);
+        if (c.stale_macro) chmod(scratch.write("home/ALA.vrl", "old macro\n").c_str(), 0666);
+        const std::string link = shared + "/job";
+        fs::create_symlink("../home", link);
+        ASSERT_EQ(lchown(link.c_str(), c.link_owner, kNobodyGroup), 0);
+        fs::create_symlink("shared/job", scratch.path() + "/mine");
+        const std::map<std::string, std::string> before[] = {folder_state(scratch.path()), folder_state(shared),
+                                                            folder_state(home)};
+        const RunResult run = c.unprivileged ? unprivileged(c.words, scratch.path())
+                                             : testing_support::run_varnex(c.words, scratch.path());
+        if (c.message.empty()) {
+            ASSERT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_EQ(read_file(scratch.path() + "/" + c.written).substr(0, 7), "REMARK ");
+            EXPECT_TRUE(fs::is_symlink(link));
+            continue;
+        }
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_EQ(run.err, c.message);
+        const std::map<std::string, std::string> after[] = {folder_state(scratch.path()), folder_state(shared),
+                                                           folder_state(home)};
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(after[i], before[i]);
+    }
+}
+
 // A replaced file keeps what the old one had: its group where the run may
 // give it, and under root its owner and set-id bits.
 TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAndPermissions) {

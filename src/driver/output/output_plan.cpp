@@ -102,6 +102,7 @@ void check_folder(const OutputPlan& plan) {
 std::string not_followed(const std::string& name, const NameTarget& target) {
     const std::string link =
         "a symbolic link of another user in a shared folder (sticky and writable by others), which is not followed";
+    if (target.on_the_way) return "it leads through " + target.path + ", " + link;
     return target.path == name ? "it is " + link : "it leads to " + target.path + ", " + link;
 }
 
@@ -179,6 +180,12 @@ bool find_file_to_remove(OutputPlan& plan) {
     // The file that the run's own messages go to stays ("varnex -sc X.cif >
     // X.vrl"): its messages would be lost with it.
     if (run_stream_on(st) >= 0) return false;
+    // Nor a file that the name reaches through another user's link in a
+    // shared folder (the name's last element is the file itself, never a
+    // link). Where there is no file, such a link is no matter.
+    NameTarget way;
+    if (!folders_followed(plan.path, way))
+        cannot(plan, way.not_followed ? not_followed(plan.shown, way) : std::strerror(errno));
     plan.old.exists = true;
     plan.old.st = st;
     return true;

@@ -62,11 +62,15 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
 
 // The plan of removing the file of an earlier run. Only a regular file of
 // that name is removed (a link or a folder is not the file of an earlier
-// run), and never the file that the run's own messages go to.
+// run), and never the file that the run's own messages go to. A file that
+// the name leads to through another user's link in a shared folder (see
+// name_target) throws OutputFailure; where there is none, the name is left
+// alone.
 OutputPlan plan_removal(const std::string& name, const std::string& what);
 
 // Looks at the file to remove again, as it is now, and records it in the
-// plan; false when there is none to remove.
+// plan; false when there is none to remove. Throws OutputFailure for a file
+// that the name leads to through another user's link in a shared folder.
 bool find_file_to_remove(OutputPlan& plan);
 
 // In a folder with the sticky bit (as /tmp) only the file's owner, the

@@ -133,6 +133,22 @@ Follow may_follow(const std::string& link, const struct stat& st) {
     return shared && folder.st_uid != st.st_uid ? Follow::No : Follow::Yes;
 }
 
+// The name that a link's text leads to: the text itself when it begins at
+// the root, else the text behind the link's folder.
+std::string link_text_name(const std::string& link, std::string&& text) {
+    if (text[0] == '/') return std::move(text);
+    const std::string parent = parent_path(link);
+    if (parent.empty()) return std::move(text);
+    return parent + (parent.back() == '/' ? "" : "/") + text;
+}
+
+// The links of /proc open what their process holds, and the system goes
+// there straight, not by their text; that text is only a description
+// ("pipe:[4026]", "/x (deleted)") unless it names that same file.
+bool text_misleads(const std::string& link, const std::string& text_name) {
+    return starts_with(normal_absolute(link), "/proc/") && !lead_to_one_file(text_name, link);
+}
+
 }  // namespace
 
 std::string parent_path(std::string_view path) {
@@ -262,12 +278,14 @@ bool name_target(const std::string& name, NameTarget& out) {
     out.descriptor = -1;
     out.path = name;
     out.not_followed = false;
+    out.on_the_way = false;
     for (int links = 0; links <= kMaxLinks; ++links) {
         // A name without a separator is a file of the working folder: it
         // stands for a descriptor only through a link ("stdin" in /dev),
         // which the next step follows.
         if (out.path.find('/') != std::string::npos) out.descriptor = descriptor_led_to(out.path);
         if (out.descriptor >= 0) return true;
+        if (!folders_followed(out.path, out)) return false;
         struct stat st;
         std::string target;
         if (::lstat(out.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
@@ -279,21 +297,60 @@ bool name_target(const std::string& name, NameTarget& out) {
             case Follow::Unknown: return false;
         }
         if (!read_link(out.path, target) || target.empty()) return true;
-        std::string next;
-        if (target[0] == '/') {
-            next = std::move(target);
-        } else {
-            const std::string parent = parent_path(out.path);
-            next = parent.empty() ? target : parent + (parent.back() == '/' ? "" : "/") + target;
-        }
-        // The links of /proc open what their process holds; their text is
-        // only a description ("pipe:[4026]", "/x (deleted)") unless it names
-        // that same file.
-        if (starts_with(normal_absolute(out.path), "/proc/") && !lead_to_one_file(next, out.path)) return true;
+        std::string next = link_text_name(out.path, std::move(target));
+        if (text_misleads(out.path, next)) return true;
         out.path = std::move(next);
     }
     errno = ELOOP;
     return false;
+}
+
+bool folders_followed(const std::string& name, NameTarget& out) {
+    // The leading parts of the name that end before a separator, one by
+    // one. A link among them is checked, and the walk goes on through its
+    // text, since the links there are followed on the way too; the parts
+    // before it are no links, so the walk goes on where the text begins.
+    std::string path = name;
+    int links = 0;
+    std::size_t start = path.find_first_not_of('/');  // of the next element
+    while (start != std::string::npos) {
+        const std::size_t end = path.find('/', start);
+        if (end == std::string::npos) return true;  // the last element: not a folder on the way
+        const std::size_t next_start = path.find_first_not_of('/', end);
+        if (next_start == std::string::npos) return true;  // "dir/": the folder is the last element
+        std::string part = path.substr(0, end);
+        struct stat st;
+        // Where a part is missing or cannot be looked at, the system finds
+        // no file behind it either: writing there fails by itself.
+        if (::lstat(part.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            start = next_start;
+            continue;
+        }
+        switch (may_follow(part, st)) {
+            case Follow::Yes: break;
+            case Follow::No:
+                out.path = std::move(part);
+                out.not_followed = true;
+                out.on_the_way = true;
+                return false;
+            case Follow::Unknown: return false;
+        }
+        if (++links > kMaxLinks) {
+            errno = ELOOP;
+            return false;
+        }
+        std::string text;
+        if (!read_link(part, text) || text.empty()) return true;  // no folder behind it
+        const std::size_t text_size = text.size();
+        const std::string text_name = link_text_name(part, std::move(text));
+        if (text_misleads(part, text_name)) {
+            start = next_start;  // the walk goes on by the link's own name
+            continue;
+        }
+        path = text_name + path.substr(end);
+        start = path.find_first_not_of('/', text_name.size() - text_size);
+    }
+    return true;
 }
 
 }  // namespace varnex

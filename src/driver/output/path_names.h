@@ -54,6 +54,7 @@ struct NameTarget {
     int descriptor = -1;  // the descriptor the name stands for, or -1
     std::string path;     // otherwise the file's name (the name itself when no link is on the way)
     bool not_followed = false;  // `path` is another user's link in a shared folder, which is not followed
+    bool on_the_way = false;    // ... and that link stands for a folder on the way to the file
 };
 
 // Follows the symbolic links of a name one by one, so that a link whose
@@ -68,8 +69,20 @@ struct NameTarget {
 // with `not_followed` set and `path` on the link, for a link that another
 // user made in a folder that has the sticky bit and that others may write
 // (the system's rule for such folders: only the run's user's links and the
-// folder owner's are followed); false, with errno set, where the folder of
-// another user's link on the way cannot be looked at.
+// folder owner's are followed), whether it is the last element of the name
+// (or of a link's text) or stands for a folder on the way (see
+// folders_followed); false, with errno set, where the folder of another
+// user's link cannot be looked at.
 bool name_target(const std::string& name, NameTarget& out);
+
+// The rule of name_target for the links that the system follows on the way
+// to the last element of a name: those that stand for folders, and the
+// links in their text. True where each of them is followed, at once for a
+// name without a separator; false, with `not_followed` and `on_the_way` set
+// and `path` on the link, for one that is not; false, with errno set, where
+// the folder of another user's link cannot be looked at, or for a loop of
+// links (ELOOP). The name itself is left as it is (`path` is untouched where
+// the way is clear).
+bool folders_followed(const std::string& name, NameTarget& out);
 
 }  // namespace varnex
