@@ -195,11 +195,15 @@ void check_sticky_rule(const OutputPlan& plan, const struct stat& file) {
     // The rename or the removal would be refused only once the hidden files
     // exist, and a hidden link to another user's file could then not be
     // taken away again: the run is refused before it makes one.
+    // Owners are compared as the system compares them (is_run_user), and
+    // CAP_FOWNER, which the run may have in a user namespace of its own,
+    // covers only a file whose owner and group that namespace maps.
     const uid_t me = geteuid();
-    if (me == file.st_uid) return;
+    if (is_run_user(file.st_uid, me)) return;
     struct stat dir;
     if (stat(plan.folder.c_str(), &dir) != 0) cannot(plan, std::strerror(errno));
-    if ((dir.st_mode & S_ISVTX) == 0 || dir.st_uid == me || has_capability(CAP_FOWNER)) return;
+    if ((dir.st_mode & S_ISVTX) == 0 || is_run_user(dir.st_uid, me)) return;
+    if (has_capability(CAP_FOWNER) && mapped_owner_and_group(file.st_uid, file.st_gid)) return;
     cannot(plan, std::strerror(EPERM));
 }
 

@@ -76,9 +76,11 @@ bool find_file_to_remove(OutputPlan& plan);
 // In a folder with the sticky bit (as /tmp) only the file's owner, the
 // folder's owner or a privileged run (one with CAP_FOWNER in its effective
 // capabilities, whatever its user) may replace or remove a file: the system
-// refuses the rename or the removal otherwise. Throws OutputFailure
-// ("Operation not permitted") where the rule keeps `file`, an entry of the
-// plan's folder, from the run.
+// refuses the rename or the removal otherwise. In a user namespace (a
+// rootless container) owners are compared as the system compares them (see
+// same_user), and CAP_FOWNER covers only a file whose owner and group the
+// namespace maps. Throws OutputFailure ("Operation not permitted") where the
+// rule keeps `file`, an entry of the plan's folder, from the run.
 void check_sticky_rule(const OutputPlan& plan, const struct stat& file);
 
 // Reads the access ACL of a file (by path, not following a last link; or
