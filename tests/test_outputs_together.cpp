@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <linux/capability.h>
+#include <grp.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -14,10 +16,13 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -569,6 +574,46 @@ void drop_every_capability() {
     if (syscall(SYS_capset, &header, none) != 0) _exit(126);
 }
 
+// The user (and group) of the runs in a user namespace: neither root nor
+// nobody nor the other user of the tests; and the map that makes it root
+// there.
+constexpr uid_t kNamespaceUser = 4244;
+constexpr const char* kNamespaceMap = "0 4244 1";
+
+// Writes a short text into a file of /proc/self.
+bool write_proc_file(const char* path, const char* text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = write(fd, text, strlen(text)) == static_cast<ssize_t>(strlen(text));
+    return close(fd) == 0 && written;
+}
+
+// For the new process: kNamespaceUser, alone in a user namespace of its own
+// that maps it to root, as `unshare -r` makes one (a rootless container):
+// every other user and group, root included, shows as the overflow id 65534
+// there. Exits with 125 where the system allows no such namespace.
+void enter_user_namespace() {
+    if (setgroups(0, nullptr) != 0 || setgid(kNamespaceUser) != 0 || setuid(kNamespaceUser) != 0) _exit(126);
+    // The change of user made the process's files in /proc root's; the
+    // user writes its maps there, as it may after starting a program.
+    prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+    if (unshare(CLONE_NEWUSER) != 0 || !write_proc_file("/proc/self/setgroups", "deny") ||
+        !write_proc_file("/proc/self/uid_map", kNamespaceMap) || !write_proc_file("/proc/self/gid_map", kNamespaceMap))
+        _exit(125);
+}
+
+// Whether an ordinary user may make a user namespace here (a container may
+// forbid it).
+bool user_namespaces_available() {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        enter_user_namespace();
+        _exit(0);
+    }
+    const int status = testing_support::wait_for_child(pid, std::chrono::seconds(10));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 // In a folder with the sticky bit (as /tmp) only a file's owner, the
@@ -681,6 +726,210 @@ TEST(OutputsTogether, AnotherUsersLinkInASharedFolderIsNotFollowed) {
             ASSERT_EQ(run.status, 0) << run.out << run.err;
             EXPECT_EQ(read_file(profile).substr(0, 7), "REMARK ");
             EXPECT_TRUE(fs::is_symlink(link));
+            continue;
+        }
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_EQ(run.err, c.message);
+        const std::map<std::string, std::string> after[] = {folder_state(scratch.path()), folder_state(shared),
+                                                           folder_state(home)};
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(after[i], before[i]);
+    }
+}
+
+// The rule for links in shared folders holds for every link on the way of
+// an output name, also for one that stands for a folder: the system follows
+// those when it resolves the name, where the program does not see them. It
+// holds for the library file, the macro (always written beside the input)
+// and the macro of an earlier run that is removed; where no file is there
+// to remove, the run goes on. The links in the text of the run's own link
+// are on the way too.
+TEST(OutputsTogether, AnotherUsersFolderLinkInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    const std::string refused =
+        "a symbolic link of another user in a shared folder (sticky and writable by others), which is not followed\n";
+    struct Case {
+        const char* what;
+        uid_t link_owner;   // of shared/job, a link to home/; shared/ is root's
+        bool unprivileged;  // run as nobody
+        bool stale_macro;   // home/ALA.vrl, a macro of an earlier run, is there
+        std::vector<std::string> words;
+        std::string message;  // empty: the link is followed
+        const char* written;  // where it is: the file that the run writes
+    };
+    const std::string through = "it leads through shared/job, " + refused;
+    const Case cases[] = {
+        {"another user's folder link, root's run", kOtherUser, false, false,
+         {"-aa", "-o", "shared/job/out.lib", "ALA.cif"},
+         "varnex: cannot write the residue library file shared/job/out.lib: " + through, nullptr},
+        {"another user's folder link, an ordinary user's run", kOtherUser, true, false,
+         {"-aa", "-o", "shared/job/out.lib", "ALA.cif"},
+         "varnex: cannot write the residue library file shared/job/out.lib: " + through, nullptr},
+        {"another user's folder link in the text of the run's own link", kOtherUser, false, false,
+         {"-aa", "-o", "mine/out.lib", "ALA.cif"},
+         "varnex: cannot write the residue library file mine/out.lib: " + through, nullptr},
+        {"the macro beside an input reached through it", kOtherUser, false, false,
+         {"-aa", "-o", "new.lib", "shared/job/PRO.cif"},
+         "varnex: cannot write the ring-closure macro file shared/job/PRO.vrl: " + through, nullptr},
+        {"a macro of an earlier run to remove through it", kOtherUser, false, true,
+         {"-aa", "-o", "new.lib", "shared/job/ALA.cif"},
+         "varnex: cannot remove the ring-closure macro file shared/job/ALA.vrl: " + through, nullptr},
+        {"no macro of an earlier run there: nothing to remove", kOtherUser, false, false,
+         {"-aa", "-o", "new.lib", "shared/job/ALA.cif"}, "", "new.lib"},
+        {"the run's user's folder link", kNobody, true, false, {"-aa", "-o", "shared/job/out.lib", "ALA.cif"}, "",
+         "home/out.lib"},
+        {"the folder owner's folder link", 0, true, false, {"-aa", "-o", "shared/job/out.lib", "ALA.cif"}, "",
+         "home/out.lib"},
+    };
+    const UnprivilegedRun unprivileged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        const std::string shared = scratch.path() + "/shared";
+        const std::string home = scratch.path() + "/home";
+        fs::create_directory(shared);
+        fs::create_directory(home);
+        chmod(shared.c_str(), 01777);
+        chmod(home.c_str(), 0777);
+        for (const char* input : {"ALA.cif", "home/ALA.cif", "home/PRO.cif"}) {
+            const std::string name = fs::path(input).filename().string();
+            chmod(scratch.copy_data("cif/" + name, input).c_str(), 0644);
+        }
+        chmod(scratch.write("home/out.lib", "old entry\n").c_str(), 0666);
+        if (c.stale_macro) chmod(scratch.write("home/ALA.vrl", "old macro\n").c_str(), 0666);
+        const std::string link = shared + "/job";
+        fs::create_symlink("../home", link);
+        ASSERT_EQ(lchown(link.c_str(), c.link_owner, kNobodyGroup), 0);
+        fs::create_symlink("shared/job", scratch.path() + "/mine");
+        const std::map<std::string, std::string> before[] = {folder_state(scratch.path()), folder_state(shared),
+                                                            folder_state(home)};
+        const RunResult run = c.unprivileged ? unprivileged(c.words, scratch.path())
+                                             : testing_support::run_varnex(c.words, scratch.path());
+        if (c.message.empty()) {
+            ASSERT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_EQ(read_file(scratch.path() + "/" + c.written).substr(0, 7), "REMARK ");
+            EXPECT_TRUE(fs::is_symlink(link));
+            continue;
+        }
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_EQ(run.err, c.message);
+        const std::map<std::string, std::string> after[] = {folder_state(scratch.path()), folder_state(shared),
+                                                           folder_state(home)};
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(after[i], before[i]);
+    }
+}
+
+// In a user namespace (a rootless container) every user that the namespace
+// does not map shows as the overflow id, 65534, and is still a user of its
+// own: the owner of a link in a shared folder and the owner of that folder
+// are no one there, not each other and not the run's user, as the system
+// has it. So another user's link is not followed, though its owner and the
+// folder's look alike; and the run, root in its namespace, has CAP_FOWNER
+// there only for files whose owner and group the namespace maps, so that
+// another user's file in a sticky folder is refused before anything is
+// written (no hidden link to it is left behind). The run's own links and
+// files are what they are anywhere; and nobody, the overflow id itself, is
+// an ordinary user outside a namespace.
+TEST(OutputsTogether, OwnersInAUserNamespaceAreComparedAsTheSystemDoes) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+    if (!user_namespaces_available()) GTEST_SKIP() << "an ordinary user may make no user namespace here";
+    const std::string refused =
+        "a symbolic link of another user in a shared folder (sticky and writable by others), which is not followed\n";
+    const auto own = [](const std::string& path, uid_t user) {
+        ASSERT_EQ(lchown(path.c_str(), user, user), 0) << path;
+    };
+    // The world of each case: the scratch folder (root's) holds ALA.cif,
+    // shared/ (root's, mode 1777) and home/ (root's, mode 0777) with the
+    // file home/profile (mode 0666) of the user of the run.
+    struct Case {
+        const char* what;
+        bool in_namespace;  // else nobody's run outside any namespace
+        std::function<void(const std::string& scratch, uid_t run_user)> prepare;
+        std::vector<std::string> words;
+        const char* cwd;      // in the scratch folder
+        std::string message;  // empty: the run writes `written`
+        const char* written;
+    };
+    const auto link_in_shared = [&own](const char* name, const char* target, uid_t owner) {
+        return [=, &own](const std::string& scratch, uid_t) {
+            fs::create_symlink(target, scratch + "/shared/" + name);
+            own(scratch + "/shared/" + name, owner);
+        };
+    };
+    const auto entry_in_shared = [&own](const char* input, std::vector<const char*> files, bool files_of_the_run) {
+        return [=, &own](const std::string& scratch, uid_t run_user) {
+            fs::copy_file(testing_support::data(std::string("cif/") + input), scratch + "/shared/" + input);
+            chmod((scratch + "/shared/" + input).c_str(), 0644);
+            for (const char* name : files) {
+                const std::string path = scratch + "/shared/" + name;
+                std::ofstream(path) << "old file\n";
+                own(path, files_of_the_run ? run_user : kOtherUser);
+                chmod(path.c_str(), 0666);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"another user's link in a shared folder of root", true,
+         link_in_shared("out.lib", "../home/profile", kOtherUser), {"-aa", "-o", "shared/out.lib", "ALA.cif"}, "",
+         "varnex: cannot write the residue library file shared/out.lib: it is " + refused, nullptr},
+        {"the link of the shared folder's owner, another user", true,
+         [&](const std::string& scratch, uid_t run_user) {
+             own(scratch + "/shared", kOtherUser);
+             link_in_shared("out.lib", "../home/profile", kOtherUser)(scratch, run_user);
+         },
+         {"-aa", "-o", "shared/out.lib", "ALA.cif"}, "",
+         "varnex: cannot write the residue library file shared/out.lib: it is " + refused, nullptr},
+        {"another user's folder link in a shared folder", true, link_in_shared("job", "../home", kOtherUser),
+         {"-aa", "-o", "shared/job/profile", "ALA.cif"}, "",
+         "varnex: cannot write the residue library file shared/job/profile: it leads through shared/job, " + refused,
+         nullptr},
+        {"the run's own link in a shared folder", true,
+         link_in_shared("out.lib", "../home/profile", kNamespaceUser), {"-aa", "-o", "shared/out.lib", "ALA.cif"}, "",
+         "", "home/profile"},
+        {"another user's entry in a sticky folder", true, entry_in_shared("PRO.cif", {"PRO.lib", "PRO.vrl"}, false),
+         {"-aa", "PRO.cif"}, "shared",
+         "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n", nullptr},
+        {"another user's macro of an earlier run in a sticky folder", true,
+         entry_in_shared("ALA.cif", {"ALA.vrl"}, false), {"-aa", "ALA.cif"}, "shared",
+         "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n", nullptr},
+        {"the run's own entry in a sticky folder", true, entry_in_shared("PRO.cif", {"PRO.lib", "PRO.vrl"}, true),
+         {"-aa", "PRO.cif"}, "shared", "", "shared/PRO.lib"},
+        {"nobody's own entry in another user's sticky folder, outside a namespace", false,
+         [&](const std::string& scratch, uid_t run_user) {
+             own(scratch + "/shared", kOtherUser);
+             entry_in_shared("PRO.cif", {"PRO.lib", "PRO.vrl"}, true)(scratch, run_user);
+         },
+         {"-aa", "PRO.cif"}, "shared", "", "shared/PRO.lib"},
+        {"nobody's own link in a shared folder, outside a namespace", false,
+         link_in_shared("out.lib", "../home/profile", kNobody), {"-aa", "-o", "shared/out.lib", "ALA.cif"}, "", "",
+         "home/profile"},
+    };
+    const UnprivilegedRun nobody;  // its copy of the program serves the runs in a namespace too
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uid_t run_user = c.in_namespace ? kNamespaceUser : kNobody;
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        const std::string shared = scratch.path() + "/shared";
+        const std::string home = scratch.path() + "/home";
+        fs::create_directory(shared);
+        fs::create_directory(home);
+        chmod(shared.c_str(), 01777);
+        chmod(home.c_str(), 0777);
+        chmod(scratch.copy_data("cif/ALA.cif").c_str(), 0644);
+        const std::string profile = scratch.write("home/profile", "export PATH\n");
+        own(profile, run_user);
+        chmod(profile.c_str(), 0666);
+        c.prepare(scratch.path(), run_user);
+        const std::map<std::string, std::string> before[] = {folder_state(scratch.path()), folder_state(shared),
+                                                            folder_state(home)};
+        const std::string cwd = scratch.path() + (*c.cwd ? "/" : "") + c.cwd;
+        const RunResult run = c.in_namespace
+                                  ? testing_support::run_varnex(c.words, cwd, enter_user_namespace, nobody.program())
+                                  : nobody(c.words, cwd);
+        if (c.message.empty()) {
+            ASSERT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_EQ(read_file(scratch.path() + "/" + c.written).substr(0, 7), "REMARK ");
             continue;
         }
         EXPECT_EQ(run.status, 2) << run.out << run.err;
@@ -961,4 +1210,44 @@ TEST(OutputsTogether, WhatStandsUnderTheNameAtTheLockIsWhatTheRunReplaces) {
             c.check(folder + "/ALA.lib");
         }
     }
+}
+
+// A folder on the way of an output name that another user turns into a link
+// of theirs in a shared folder while the run waits for the folder lock: the
+// run looks at the way again under the lock and does not follow the link.
+TEST(OutputsTogether, AFolderLinkPlantedWhileTheRunWaitsIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    ScratchDir scratch;
+    chmod(scratch.path().c_str(), 0755);
+    const std::string work = scratch.path() + "/work";
+    fs::create_directory(work);
+    chmod(work.c_str(), 01777);
+    fs::create_directory(work + "/job");
+    fs::create_directory(scratch.path() + "/elsewhere");
+    scratch.copy_data("cif/ALA.cif", "work/ALA.cif");
+    const std::string err = scratch.path() + "/err";
+
+    // The run locks the input's folder (for a macro of an earlier run) and
+    // the folder of its entry; the test holds the first.
+    const int lock = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const pid_t run = strace_testing::start_process({VARNEX_BINARY, "-aa", "-o", "job/ALA.lib", "ALA.cif"}, work, [&] {
+        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+    });
+    const bool waits =
+        strace_testing::wait_until([&] { return strace_testing::system_call_of(run).number == SYS_flock; });
+    EXPECT_TRUE(waits) << "the run never waited at a folder lock";
+    if (waits) {
+        fs::rename(work + "/job", work + "/job.moved");
+        fs::create_symlink(scratch.path() + "/elsewhere", work + "/job");
+        ASSERT_EQ(lchown((work + "/job").c_str(), kOtherUser, kOtherGroup), 0);
+    }
+    close(lock);
+    EXPECT_EQ(strace_testing::reap(run), 2) << read_file(err);
+    EXPECT_EQ(read_file(err),
+              "varnex: cannot write the residue library file job/ALA.lib: it leads through job, a symbolic link of "
+              "another user in a shared folder (sticky and writable by others), which is not followed\n");
+    EXPECT_EQ(testing_support::folder_names(scratch.path() + "/elsewhere"), std::vector<std::string>());
+    EXPECT_EQ(testing_support::folder_names(work + "/job.moved"), std::vector<std::string>());
 }

@@ -207,6 +207,9 @@ TEST(PathNames, WhatANameLeadsTo) {
         {"dir/up/link_dir/file2", -1, "dir/up/link_dir/file2"},
         {"/proc/self/cwd/file", -1, "/proc/self/cwd/file"},
         {"/proc/self/cwd/link_file", -1, "/proc/self/cwd/file"},
+        // Links that stand for folders on the way stay in the name.
+        {"/proc/self/cwd/dir/up/link_dir/file2", -1, "/proc/self/cwd/dir/up/link_dir/file2"},
+        {"link_dir/up/to_new", -1, "link_dir/up/dir/new.lib"},
         // The pipe by a name that is no descriptor name: its link text is
         // no file.
         {"/proc/self/root" + pipe_link, -1, "/proc/self/root" + pipe_link},

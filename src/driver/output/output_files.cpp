@@ -258,28 +258,29 @@ public:
     FolderLocks& operator=(const FolderLocks&) = delete;
     ~FolderLocks() { release(); }
 
-    // Opens one folder to lock it later. A folder that cannot be opened (one
-    // that its user may write but not read) cannot be locked, and a run that
+    // Opens one folder to lock it later, and returns its descriptor, which
+    // stays open until release(). A folder that cannot be opened (one that
+    // its user may write but not read) cannot be locked, and a run that
     // wrote there unlocked could mix its files with another run's: the run
-    // ends before it writes anything. False, with errno set, then.
-    bool open_folder(const std::string& folder) {
+    // ends before it writes anything. -1, with errno set, then.
+    int open_folder(const std::string& folder) {
         const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
+        if (fd < 0) return -1;
         struct stat st;
         if (fstat(fd, &st) != 0) {
             const int error = errno;
             close(fd);
             errno = error;
-            return false;
+            return -1;
         }
         for (const Folder& f : folders_) {
             if (f.dev == st.st_dev && f.ino == st.st_ino) {
                 close(fd);
-                return true;
+                return f.fd;
             }
         }
         folders_.push_back(Folder{st.st_dev, st.st_ino, fd});
-        return true;
+        return fd;
     }
 
     // Where the file system has no such locks, the run goes on without.
@@ -309,6 +310,31 @@ private:
     std::vector<Folder> folders_;
 };
 
+// The last element of a name: the name of the file in its folder.
+const char* last_element(const char* path) noexcept {
+    const char* const slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// Takes a hidden file of the run away, by its name, or, where the name no
+// longer leads to the folder it was made in (that folder was moved or
+// replaced meanwhile), in that folder as the run opened it. 0, or -1 with
+// errno set. Safe in a signal handler.
+int remove_hidden(int folder_fd, const char* name) noexcept {
+    if (unlink(name) == 0) return 0;
+    if (errno != ENOENT || folder_fd < 0) return -1;
+    return unlinkat(folder_fd, last_element(name), 0);
+}
+
+// Renames a file of the folder over another of it (both named with the
+// folder), in the folder as the run opened it where the names no longer
+// lead there. 0, or -1 with errno set. Safe in a signal handler.
+int rename_in_folder(int folder_fd, const char* from, const char* to) noexcept {
+    if (rename(from, to) == 0) return 0;
+    if (errno != ENOENT || folder_fd < 0) return -1;
+    return renameat(folder_fd, last_element(from), folder_fd, last_element(to));
+}
+
 // One output and what the run has done for it so far.
 //
 // The fields besides the plan describe what the run has done to the file
@@ -327,6 +353,10 @@ struct Slot {
     // Stale: looked at again under the locks. Not where the run found no
     // file to remove and its folder stays unlocked.
     bool look_again = true;
+    // The folder of the output as the run opened it to lock it (-1 where it
+    // did not): where the folder is moved or replaced while the run has
+    // hidden files in it, they are found there.
+    int folder_fd = -1;
 };
 
 // The file that stands under the name of an output, opened where it stands
@@ -482,10 +512,12 @@ void Installation::open_folders() {
             // write, or cannot open to lock (a drop box that it may write
             // but not read), is left alone: the run writes nothing there,
             // and does not look there again.
-            s.look_again = access(p.folder.c_str(), W_OK | X_OK) == 0 && locks_.open_folder(p.folder);
+            if (access(p.folder.c_str(), W_OK | X_OK) == 0) s.folder_fd = locks_.open_folder(p.folder);
+            s.look_again = s.folder_fd >= 0;
             continue;
         }
-        if (!locks_.open_folder(p.folder))
+        s.folder_fd = locks_.open_folder(p.folder);
+        if (s.folder_fd < 0)
             cannot(p, "its folder " + p.folder + " cannot be locked against other runs (" + std::strerror(errno) + ")");
     }
 }
@@ -556,6 +588,9 @@ constexpr int kLooksAtAName = 100;
 // old file (for a stale output: no file to remove).
 bool Installation::keep_old(Slot& s) {
     OutputPlan& p = s.plan;
+    // An output is written where its name leads: another user's link in a
+    // shared folder that came on its way since the plan is not followed.
+    if (p.kind == OutputKind::File) check_way(p);
     for (int look = 0; look < kLooksAtAName; ++look) {
         p.old = OldFile();
         FileUnderName old;
@@ -733,7 +768,7 @@ void Installation::finish() {
     finished_ = true;
     for (Slot& s : slots_) {
         if (s.backup.empty()) continue;
-        if (unlink(s.backup.c_str()) != 0)
+        if (remove_hidden(s.folder_fd, s.backup.c_str()) != 0)
             notes_.add({"cannot remove the hidden file ", s.backup.c_str(), " that keeps the old ", s.plan.what.c_str(),
                         " ", s.plan.shown.c_str()},
                        errno, false);
@@ -765,20 +800,23 @@ void Installation::undo(bool in_handler) noexcept {
         const char* const path = s.plan.path.c_str();
         if (s.placed && !s.backup.empty()) {
             // The old file goes back over the new one in one step.
-            if (rename(s.backup.c_str(), path) != 0)
+            if (rename_in_folder(s.folder_fd, s.backup.c_str(), path) != 0)
                 notes_.add({"cannot put back the old ", what, " ", shown, ": it is kept as ", s.backup.c_str()}, errno,
                            in_handler);
         } else if (s.placed) {
             // A new file where there was none goes, as long as it is still
             // this run's file.
             struct stat st;
-            if (lstat(path, &st) == 0 && st.st_dev == s.new_dev && st.st_ino == s.new_ino && unlink(path) != 0)
+            bool found = lstat(path, &st) == 0;
+            if (!found && errno == ENOENT && s.folder_fd >= 0)
+                found = fstatat(s.folder_fd, last_element(path), &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (found && st.st_dev == s.new_dev && st.st_ino == s.new_ino && remove_hidden(s.folder_fd, path) != 0)
                 notes_.add({"cannot remove the new ", what, " ", shown}, errno, in_handler);
-        } else if (!s.backup.empty() && unlink(s.backup.c_str()) != 0) {
+        } else if (!s.backup.empty() && remove_hidden(s.folder_fd, s.backup.c_str()) != 0) {
             notes_.add({"cannot remove the hidden file ", s.backup.c_str(), " that keeps the old ", what, " ", shown},
                        errno, in_handler);
         }
-        if (!s.temp.empty() && unlink(s.temp.c_str()) != 0)
+        if (!s.temp.empty() && remove_hidden(s.folder_fd, s.temp.c_str()) != 0)
             notes_.add({"cannot remove the hidden file ", s.temp.c_str(), " that holds the new ", what, " ", shown},
                        errno, in_handler);
     }

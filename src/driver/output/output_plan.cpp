@@ -91,6 +91,7 @@ void check_folder(const OutputPlan& plan) {
 std::string not_followed(const std::string& name, const NameTarget& target) {
     const std::string link =
         "a symbolic link of another user in a shared folder (sticky and writable by others), which is not followed";
+    if (target.on_the_way) return "it leads through " + target.path + ", " + link;
     return target.path == name ? "it is " + link : "it leads to " + target.path + ", " + link;
 }
 
@@ -178,17 +179,31 @@ void check_old_file(const OutputPlan& plan, const struct stat& file, const char*
     // A write-protected file is not replaced, though the folder would allow it.
     if (access(name, W_OK) != 0) cannot(plan, std::strerror(errno));
     check_sticky_rule(plan, file);
+    // The output's name was followed through its links as the plan was
+    // made; the name of a file to remove is not followed, but the folders on
+    // its way are.
+    if (plan.kind == OutputKind::Stale) check_way(plan);
+}
+
+void check_way(const OutputPlan& plan) {
+    NameTarget way;
+    if (!folders_followed(plan.path, way))
+        cannot(plan, way.not_followed ? not_followed(plan.shown, way) : std::strerror(errno));
 }
 
 void check_sticky_rule(const OutputPlan& plan, const struct stat& file) {
     // The rename or the removal would be refused only once the hidden files
     // exist, and a hidden link to another user's file could then not be
     // taken away again: the run is refused before it makes one.
+    // Owners are compared as the system compares them (is_run_user), and
+    // CAP_FOWNER, which the run may have in a user namespace of its own,
+    // covers only a file whose owner and group that namespace maps.
     const uid_t me = geteuid();
-    if (me == file.st_uid) return;
+    if (is_run_user(file.st_uid, me)) return;
     struct stat dir;
     if (stat(plan.folder.c_str(), &dir) != 0) cannot(plan, std::strerror(errno));
-    if ((dir.st_mode & S_ISVTX) == 0 || dir.st_uid == me || has_capability(CAP_FOWNER)) return;
+    if ((dir.st_mode & S_ISVTX) == 0 || is_run_user(dir.st_uid, me)) return;
+    if (has_capability(CAP_FOWNER) && mapped_owner_and_group(file.st_uid, file.st_gid)) return;
     cannot(plan, std::strerror(EPERM));
 }
 

@@ -62,7 +62,10 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
 
 // The plan of removing the file of an earlier run. Only a regular file of
 // that name is removed (a link or a folder is not the file of an earlier
-// run), and never the file that the run's own messages go to.
+// run), and never the file that the run's own messages go to. A file that
+// the name leads to through another user's link in a shared folder (see
+// name_target) throws OutputFailure; where there is none, the name is left
+// alone.
 OutputPlan plan_removal(const std::string& name, const std::string& what);
 
 // Whether the file under the name of a stale output (as lstat or an fstat
@@ -77,17 +80,28 @@ bool is_file_to_remove(const struct stat& file);
 // check_sticky_rule) must not keep it from the run; a folder is refused
 // with EISDIR, and anything else (a pipe, a device, a socket, a symbolic
 // link), which can stand there only where it came under the name after the
-// plan was made, is never replaced by a regular file. The plan checks the
-// file it finds, and the installation checks again what stands under the
-// name once it holds the folder lock. Throws OutputFailure.
+// plan was made, is never replaced by a regular file. A file to remove must
+// not be reached through another user's link in a shared folder (see
+// check_way). The plan checks the file it finds, and the installation checks
+// again what stands under the name once it holds the folder lock. Throws
+// OutputFailure.
 void check_old_file(const OutputPlan& plan, const struct stat& file, const char* name);
+
+// The links on the way to the plan's file (the folders of `path`, and the
+// links in their texts) must be ones that the run follows (see
+// folders_followed): another user's link in a shared folder is not.
+// Checked again under the folder lock, where such a link may have come
+// since the plan. Throws OutputFailure.
+void check_way(const OutputPlan& plan);
 
 // In a folder with the sticky bit (as /tmp) only the file's owner, the
 // folder's owner or a privileged run (one with CAP_FOWNER in its effective
 // capabilities, whatever its user) may replace or remove a file: the system
-// refuses the rename or the removal otherwise. Throws OutputFailure
-// ("Operation not permitted") where the rule keeps `file`, an entry of the
-// plan's folder, from the run.
+// refuses the rename or the removal otherwise. In a user namespace (a
+// rootless container) owners are compared as the system compares them (see
+// same_user), and CAP_FOWNER covers only a file whose owner and group the
+// namespace maps. Throws OutputFailure ("Operation not permitted") where the
+// rule keeps `file`, an entry of the plan's folder, from the run.
 void check_sticky_rule(const OutputPlan& plan, const struct stat& file);
 
 // Reads the access ACL of a file (by path, not following a last link; or

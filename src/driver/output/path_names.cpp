@@ -1,5 +1,6 @@
 #include "driver/output/path_names.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/file_io.h"
 #include "driver/fixed_text.h"
 
 namespace varnex {
@@ -114,6 +116,70 @@ int descriptor_led_to(const std::string& name) {
                : -1;
 }
 
+// The id that a user namespace shows for users and groups that it does not
+// map, unless the system was told otherwise.
+constexpr unsigned kDefaultOverflowId = 65534;
+
+// What the run's user namespace means for the owners that the system shows.
+struct NamespaceFacts {
+    bool initial = false;  // the initial namespace, which maps every id
+    uid_t overflow_uid = kDefaultOverflowId;
+    gid_t overflow_gid = kDefaultOverflowId;
+};
+
+// The start of a small file of the system (/proc); empty where it cannot be
+// read.
+std::string small_system_file(const char* path) {
+    std::string text;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[512];
+    ssize_t n;
+    while (text.size() < 4096 && (n = read_some(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);  // only read: what closing says does not matter
+    return text;
+}
+
+// The words of a text, split at white space.
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while ((i = text.find_first_not_of(" \t\n", i)) != std::string::npos) {
+        const std::size_t end = text.find_first_of(" \t\n", i);
+        words.push_back(text.substr(i, end == std::string::npos ? std::string::npos : end - i));
+        i = end;
+    }
+    return words;
+}
+
+// An overflow id as the system file gives it, or the default one.
+unsigned overflow_id(const char* path) {
+    const std::vector<std::string> words = words_of(small_system_file(path));
+    if (words.size() != 1 || words[0].size() > 9 || words[0].find_first_not_of("0123456789") != std::string::npos)
+        return kDefaultOverflowId;
+    return static_cast<unsigned>(std::stoul(words[0]));
+}
+
+// Read at the first comparison that needs them, once per run. The initial
+// namespace maps every id onto itself ("0 0 4294967295"); where the map
+// cannot be read, the run counts as in another namespace, so that an owner
+// shown as the overflow id is never taken for the run's user or a folder's
+// owner.
+const NamespaceFacts& namespace_facts() {
+    static const NamespaceFacts facts = [] {
+        NamespaceFacts f;
+        f.initial = words_of(small_system_file("/proc/self/uid_map")) ==
+                    std::vector<std::string>{"0", "0", "4294967295"};
+        if (!f.initial) {
+            f.overflow_uid = overflow_id("/proc/sys/kernel/overflowuid");
+            f.overflow_gid = overflow_id("/proc/sys/kernel/overflowgid");
+        }
+        return f;
+    }();
+    return facts;
+}
+
 // Whether the run follows a symbolic link (`st` from its lstat), by the rule
 // that the system applies to links in shared folders (fs.protected_symlinks):
 // in a folder that has the sticky bit and that others may write (as /tmp),
@@ -121,16 +187,34 @@ int descriptor_led_to(const std::string& name) {
 // for root too. Anyone may plant a link there, to another user's file, under
 // the name that user's run is about to write; and since the program follows
 // the links of a name itself, the system's own protection (where it is on at
-// all) never sees them.
+// all) never sees them. Owners are compared as the system compares them
+// (same_user): in a rootless container the folder's owner and the link's
+// may both show as the overflow id and still be two users.
 enum class Follow { Yes, No, Unknown };  // Unknown: the folder cannot be looked at (errno set)
 
 Follow may_follow(const std::string& link, const struct stat& st) {
-    if (st.st_uid == ::geteuid()) return Follow::Yes;  // the run's own link: no look at its folder
+    if (is_run_user(st.st_uid, ::geteuid())) return Follow::Yes;  // the run's own link: no look at its folder
     const std::string parent = parent_path(link);
     struct stat folder;
     if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0) return Follow::Unknown;
     const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-    return shared && folder.st_uid != st.st_uid ? Follow::No : Follow::Yes;
+    return shared && !same_user(folder.st_uid, st.st_uid) ? Follow::No : Follow::Yes;
+}
+
+// The name that a link's text leads to: the text itself when it begins at
+// the root, else the text behind the link's folder.
+std::string link_text_name(const std::string& link, std::string&& text) {
+    if (text[0] == '/') return std::move(text);
+    const std::string parent = parent_path(link);
+    if (parent.empty()) return std::move(text);
+    return parent + (parent.back() == '/' ? "" : "/") + text;
+}
+
+// The links of /proc open what their process holds, and the system goes
+// there straight, not by their text; that text is only a description
+// ("pipe:[4026]", "/x (deleted)") unless it names that same file.
+bool text_misleads(const std::string& link, const std::string& text_name) {
+    return starts_with(normal_absolute(link), "/proc/") && !lead_to_one_file(text_name, link);
 }
 
 }  // namespace
@@ -262,12 +346,14 @@ bool name_target(const std::string& name, NameTarget& out) {
     out.descriptor = -1;
     out.path = name;
     out.not_followed = false;
+    out.on_the_way = false;
     for (int links = 0; links <= kMaxLinks; ++links) {
         // A name without a separator is a file of the working folder: it
         // stands for a descriptor only through a link ("stdin" in /dev),
         // which the next step follows.
         if (out.path.find('/') != std::string::npos) out.descriptor = descriptor_led_to(out.path);
         if (out.descriptor >= 0) return true;
+        if (!folders_followed(out.path, out)) return false;
         struct stat st;
         std::string target;
         if (::lstat(out.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
@@ -279,21 +365,81 @@ bool name_target(const std::string& name, NameTarget& out) {
             case Follow::Unknown: return false;
         }
         if (!read_link(out.path, target) || target.empty()) return true;
-        std::string next;
-        if (target[0] == '/') {
-            next = std::move(target);
-        } else {
-            const std::string parent = parent_path(out.path);
-            next = parent.empty() ? target : parent + (parent.back() == '/' ? "" : "/") + target;
-        }
-        // The links of /proc open what their process holds; their text is
-        // only a description ("pipe:[4026]", "/x (deleted)") unless it names
-        // that same file.
-        if (starts_with(normal_absolute(out.path), "/proc/") && !lead_to_one_file(next, out.path)) return true;
+        std::string next = link_text_name(out.path, std::move(target));
+        if (text_misleads(out.path, next)) return true;
         out.path = std::move(next);
     }
     errno = ELOOP;
     return false;
+}
+
+bool folders_followed(const std::string& name, NameTarget& out) {
+    // The leading parts of the name that end before a separator, one by
+    // one. A link among them is checked, and the walk goes on through its
+    // text, since the links there are followed on the way too; the parts
+    // before it are no links, so the walk goes on where the text begins.
+    std::string path = name;
+    int links = 0;
+    std::size_t start = path.find_first_not_of('/');  // of the next element
+    while (start != std::string::npos) {
+        const std::size_t end = path.find('/', start);
+        if (end == std::string::npos) return true;  // the last element: not a folder on the way
+        const std::size_t next_start = path.find_first_not_of('/', end);
+        if (next_start == std::string::npos) return true;  // "dir/": the folder is the last element
+        std::string part = path.substr(0, end);
+        struct stat st;
+        // Where a part is missing or cannot be looked at, the system finds
+        // no file behind it either: writing there fails by itself.
+        if (::lstat(part.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            start = next_start;
+            continue;
+        }
+        switch (may_follow(part, st)) {
+            case Follow::Yes: break;
+            case Follow::No:
+                out.path = std::move(part);
+                out.not_followed = true;
+                out.on_the_way = true;
+                return false;
+            case Follow::Unknown: return false;
+        }
+        if (++links > kMaxLinks) {
+            errno = ELOOP;
+            return false;
+        }
+        std::string text;
+        if (!read_link(part, text) || text.empty()) return true;  // no folder behind it
+        const std::size_t text_size = text.size();
+        const std::string text_name = link_text_name(part, std::move(text));
+        if (text_misleads(part, text_name)) {
+            start = next_start;  // the walk goes on by the link's own name
+            continue;
+        }
+        path = text_name + path.substr(end);
+        start = path.find_first_not_of('/', text_name.size() - text_size);
+    }
+    return true;
+}
+
+bool same_user(uid_t a, uid_t b) {
+    if (a != b) return false;
+    const NamespaceFacts& facts = namespace_facts();
+    return facts.initial || a != facts.overflow_uid;
+}
+
+bool is_run_user(uid_t owner, uid_t run_user) {
+    // The run's user is mapped into the run's namespace, unless that maps
+    // no one yet, and then it shows as the overflow id. So it can be taken
+    // for the overflow id only where it shows as 65534 (nobody, or such a
+    // run), and only then is the namespace looked at. (A system told to
+    // show unmapped users as another id is taken at its word for the run's
+    // user.)
+    return owner == run_user && (run_user != kDefaultOverflowId || same_user(owner, run_user));
+}
+
+bool mapped_owner_and_group(uid_t owner, gid_t group) {
+    const NamespaceFacts& facts = namespace_facts();
+    return facts.initial || (owner != facts.overflow_uid && group != facts.overflow_gid);
 }
 
 }  // namespace varnex

@@ -1,5 +1,6 @@
 // File names taken apart and put together as std::filesystem does it on a
-// POSIX system, and what an output name leads to, for the output layer.
+// POSIX system, what an output name leads to, and owners compared as the
+// system compares them, for the output layer.
 //
 // The program does not link std::filesystem: it brings the C++ stream and
 // locale library along, whose tables the start of every run would have to
@@ -7,6 +8,8 @@
 // the few of its operations that the output layer needs, with the same
 // results (the tests hold each one to its std::filesystem counterpart).
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
@@ -54,6 +57,7 @@ struct NameTarget {
     int descriptor = -1;  // the descriptor the name stands for, or -1
     std::string path;     // otherwise the file's name (the name itself when no link is on the way)
     bool not_followed = false;  // `path` is another user's link in a shared folder, which is not followed
+    bool on_the_way = false;    // ... and that link stands for a folder on the way to the file
 };
 
 // Follows the symbolic links of a name one by one, so that a link whose
@@ -68,8 +72,40 @@ struct NameTarget {
 // with `not_followed` set and `path` on the link, for a link that another
 // user made in a folder that has the sticky bit and that others may write
 // (the system's rule for such folders: only the run's user's links and the
-// folder owner's are followed); false, with errno set, where the folder of
-// another user's link on the way cannot be looked at.
+// folder owner's are followed), whether it is the last element of the name
+// (or of a link's text) or stands for a folder on the way (see
+// folders_followed); false, with errno set, where the folder of another
+// user's link cannot be looked at.
 bool name_target(const std::string& name, NameTarget& out);
+
+// The rule of name_target for the links that the system follows on the way
+// to the last element of a name: those that stand for folders, and the
+// links in their text. True where each of them is followed, at once for a
+// name without a separator; false, with `not_followed` and `on_the_way` set
+// and `path` on the link, for one that is not; false, with errno set, where
+// the folder of another user's link cannot be looked at, or for a loop of
+// links (ELOOP). The name itself is left as it is (`path` is untouched where
+// the way is clear).
+bool folders_followed(const std::string& name, NameTarget& out);
+
+// Whether two owners (of files, or the run's effective user) are one user,
+// as the system compares them. In a user namespace (a rootless container)
+// every user that the namespace does not map shows as the overflow id
+// (/proc/sys/kernel/overflowuid, 65534 by default) and equals no one; so
+// where the run is not in the initial namespace, an owner shown as that id
+// equals no one there: neither the run's user nor a folder's owner. The
+// namespace is looked at (once per run) only where two ids are equal.
+bool same_user(uid_t a, uid_t b);
+
+// same_user(owner, run_user) for the run's effective user (geteuid()): the
+// run's own files, the common case, are told so without a look at the
+// namespace.
+bool is_run_user(uid_t owner, uid_t run_user);
+
+// Whether a file's owner and group are both mapped into the run's user
+// namespace (always in the initial one; elsewhere, neither shows as the
+// overflow id): the capabilities that the run has in its namespace cover
+// only such files.
+bool mapped_owner_and_group(uid_t owner, gid_t group);
 
 }  // namespace varnex
