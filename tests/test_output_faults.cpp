@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -733,4 +735,87 @@ TEST(OutputFaults, OldFilesKeptAsCopiesKeepTheirAcls) {
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, static_cast<fs::perms>(0664)) << file;
     }
     EXPECT_EQ(hidden_files(scratch.path()), std::vector<std::string>());
+}
+
+// A device or pipe named as an output is written through what its name
+// opens only where that is the device or pipe that the plan found: another
+// user who swaps the pipe for a link to a file of the run's user (here
+// root's) while the run opens it gets nothing written there.
+TEST(OutputFaults, APipeSwappedForALinkTakesNothing) {
+    REQUIRE_STRACE();
+    if (geteuid() != 0) GTEST_SKIP() << "giving a pipe to another user needs root";
+    ScratchDir scratch;
+    chmod(scratch.path().c_str(), 0755);
+    scratch.copy_data("cif/ALA.cif");
+    const std::string victim = scratch.write("victim", "root's own file\n");
+    chmod(victim.c_str(), 0600);
+    const std::string shared = scratch.path() + "/shared";
+    fs::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    const std::string pipe_name = shared + "/x.lib";
+    ASSERT_EQ(mkfifo(pipe_name.c_str(), 0666), 0);
+    ASSERT_EQ(chown(pipe_name.c_str(), 4242, 4243), 0);
+    const std::string err = scratch.path() + "/err";
+    // The run is held as it opens the pipe's name to write the entry.
+    const pid_t run = start_process({strace_program(), "-f", "-qq", "-o", "/dev/null", "-P", pipe_name, "-e",
+                                     "trace=openat", "-e", "inject=openat:delay_enter=1000000", VARNEX_BINARY, "-o",
+                                     pipe_name, "ALA.cif"},
+                                    scratch.path(), [&] {
+                                        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                        if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+                                    });
+    // Seen in an openat for writing: the run stops at every system call for
+    // the tracer, and opens its input for reading before.
+    const auto opens_for_writing = [](pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+        long number = -1;
+        std::string dir, name, flags;
+        return in >> number >> dir >> name >> flags && number == SYS_openat &&
+               (std::stol(flags, nullptr, 16) & O_ACCMODE) == O_WRONLY;
+    };
+    pid_t held = -1;
+    const bool waits = wait_until([&] {
+        held = child_of(run);
+        return held > 0 && opens_for_writing(held);
+    });
+    EXPECT_TRUE(waits) << "the run never came to open the pipe";
+    if (waits) {
+        fs::remove(pipe_name);
+        fs::create_symlink(victim, pipe_name);
+        ASSERT_EQ(lchown(pipe_name.c_str(), 4242, 4243), 0);
+    }
+    EXPECT_EQ(reap(run), 2) << read_file(err);
+    EXPECT_EQ(read_file(err), "varnex: cannot write the residue library file " + pipe_name +
+                                  ": what stands under its name now is not the device or pipe that the run found\n");
+    EXPECT_EQ(read_file(victim), "root's own file\n");
+}
+
+// Where the system has no /proc, a hidden link to the old file could only be
+// made by its name, and so to another file that came under the name since
+// the check; in a folder with the sticky bit the run could not take such a
+// link to another user's file away again. There the old file is kept as a
+// copy, made from what the name opens once that is checked.
+TEST(OutputFaults, WithoutProcTheOldFileInAStickyFolderIsKeptAsACopy) {
+    REQUIRE_STRACE();
+    if (geteuid() != 0) GTEST_SKIP() << "a mount namespace without /proc needs root";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs /proc";
+#endif
+    const Written fresh = written_by({"-aa", "PRO.cif"});
+    Folder folder;
+    chmod(folder.path().c_str(), 01777);
+    ScratchDir traces;
+    const std::string trace = traces.path() + "/trace";
+    const RunResult run = run_tampered({}, {"-aa", "PRO.cif"}, folder.path(), [] {
+        no_core();
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            _exit(125);
+    }, trace, "link,linkat");
+    if (run.status == 125) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(read_file(trace), "") << "hidden links were made";
+    EXPECT_EQ(folder.lib(), fresh.lib);
+    EXPECT_EQ(folder.vrl(), fresh.vrl);
+    EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
 }

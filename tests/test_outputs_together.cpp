@@ -9,7 +9,9 @@
 #include <linux/capability.h>
 #include <grp.h>
 #include <sched.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -1250,4 +1252,28 @@ TEST(OutputsTogether, AFolderLinkPlantedWhileTheRunWaitsIsNotFollowed) {
               "another user in a shared folder (sticky and writable by others), which is not followed\n");
     EXPECT_EQ(testing_support::folder_names(scratch.path() + "/elsewhere"), std::vector<std::string>());
     EXPECT_EQ(testing_support::folder_names(work + "/job.moved"), std::vector<std::string>());
+}
+
+// A folder whose files may be added but not renamed or removed (append-only,
+// chattr +a): the run could make its hidden files there and take none away.
+// It is refused before anything is written.
+TEST(OutputsTogether, AnAppendOnlyFolderIsRefusedBeforeAnythingIsWritten) {
+    ScratchDir scratch;
+    const std::string folder = scratch.path() + "/box";
+    fs::create_directory(folder);
+    scratch.copy_data("cif/ALA.cif", "box/ALA.cif");
+    const auto set_flags = [&](int flags) {
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool done = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0) close(fd);
+        return done;
+    };
+    if (!set_flags(FS_APPEND_FL)) GTEST_SKIP() << "no append-only folders here (root on a file system that has them)";
+    const RunResult run = testing_support::run_varnex({"-aa", "ALA.cif"}, folder);
+    const std::vector<std::string> names = testing_support::folder_names(folder);
+    set_flags(0);
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(run.err, "varnex: cannot write the residue library file ALA.lib: its folder cannot be written (Operation "
+                       "not permitted)\n");
+    EXPECT_EQ(names, std::vector<std::string>{"ALA.cif"});
 }

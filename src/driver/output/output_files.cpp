@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -335,6 +337,15 @@ int rename_in_folder(int folder_fd, const char* from, const char* to) noexcept {
     return renameat(folder_fd, last_element(from), folder_fd, last_element(to));
 }
 
+// Whether a folder forbids renaming and removing its files though its
+// permissions allow them: an append-only or immutable folder (chattr +a,
+// +i). A run would make its hidden files there and could take none away.
+// A file system without such flags has none.
+bool folder_keeps_its_files(int folder_fd) {
+    int flags = 0;
+    return ioctl(folder_fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
 // One output and what the run has done for it so far.
 //
 // The fields besides the plan describe what the run has done to the file
@@ -358,6 +369,13 @@ struct Slot {
     // hidden files in it, they are found there.
     int folder_fd = -1;
 };
+
+// Whether the folder of a slot has the sticky bit (counted as having it
+// where the run cannot tell).
+bool in_sticky_folder(const Slot& s) {
+    struct stat st;
+    return fstat(s.folder_fd, &st) != 0 || (st.st_mode & S_ISVTX) != 0;
+}
 
 // The file that stands under the name of an output, opened where it stands
 // and not followed when it is a link. O_PATH needs no permission on the
@@ -519,6 +537,8 @@ void Installation::open_folders() {
         s.folder_fd = locks_.open_folder(p.folder);
         if (s.folder_fd < 0)
             cannot(p, "its folder " + p.folder + " cannot be locked against other runs (" + std::strerror(errno) + ")");
+        if (folder_keeps_its_files(s.folder_fd))
+            cannot(p, std::string("its folder cannot be written (") + std::strerror(EPERM) + ")");
     }
 }
 
@@ -564,12 +584,18 @@ void Installation::write_streams() {
             flush_messages();
             if (!write_all(p.descriptor, p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
         } else if (p.kind == OutputKind::Device) {
-            // Never truncated: only devices and pipes come here.
-            const int fd = open(p.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0) cannot(p, std::strerror(errno));
-            int error = write_all(fd, p.text->data(), p.text->size()) ? 0 : errno;
-            if (close(fd) != 0 && error == 0) error = errno;
-            if (error != 0) cannot(p, std::strerror(error));
+            // Never truncated: only devices and pipes come here. What the
+            // name opens now must be the device or pipe that the plan found:
+            // another file (a link that another user put under the name
+            // meanwhile, say) takes nothing.
+            Descriptor out(open(p.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+            if (out.fd < 0) cannot(p, std::strerror(errno));
+            struct stat st;
+            if (fstat(out.fd, &st) != 0) cannot(p, std::strerror(errno));
+            if (st.st_dev != p.device.st_dev || st.st_ino != p.device.st_ino)
+                cannot(p, "what stands under its name now is not the device or pipe that the run found");
+            if (!write_all(out.fd, p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
+            if (out.close() != 0) cannot(p, std::strerror(errno));
         }
     }
 }
@@ -598,8 +624,13 @@ bool Installation::keep_old(Slot& s) {
         if (p.kind == OutputKind::Stale && !is_file_to_remove(old.st)) return false;
         check_old_file(p, old.st, old.name(p));
         // Through /proc the link is made to the file checked; without it,
-        // to what stands under the name then, which is checked after.
+        // to what stands under the name then, which is checked after. In a
+        // folder with the sticky bit that link could be to another user's
+        // file that came under the name since the check, which the run could
+        // not take away again: there the old file is kept as a copy, made
+        // only once what the name opens has been checked.
         const bool by_name = old.by_descriptor.empty();
+        if (by_name && in_sticky_folder(s)) return keep_old_as_copy(s, old);
         const int error = by_name ? link_hidden(s, p.path.c_str(), 0)
                                   : link_hidden(s, old.by_descriptor.c_str(), AT_SYMLINK_FOLLOW);
         if (error == 0) {

@@ -139,6 +139,7 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
         if (S_ISSOCK(st.st_mode)) cannot(plan, "it is a socket");
         if (access(plan.path.c_str(), W_OK) != 0) cannot(plan, std::strerror(errno));
         plan.kind = OutputKind::Device;
+        plan.device = st;
         return plan;
     }
     check_old_file(plan, st, plan.path.c_str());

@@ -40,6 +40,7 @@ struct OutputPlan {
     std::string folder;   // File, Stale: the folder of `path`
     int descriptor = -1;  // Stream: the descriptor to write through
     OldFile old;          // File: the file it replaces; Stale: the file to remove (none: nothing to remove)
+    struct stat device {};  // Device: the device or pipe as the plan found it
 };
 
 // A step of writing or removing an output that failed. It carries the whole
