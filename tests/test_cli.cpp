@@ -109,6 +109,11 @@ TEST(CommandLine, TheLastPlainWordIsTheInputName) {
     // An empty word counts too and clears the name.
     r = run_inprocess({"A.cif", ""});
     EXPECT_NE(r.out.find(" Error: Missing input file name.\n"), std::string::npos);
+    // "-f" itself is passed over: a word after it that begins with "-" is
+    // still an option.
+    r = run_inprocess({"-f", "-x.cif"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(" Error : Undefined option = \n " + padded200("-x.cif") + "\n"), std::string::npos) << r.out;
 }
 
 TEST(CommandLine, OptionValuesAreNotInputNamesOrOptions) {
