@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1276,4 +1277,38 @@ TEST(OutputsTogether, AnAppendOnlyFolderIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(run.err, "varnex: cannot write the residue library file ALA.lib: its folder cannot be written (Operation "
                        "not permitted)\n");
     EXPECT_EQ(names, std::vector<std::string>{"ALA.cif"});
+}
+
+namespace {
+
+volatile sig_atomic_t host_alarms = 0;
+extern "C" void count_host_alarm(int) { host_alarms = host_alarms + 1; }
+
+}  // namespace
+
+// A program that runs conversions in its own process (a fuzzer, say) and
+// handles a signal itself keeps its handler while the files go in place: the
+// installation takes over only signals at their default action. Here a
+// timer's SIGALRM comes every 200 microseconds through many runs, in a child
+// process, which must live through them all.
+TEST(OutputsTogether, AHandlerOfTheHostProgramKeepsItsSignal) {
+    ScratchDir scratch;
+    const std::string input = scratch.copy_data("cif/ALA.cif");
+    const pid_t child = fork();
+    if (child == 0) {
+        struct sigaction action {};
+        action.sa_handler = count_host_alarm;
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGALRM, &action, nullptr);
+        const itimerval every{{0, 200}, {0, 200}};
+        setitimer(ITIMER_REAL, &every, nullptr);
+        int failed = 0;
+        for (int i = 0; i < 200; ++i)
+            if (testing_support::run_inprocess({"-aa", input}).status != 0) ++failed;
+        const itimerval stop{};
+        setitimer(ITIMER_REAL, &stop, nullptr);
+        _exit(failed != 0 ? 3 : host_alarms == 0 ? 4 : 0);
+    }
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(strace_testing::reap(child), 0) << "128 + 14: SIGALRM ended the host; 3: a run failed";
 }

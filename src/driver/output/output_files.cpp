@@ -173,8 +173,11 @@ private:
 };
 
 // Signals whose disposition the installation changes, and what they had.
-// A signal that the run was started to ignore (nohup, a background job)
-// stays ignored.
+// Only a signal at its default action is taken over: one that the run was
+// started to ignore (nohup, a background job) stays ignored, and one that a
+// program running the conversion in its own process handles itself (a
+// fuzzer's SIGALRM, say) keeps its handler. A program started anew has no
+// handlers: each signal is at its default action or ignored.
 class SignalDispositions {
 public:
     explicit SignalDispositions(const sigset_t& signals) : signals_(signals) {}
@@ -184,7 +187,7 @@ public:
         action.sa_mask = mask;
         for (int sig = 1; sig < NSIG; ++sig) {
             if (sigismember(&signals_, sig) != 1 || changed_[sig] || sigaction(sig, nullptr, &old_[sig]) != 0 ||
-                old_[sig].sa_handler == SIG_IGN)
+                (old_[sig].sa_flags & SA_SIGINFO) != 0 || old_[sig].sa_handler != SIG_DFL)
                 continue;
             changed_[sig] = sigaction(sig, &action, nullptr) == 0;
         }
