@@ -22,6 +22,7 @@
 
 #include "driver/file_io.h"
 #include "driver/output/output_plan.h"
+#include "driver/output/path_names.h"
 #include "driver/run_end.h"
 
 namespace varnex {
@@ -205,25 +206,36 @@ private:
     bool changed_[NSIG] = {};
 };
 
-// A fresh empty hidden file in the folder, open for writing, made with the
-// mode given as any program makes a file (the umask, or the folder's default
-// ACL, applies). Its name goes into `record` in the same step as the file is
-// made, with the ending signals held, so that an undo always knows it. -1,
-// with errno set, when no file can be made.
-int create_hidden_file(const std::string& folder, mode_t mode, std::string& record) {
+// Makes a hidden file in the folder by `make` (given a fresh hidden name,
+// it returns a result that is not negative, or -1 with errno set), trying
+// another name while the one tried is taken. The name goes into `record` in
+// the same step as the file is made, with the ending signals held, so that
+// an undo always knows it. Returns what `make` returned, or -1 with errno
+// set when no file can be made.
+template <typename Make>
+int make_hidden(const std::string& folder, std::string& record, Make make) {
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         std::string name = folder + kHiddenPrefix + random_chars();
         const SignalHold hold;
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
+        const int made = make(name.c_str());
+        if (made >= 0) {
             record = std::move(name);
-            return fd;
+            return made;
         }
         error = errno;
     }
     errno = error;
     return -1;
+}
+
+// A fresh empty hidden file in the folder, open for writing, made with the
+// mode given as any program makes a file (the umask, or the folder's default
+// ACL, applies), its name in `record`. -1, with errno set, when no file can
+// be made.
+int create_hidden_file(const std::string& folder, mode_t mode, std::string& record) {
+    return make_hidden(folder, record,
+                       [mode](const char* name) { return open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
 }
 
 // The mode of a hidden file that is to get an old file's attributes: no one
@@ -362,8 +374,7 @@ struct Slot {
     bool private_temp = false;  // that file was made private, to get the attributes of the file it replaces
     std::string backup;  // a hidden link to (or copy of) the old file, kept until every output is in place
     bool placed = false;  // the new content stands under the name (a stale file: it is gone)
-    dev_t new_dev = 0;    // the new file, to know it again when it has to go
-    ino_t new_ino = 0;
+    struct stat new_file {};  // the new file, to know it again when it has to go
     // Stale: looked at again under the locks. Not where the run found no
     // file to remove and its folder stays unlocked.
     bool look_again = true;
@@ -405,9 +416,7 @@ bool open_file_under_name(const OutputPlan& p, FileUnderName& file) {
     if (fstat(file.fd.fd, &file.st) != 0) cannot(p, std::strerror(errno));
     const std::string by_descriptor = "/proc/self/fd/" + std::to_string(file.fd.fd);
     struct stat through;
-    if (stat(by_descriptor.c_str(), &through) == 0 && through.st_dev == file.st.st_dev &&
-        through.st_ino == file.st.st_ino)
-        file.by_descriptor = by_descriptor;
+    if (stat(by_descriptor.c_str(), &through) == 0 && one_file(through, file.st)) file.by_descriptor = by_descriptor;
     return true;
 }
 
@@ -538,10 +547,11 @@ void Installation::open_folders() {
             continue;
         }
         s.folder_fd = locks_.open_folder(p.folder);
-        if (s.folder_fd < 0)
-            cannot(p, "its folder " + p.folder + " cannot be locked against other runs (" + std::strerror(errno) + ")");
-        if (folder_keeps_its_files(s.folder_fd))
-            cannot(p, std::string("its folder cannot be written (") + std::strerror(EPERM) + ")");
+        if (s.folder_fd < 0) {
+            const int error = errno;
+            cannot(p, "its folder " + p.folder + " cannot be locked against other runs", error);
+        }
+        if (folder_keeps_its_files(s.folder_fd)) cannot(p, "its folder cannot be written", EPERM);
     }
 }
 
@@ -570,10 +580,7 @@ void Installation::write_temporary(Slot& s, bool private_file) {
     if (s.temp_fd < 0) cannot(p, std::strerror(errno));
     s.private_temp = private_file;
     if (!write_all(s.temp_fd, p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
-    struct stat st;
-    if (fstat(s.temp_fd, &st) != 0) cannot(p, std::strerror(errno));
-    s.new_dev = st.st_dev;
-    s.new_ino = st.st_ino;
+    if (fstat(s.temp_fd, &s.new_file) != 0) cannot(p, std::strerror(errno));
 }
 
 void Installation::write_streams() {
@@ -595,7 +602,7 @@ void Installation::write_streams() {
             if (out.fd < 0) cannot(p, std::strerror(errno));
             struct stat st;
             if (fstat(out.fd, &st) != 0) cannot(p, std::strerror(errno));
-            if (st.st_dev != p.device.st_dev || st.st_ino != p.device.st_ino)
+            if (!one_file(st, p.device))
                 cannot(p, "what stands under its name now is not the device or pipe that the run found");
             if (!write_all(out.fd, p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
             if (out.close() != 0) cannot(p, std::strerror(errno));
@@ -644,37 +651,29 @@ bool Installation::keep_old(Slot& s) {
             // itself.
             if (p.kind == OutputKind::File) {
                 if (const int acl_error = read_access_acl(s.backup, p.old.acl))
-                    cannot(p, std::string("its access ACL cannot be read (") + std::strerror(acl_error) + ")");
+                    cannot(p, "its access ACL cannot be read", acl_error);
             }
             return true;
         }
         if (error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS) {
             if (keep_old_as_copy(s, old)) return true;
         } else if (error != ENOENT) {
-            cannot(p, std::string("cannot keep the old file (") + std::strerror(error) + ")");
+            cannot(p, "cannot keep the old file", error);
         }
         // The file checked has gone from the name (ENOENT): what stands
         // there now, if anything, is looked at again.
         if (by_name) return false;
     }
-    cannot(p, std::string("cannot keep the old file (") + std::strerror(ENOENT) + ")");
+    cannot(p, "cannot keep the old file", ENOENT);
 }
 
 // A hidden name in the slot's folder for the file that `from` names (as
 // linkat takes it with `flags`), recorded as the slot's kept old file in the
 // same step. 0, or the error that kept it from being made.
 int Installation::link_hidden(Slot& s, const char* from, int flags) {
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        std::string name = s.plan.folder + kHiddenPrefix + random_chars();
-        const SignalHold hold;
-        if (linkat(AT_FDCWD, from, AT_FDCWD, name.c_str(), flags) == 0) {
-            s.backup = std::move(name);
-            return 0;
-        }
-        error = errno;
-    }
-    return error;
+    const int made = make_hidden(s.plan.folder, s.backup,
+                                 [=](const char* name) { return linkat(AT_FDCWD, from, AT_FDCWD, name, flags); });
+    return made == 0 ? 0 : errno;
 }
 
 // Where the link was made by the name: should it not be to the file
@@ -684,8 +683,8 @@ void Installation::check_what_was_linked(Slot& s, struct stat& checked) {
     const OutputPlan& p = s.plan;
     struct stat kept;
     if (lstat(s.backup.c_str(), &kept) != 0)
-        cannot(p, std::string("cannot keep the old file (") + std::strerror(errno) + ")");
-    if (kept.st_dev == checked.st_dev && kept.st_ino == checked.st_ino) return;
+        cannot(p, "cannot keep the old file", errno);
+    if (one_file(kept, checked)) return;
     check_old_file(p, kept, s.backup.c_str());
     checked = kept;
 }
@@ -698,9 +697,7 @@ void Installation::check_what_was_linked(Slot& s, struct stat& checked) {
 // file under it).
 bool Installation::keep_old_as_copy(Slot& s, const FileUnderName& checked) {
     OutputPlan& p = s.plan;
-    const auto failed = [&p](int error) {
-        cannot(p, std::string("cannot keep a copy of the old file (") + std::strerror(error) + ")");
-    };
+    const auto failed = [&p](int error) { cannot(p, "cannot keep a copy of the old file", error); };
     const bool by_name = checked.by_descriptor.empty();
     // By the name, a pipe that came under it meanwhile does not hold the run
     // up: it is opened without waiting for a writer, and refused.
@@ -714,10 +711,8 @@ bool Installation::keep_old_as_copy(Slot& s, const FileUnderName& checked) {
     old.exists = true;
     if (fstat(in.fd, &old.st) != 0) failed(errno);
     if (!by_name && old.st.st_nlink == 0) return false;
-    if (old.st.st_dev != checked.st.st_dev || old.st.st_ino != checked.st.st_ino)
-        check_old_file(p, old.st, p.path.c_str());
-    if (const int error = read_access_acl(in.fd, old.acl))
-        cannot(p, std::string("its access ACL cannot be read (") + std::strerror(error) + ")");
+    if (!one_file(old.st, checked.st)) check_old_file(p, old.st, p.path.c_str());
+    if (const int error = read_access_acl(in.fd, old.acl)) cannot(p, "its access ACL cannot be read", error);
     Descriptor out(create_hidden_file(p.folder, kPrivateMode, s.backup));
     if (out.fd < 0) failed(errno);
     char buffer[65536];
@@ -844,7 +839,7 @@ void Installation::undo(bool in_handler) noexcept {
             bool found = lstat(path, &st) == 0;
             if (!found && errno == ENOENT && s.folder_fd >= 0)
                 found = fstatat(s.folder_fd, last_element(path), &st, AT_SYMLINK_NOFOLLOW) == 0;
-            if (found && st.st_dev == s.new_dev && st.st_ino == s.new_ino && remove_hidden(s.folder_fd, path) != 0)
+            if (found && one_file(st, s.new_file) && remove_hidden(s.folder_fd, path) != 0)
                 notes_.add({"cannot remove the new ", what, " ", shown}, errno, in_handler);
         } else if (!s.backup.empty() && remove_hidden(s.folder_fd, s.backup.c_str()) != 0) {
             notes_.add({"cannot remove the hidden file ", s.backup.c_str(), " that keeps the old ", what, " ", shown},

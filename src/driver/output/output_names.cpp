@@ -83,7 +83,7 @@ void check_macro_name(const std::string& macro, const std::string& input, bool w
 
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return one_file(sa, sb);
     // Two names without a separator (the common case: every name in the
     // working folder) that do not both exist: the comparison below would
     // find both in the same folder, where a name that exists never resolves

@@ -30,7 +30,7 @@ std::string folder_of(const std::string& path) {
 int run_stream_on(const struct stat& file) {
     for (const int fd : {message_descriptor(), error_descriptor()}) {
         struct stat st;
-        if (fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino) return fd;
+        if (fd >= 0 && fstat(fd, &st) == 0 && one_file(st, file)) return fd;
     }
     return -1;
 }
@@ -83,7 +83,7 @@ bool user_is_in_group(gid_t group) {
 // The folder where the run makes, renames and removes files.
 void check_folder(const OutputPlan& plan) {
     if (access(plan.folder.c_str(), W_OK | X_OK) != 0)
-        cannot(plan, std::string("its folder cannot be written (") + std::strerror(errno) + ")");
+        cannot(plan, "its folder cannot be written", errno);
 }
 
 // Why a name that leads to a link the run does not follow (see
@@ -100,6 +100,10 @@ std::string not_followed(const std::string& name, const NameTarget& target) {
 void cannot(const OutputPlan& plan, const std::string& why) {
     throw OutputFailure{std::string(plan.kind == OutputKind::Stale ? "cannot remove the " : "cannot write the ") +
                         plan.what + " " + plan.shown + ": " + why};
+}
+
+void cannot(const OutputPlan& plan, const std::string& what, int error) {
+    cannot(plan, what + " (" + std::strerror(error) + ")");
 }
 
 OutputPlan plan_output(const std::string& name, const std::string& what, const std::string& text) {

@@ -52,6 +52,9 @@ struct OutputFailure {
 
 // Ends the step with an OutputFailure about the output.
 [[noreturn]] void cannot(const OutputPlan& plan, const std::string& why);
+// The same with the text of the error (an errno value) behind what failed:
+// "WHAT (ERROR TEXT)".
+[[noreturn]] void cannot(const OutputPlan& plan, const std::string& what, int error);
 
 // The plan of a new output: what the name leads to (followed through its
 // links) and so how it is written, and the file it replaces. A name that

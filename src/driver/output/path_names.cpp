@@ -94,8 +94,6 @@ std::string normal_absolute(std::string_view name) {
     return absolute_path(name, absolute) ? lexically_normal(absolute) : std::string();
 }
 
-bool one_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // Whether both names lead to one file.
 bool lead_to_one_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;

@@ -9,6 +9,7 @@
 // results (the tests hold each one to its std::filesystem counterpart).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -43,6 +44,10 @@ bool canonical_path(std::string_view path, std::string& out);
 // where std::filesystem reports an error (a part that cannot be looked at
 // for another reason than not being there).
 bool weakly_canonical_path(std::string_view path, std::string& out);
+
+// Whether two descriptions of files (from stat, lstat or fstat) are of one
+// file.
+inline bool one_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The descriptor of the run that a name stands for: 0, 1 and 2 for
 // "/dev/stdin", "/dev/stdout" and "/dev/stderr", N for "N" in a descriptor
