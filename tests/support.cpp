@@ -125,6 +125,12 @@ int wait_for_child(pid_t pid, std::chrono::seconds limit, struct rusage* usage) 
     return status;
 }
 
+void send_to_file(int fd, const std::string& path) {
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0 || dup2(file, fd) != fd) _exit(126);
+    if (file != fd) close(file);
+}
+
 RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd,
                      const std::function<void()>& in_child, const std::string& binary) {
     std::vector<std::string> args{binary.empty() ? std::string(VARNEX_BINARY) : binary};
@@ -275,8 +281,8 @@ RunResult UnprivilegedRun::operator()(const std::vector<std::string>& words, con
 
 void UnprivilegedRun::become_user() const {
     if (geteuid() != 0) return;
-    const uid_t nobody = 65534;
-    if (setgroups(groups_.size(), groups_.data()) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
+    if (setgroups(groups_.size(), groups_.data()) != 0 || setgid(kNobodyGroup) != 0 || setuid(kNobody) != 0)
+        _exit(126);
 }
 
 std::string acl_value(std::initializer_list<AclEntry> entries) {
@@ -289,6 +295,14 @@ std::string acl_value(std::initializer_list<AclEntry> entries) {
         put(e.id);
     }
     return value;
+}
+
+std::string acl_with_a_user() {
+    return acl_value({{kAclUserObj, 6, kAclNoId},
+                      {kAclUser, 6, kOtherUser},
+                      {kAclGroupObj, 4, kAclNoId},
+                      {kAclMask, 6, kAclNoId},
+                      {kAclOther, 4, kAclNoId}});
 }
 
 std::string access_acl_of(const std::string& path) {

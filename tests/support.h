@@ -49,6 +49,11 @@ int wait_for_child(pid_t pid, std::chrono::seconds limit = kRunLimit, struct rus
 RunResult run_varnex(const std::vector<std::string>& words, const std::string& cwd = "",
                      const std::function<void()>& in_child = {}, const std::string& binary = "");
 
+// For a new process, before its program starts: its descriptor `fd` (1 or 2)
+// goes to the file `path`, made anew (a device, such as /dev/full, as it
+// stands). The process ends with status 126 where that cannot be done.
+void send_to_file(int fd, const std::string& path);
+
 // Runs the built varnex as run_varnex does, but started by the name
 // argument0 (the word that a shell or a launcher passes as argument 0),
 // whatever file that names.
@@ -124,6 +129,13 @@ private:
     std::string path_;
 };
 
+// Another user and group, and nobody, for the tests of ownership and of
+// other users' files (giving files to them needs root).
+constexpr uid_t kOtherUser = 4242;
+constexpr gid_t kOtherGroup = 4243;
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNobodyGroup = 65534;
+
 // Permission checks do not hold for root, so a test of a write-protected
 // or unreadable file or folder runs the program as an unprivileged user
 // (nobody) when the tests run as root. The program is copied where that
@@ -160,6 +172,9 @@ struct AclEntry {
     std::uint32_t id;
 };
 std::string acl_value(std::initializer_list<AclEntry> entries);
+// An access ACL that names kOtherUser: user::rw- user:4242:rw- group::r--
+// mask::rw- other::r--.
+std::string acl_with_a_user();
 // The access ACL of a file; empty when it has none.
 std::string access_acl_of(const std::string& path);
 // Sets an ACL (`name`: the access or the default ACL); false where the file

@@ -366,8 +366,7 @@ TEST(OutputFaults, EveryNameIsBackAndUnlockedBeforeTheReport) {
         fcntl(ends[1], F_SETFL, 0);
         const pid_t pid = start_tampered(fail_second_rename, {"-aa", "PRO.cif"}, folder.path(), [&] {
             dup2(ends[1], 1);
-            const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 2);
+            testing_support::send_to_file(2, err);
         });
         close(ends[1]);
         pid_t run = -1;
@@ -523,23 +522,10 @@ TEST(OutputFaults, WhatTheInstallationDoesNotPromise) {
     }
 }
 
-namespace {
-
-constexpr uid_t kOtherUser = 4242;
-constexpr gid_t kOtherGroup = 4243;
-constexpr uid_t kNobody = 65534;
-
-// user::rw- user:4242:rw- group::r-- mask::rw- other::r--
-std::string acl_with_a_user() {
-    using namespace testing_support;
-    return acl_value({{kAclUserObj, 6, kAclNoId},
-                      {kAclUser, 6, kOtherUser},
-                      {kAclGroupObj, 4, kAclNoId},
-                      {kAclMask, 6, kAclNoId},
-                      {kAclOther, 4, kAclNoId}});
-}
-
-}  // namespace
+using testing_support::acl_with_a_user;
+using testing_support::kNobody;
+using testing_support::kOtherGroup;
+using testing_support::kOtherUser;
 
 // What a replaced file keeps (its owner and group, or the group that an
 // ordinary user may give; exactly its access ACL, or none; its permissions)
@@ -684,8 +670,7 @@ TEST(OutputFaults, HiddenLinkIsToTheFileChecked) {
     const std::string err = logs.path() + "/err";
     const pid_t pid = start_process(argv, folder.path(), [&] {
         no_core();
-        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+        testing_support::send_to_file(2, err);
         unprivileged.become_user();
     });
     pid_t run = -1;
@@ -754,16 +739,13 @@ TEST(OutputFaults, APipeSwappedForALinkTakesNothing) {
     chmod(shared.c_str(), 01777);
     const std::string pipe_name = shared + "/x.lib";
     ASSERT_EQ(mkfifo(pipe_name.c_str(), 0666), 0);
-    ASSERT_EQ(chown(pipe_name.c_str(), 4242, 4243), 0);
+    ASSERT_EQ(chown(pipe_name.c_str(), kOtherUser, kOtherGroup), 0);
     const std::string err = scratch.path() + "/err";
     // The run is held as it opens the pipe's name to write the entry.
     const pid_t run = start_process({strace_program(), "-f", "-qq", "-o", "/dev/null", "-P", pipe_name, "-e",
                                      "trace=openat", "-e", "inject=openat:delay_enter=1000000", VARNEX_BINARY, "-o",
                                      pipe_name, "ALA.cif"},
-                                    scratch.path(), [&] {
-                                        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                                        if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
-                                    });
+                                    scratch.path(), [&] { testing_support::send_to_file(2, err); });
     // Seen in an openat for writing: the run stops at every system call for
     // the tracer, and opens its input for reading before.
     const auto opens_for_writing = [](pid_t pid) {
@@ -782,7 +764,7 @@ TEST(OutputFaults, APipeSwappedForALinkTakesNothing) {
     if (waits) {
         fs::remove(pipe_name);
         fs::create_symlink(victim, pipe_name);
-        ASSERT_EQ(lchown(pipe_name.c_str(), 4242, 4243), 0);
+        ASSERT_EQ(lchown(pipe_name.c_str(), kOtherUser, kOtherGroup), 0);
     }
     EXPECT_EQ(reap(run), 2) << read_file(err);
     EXPECT_EQ(read_file(err), "varnex: cannot write the residue library file " + pipe_name +

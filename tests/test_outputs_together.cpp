@@ -49,6 +49,10 @@ using testing_support::kAclNoId;
 using testing_support::kAclOther;
 using testing_support::kAclUser;
 using testing_support::kAclUserObj;
+using testing_support::kNobody;
+using testing_support::kNobodyGroup;
+using testing_support::kOtherGroup;
+using testing_support::kOtherUser;
 
 namespace {
 
@@ -513,10 +517,8 @@ TEST(OutputsTogether, StaleMacroNameThatIsTheRunsOwnStreamOrALinkStays) {
         ScratchDir scratch;
         scratch.copy_data("cif/PRO.cif");
         const std::string log = scratch.path() + "/PRO.vrl";
-        const RunResult run = testing_support::run_varnex({"-aa", "-sc", "PRO.cif"}, scratch.path(), [&] {
-            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
-        });
+        const RunResult run = testing_support::run_varnex({"-aa", "-sc", "PRO.cif"}, scratch.path(),
+                                                          [&] { testing_support::send_to_file(1, log); });
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string messages = read_file(log);
         EXPECT_EQ(messages.substr(0, testing_support::banner().size()), testing_support::banner());
@@ -538,18 +540,7 @@ TEST(OutputsTogether, StaleMacroNameThatIsTheRunsOwnStreamOrALinkStays) {
 
 namespace {
 
-// Another user and groups for the tests of ownership, which need root.
-constexpr uid_t kOtherUser = 4242;
-constexpr gid_t kOtherGroup = 4243;
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNobodyGroup = 65534;
-
-// user::rw- user:4242:rw- group::r-- mask::rw- other::r--
-const std::string kAclWithAUser = acl_value({{kAclUserObj, 6, kAclNoId},
-                                             {kAclUser, 6, kOtherUser},
-                                             {kAclGroupObj, 4, kAclNoId},
-                                             {kAclMask, 6, kAclNoId},
-                                             {kAclOther, 4, kAclNoId}});
+const std::string kAclWithAUser = testing_support::acl_with_a_user();
 
 // A default ACL for a folder: user::rwx user:4242:r-x group::r-x mask::rwx
 // other::---. A file made there with mode 0666 gets rw- for its owner,
@@ -617,6 +608,49 @@ bool user_namespaces_available() {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// What a run says of another user's link in a shared folder, after "it is ",
+// "it leads to LINK, " or "it leads through LINK, ".
+const std::string kLinkNotFollowed =
+    "a symbolic link of another user in a shared folder (sticky and writable by others), which is not followed\n";
+
+// A scratch folder (mode 0755) that holds shared/, of the given mode (by
+// default sticky and writable by everyone, as /tmp), and home/ (mode 0777),
+// all three root's.
+struct SharedFolders {
+    explicit SharedFolders(mode_t shared_mode = 01777)
+        : shared(scratch.path() + "/shared"), home(scratch.path() + "/home") {
+        chmod(scratch.path().c_str(), 0755);
+        fs::create_directory(shared);
+        fs::create_directory(home);
+        chmod(shared.c_str(), shared_mode);
+        chmod(home.c_str(), 0777);
+    }
+    // Every entry of the three folders.
+    std::vector<std::map<std::string, std::string>> state() const {
+        return {folder_state(scratch.path()), folder_state(shared), folder_state(home)};
+    }
+
+    ScratchDir scratch;
+    const std::string shared;
+    const std::string home;
+};
+
+// Without a message, the run succeeded and the entry is in the file
+// `written`; with one, the run was refused with it (status 2) before it
+// wrote anything, and the three folders are as `before`.
+void expect_written_or_refused(const RunResult& run, const std::string& message, const std::string& written,
+                               const SharedFolders& folders,
+                               const std::vector<std::map<std::string, std::string>>& before) {
+    if (message.empty()) {
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(read_file(written).substr(0, 7), "REMARK ");
+        return;
+    }
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(run.err, message);
+    EXPECT_EQ(folders.state(), before);
+}
+
 }  // namespace
 
 // In a folder with the sticky bit (as /tmp) only a file's owner, the
@@ -675,8 +709,7 @@ TEST(OutputsTogether, AnotherUsersFileInAStickyFolderIsRefused) {
 // elsewhere are followed.
 TEST(OutputsTogether, AnotherUsersLinkInASharedFolderIsNotFollowed) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
-    const std::string refused =
-        "a symbolic link of another user in a shared folder (sticky and writable by others), which is not followed\n";
+    const std::string& refused = kLinkNotFollowed;
     struct Case {
         const char* what;
         mode_t folder_mode;  // of shared/, owned by root
@@ -705,37 +738,21 @@ TEST(OutputsTogether, AnotherUsersLinkInASharedFolderIsNotFollowed) {
     const UnprivilegedRun unprivileged;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchDir scratch;
-        chmod(scratch.path().c_str(), 0755);
-        const std::string shared = scratch.path() + "/shared";
-        const std::string home = scratch.path() + "/home";
-        fs::create_directory(shared);
-        fs::create_directory(home);
-        chmod(shared.c_str(), c.folder_mode);
-        chmod(home.c_str(), 0777);
+        const SharedFolders folders(c.folder_mode);
+        const ScratchDir& scratch = folders.scratch;
         scratch.copy_data("cif/ALA.cif");
         const std::string profile = scratch.write("home/profile", "export PATH\n");
         chmod(profile.c_str(), 0666);
-        const std::string link = shared + "/ALA.lib";
+        const std::string link = folders.shared + "/ALA.lib";
         fs::create_symlink(c.link_target, link);
         ASSERT_EQ(lchown(link.c_str(), c.link_owner, kNobodyGroup), 0);
         fs::create_symlink("shared/ALA.lib", scratch.path() + "/mine.lib");
-        const std::map<std::string, std::string> before[] = {folder_state(scratch.path()), folder_state(shared),
-                                                            folder_state(home)};
+        const auto before = folders.state();
         const std::vector<std::string> words{"-aa", "-o", c.output, "ALA.cif"};
         const RunResult run =
             c.unprivileged ? unprivileged(words, scratch.path()) : testing_support::run_varnex(words, scratch.path());
-        if (c.message.empty()) {
-            ASSERT_EQ(run.status, 0) << run.out << run.err;
-            EXPECT_EQ(read_file(profile).substr(0, 7), "REMARK ");
-            EXPECT_TRUE(fs::is_symlink(link));
-            continue;
-        }
-        EXPECT_EQ(run.status, 2) << run.out << run.err;
-        EXPECT_EQ(run.err, c.message);
-        const std::map<std::string, std::string> after[] = {folder_state(scratch.path()), folder_state(shared),
-                                                           folder_state(home)};
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(after[i], before[i]);
+        expect_written_or_refused(run, c.message, profile, folders, before);
+        EXPECT_TRUE(fs::is_symlink(link));
     }
 }
 
@@ -748,8 +765,6 @@ TEST(OutputsTogether, AnotherUsersLinkInASharedFolderIsNotFollowed) {
 // are on the way too.
 TEST(OutputsTogether, AnotherUsersFolderLinkInASharedFolderIsNotFollowed) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
-    const std::string refused =
-        "a symbolic link of another user in a shared folder (sticky and writable by others), which is not followed\n";
     struct Case {
         const char* what;
         uid_t link_owner;   // of shared/job, a link to home/; shared/ is root's
@@ -759,7 +774,7 @@ TEST(OutputsTogether, AnotherUsersFolderLinkInASharedFolderIsNotFollowed) {
         std::string message;  // empty: the link is followed
         const char* written;  // where it is: the file that the run writes
     };
-    const std::string through = "it leads through shared/job, " + refused;
+    const std::string through = "it leads through shared/job, " + kLinkNotFollowed;
     const Case cases[] = {
         {"another user's folder link, root's run", kOtherUser, false, false,
          {"-aa", "-o", "shared/job/out.lib", "ALA.cif"},
@@ -786,39 +801,24 @@ TEST(OutputsTogether, AnotherUsersFolderLinkInASharedFolderIsNotFollowed) {
     const UnprivilegedRun unprivileged;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchDir scratch;
-        chmod(scratch.path().c_str(), 0755);
-        const std::string shared = scratch.path() + "/shared";
-        const std::string home = scratch.path() + "/home";
-        fs::create_directory(shared);
-        fs::create_directory(home);
-        chmod(shared.c_str(), 01777);
-        chmod(home.c_str(), 0777);
+        const SharedFolders folders;
+        const ScratchDir& scratch = folders.scratch;
         for (const char* input : {"ALA.cif", "home/ALA.cif", "home/PRO.cif"}) {
             const std::string name = fs::path(input).filename().string();
             chmod(scratch.copy_data("cif/" + name, input).c_str(), 0644);
         }
         chmod(scratch.write("home/out.lib", "old entry\n").c_str(), 0666);
         if (c.stale_macro) chmod(scratch.write("home/ALA.vrl", "old macro\n").c_str(), 0666);
-        const std::string link = shared + "/job";
+        const std::string link = folders.shared + "/job";
         fs::create_symlink("../home", link);
         ASSERT_EQ(lchown(link.c_str(), c.link_owner, kNobodyGroup), 0);
         fs::create_symlink("shared/job", scratch.path() + "/mine");
-        const std::map<std::string, std::string> before[] = {folder_state(scratch.path()), folder_state(shared),
-                                                            folder_state(home)};
+        const auto before = folders.state();
         const RunResult run = c.unprivileged ? unprivileged(c.words, scratch.path())
                                              : testing_support::run_varnex(c.words, scratch.path());
-        if (c.message.empty()) {
-            ASSERT_EQ(run.status, 0) << run.out << run.err;
-            EXPECT_EQ(read_file(scratch.path() + "/" + c.written).substr(0, 7), "REMARK ");
-            EXPECT_TRUE(fs::is_symlink(link));
-            continue;
-        }
-        EXPECT_EQ(run.status, 2) << run.out << run.err;
-        EXPECT_EQ(run.err, c.message);
-        const std::map<std::string, std::string> after[] = {folder_state(scratch.path()), folder_state(shared),
-                                                           folder_state(home)};
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(after[i], before[i]);
+        expect_written_or_refused(run, c.message, scratch.path() + "/" + (c.written ? c.written : ""), folders,
+                                  before);
+        EXPECT_TRUE(fs::is_symlink(link));
     }
 }
 
@@ -836,8 +836,7 @@ TEST(OutputsTogether, AnotherUsersFolderLinkInASharedFolderIsNotFollowed) {
 TEST(OutputsTogether, OwnersInAUserNamespaceAreComparedAsTheSystemDoes) {
     if (geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
     if (!user_namespaces_available()) GTEST_SKIP() << "an ordinary user may make no user namespace here";
-    const std::string refused =
-        "a symbolic link of another user in a shared folder (sticky and writable by others), which is not followed\n";
+    const std::string& refused = kLinkNotFollowed;
     const auto own = [](const std::string& path, uid_t user) {
         ASSERT_EQ(lchown(path.c_str(), user, user), 0) << path;
     };
@@ -911,35 +910,20 @@ TEST(OutputsTogether, OwnersInAUserNamespaceAreComparedAsTheSystemDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uid_t run_user = c.in_namespace ? kNamespaceUser : kNobody;
-        ScratchDir scratch;
-        chmod(scratch.path().c_str(), 0755);
-        const std::string shared = scratch.path() + "/shared";
-        const std::string home = scratch.path() + "/home";
-        fs::create_directory(shared);
-        fs::create_directory(home);
-        chmod(shared.c_str(), 01777);
-        chmod(home.c_str(), 0777);
+        const SharedFolders folders;
+        const ScratchDir& scratch = folders.scratch;
         chmod(scratch.copy_data("cif/ALA.cif").c_str(), 0644);
         const std::string profile = scratch.write("home/profile", "export PATH\n");
         own(profile, run_user);
         chmod(profile.c_str(), 0666);
         c.prepare(scratch.path(), run_user);
-        const std::map<std::string, std::string> before[] = {folder_state(scratch.path()), folder_state(shared),
-                                                            folder_state(home)};
+        const auto before = folders.state();
         const std::string cwd = scratch.path() + (*c.cwd ? "/" : "") + c.cwd;
         const RunResult run = c.in_namespace
                                   ? testing_support::run_varnex(c.words, cwd, enter_user_namespace, nobody.program())
                                   : nobody(c.words, cwd);
-        if (c.message.empty()) {
-            ASSERT_EQ(run.status, 0) << run.out << run.err;
-            EXPECT_EQ(read_file(scratch.path() + "/" + c.written).substr(0, 7), "REMARK ");
-            continue;
-        }
-        EXPECT_EQ(run.status, 2) << run.out << run.err;
-        EXPECT_EQ(run.err, c.message);
-        const std::map<std::string, std::string> after[] = {folder_state(scratch.path()), folder_state(shared),
-                                                           folder_state(home)};
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(after[i], before[i]);
+        expect_written_or_refused(run, c.message, scratch.path() + "/" + (c.written ? c.written : ""), folders,
+                                  before);
     }
 }
 
@@ -1188,8 +1172,7 @@ TEST(OutputsTogether, WhatStandsUnderTheNameAtTheLockIsWhatTheRunReplaces) {
         const std::string program = c.unprivileged ? in_other_group.program() : VARNEX_BINARY;
         const pid_t run = strace_testing::start_process({program, "-aa", "ALA.cif"}, folder, [&] {
             umask(022);
-            const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+            testing_support::send_to_file(2, err);
             if (c.unprivileged) in_other_group.become_user();
         });
         const bool waits = strace_testing::wait_until([&] { return strace_testing::system_call_of(run).number == SYS_flock; });
@@ -1234,10 +1217,8 @@ TEST(OutputsTogether, AFolderLinkPlantedWhileTheRunWaitsIsNotFollowed) {
     // the folder of its entry; the test holds the first.
     const int lock = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
-    const pid_t run = strace_testing::start_process({VARNEX_BINARY, "-aa", "-o", "job/ALA.lib", "ALA.cif"}, work, [&] {
-        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
-    });
+    const pid_t run = strace_testing::start_process({VARNEX_BINARY, "-aa", "-o", "job/ALA.lib", "ALA.cif"}, work,
+                                                    [&] { testing_support::send_to_file(2, err); });
     const bool waits =
         strace_testing::wait_until([&] { return strace_testing::system_call_of(run).number == SYS_flock; });
     EXPECT_TRUE(waits) << "the run never waited at a folder lock";
@@ -1249,8 +1230,7 @@ TEST(OutputsTogether, AFolderLinkPlantedWhileTheRunWaitsIsNotFollowed) {
     close(lock);
     EXPECT_EQ(strace_testing::reap(run), 2) << read_file(err);
     EXPECT_EQ(read_file(err),
-              "varnex: cannot write the residue library file job/ALA.lib: it leads through job, a symbolic link of "
-              "another user in a shared folder (sticky and writable by others), which is not followed\n");
+              "varnex: cannot write the residue library file job/ALA.lib: it leads through job, " + kLinkNotFollowed);
     EXPECT_EQ(testing_support::folder_names(scratch.path() + "/elsewhere"), std::vector<std::string>());
     EXPECT_EQ(testing_support::folder_names(work + "/job.moved"), std::vector<std::string>());
 }

@@ -247,6 +247,14 @@ EntryRun entry_run(const Words& words, const std::string& input, const std::stri
     return r;
 }
 
+// The files in the folder are the ones that a run of "-aa PRO.cif" writes
+// where its messages can be written.
+void expect_proline_as_converted(const std::string& folder) {
+    const std::string pro = read_file(data("cif/PRO.cif"));
+    EXPECT_EQ(read_file(folder + "/PRO.lib"), entry_run({"-aa"}, "PRO.cif", pro, "PRO.lib").file);
+    EXPECT_EQ(read_file(folder + "/PRO.vrl"), entry_run({"-aa"}, "PRO.cif", pro, "PRO.vrl").file);
+}
+
 // Alanine as a Tripos MOL2 molecule at the dictionary's ideal coordinates:
 // with all its hydrogens, with all but HXT, or with none.
 enum class Hydrogens { All, AllButHxt, None };
@@ -410,11 +418,7 @@ TEST(ReadmeStatements, StatusAndStreamOfEachKindOfEnd) {
          "",
          {"PRO.cif", "PRO.lib", "PRO.vrl"},
          [] { testing_support::closed_pipe_output(false); },
-         [](const std::string& folder, const RunResult&) {
-             const std::string pro = read_file(data("cif/PRO.cif"));
-             EXPECT_EQ(read_file(folder + "/PRO.lib"), entry_run({"-aa"}, "PRO.cif", pro, "PRO.lib").file);
-             EXPECT_EQ(read_file(folder + "/PRO.vrl"), entry_run({"-aa"}, "PRO.cif", pro, "PRO.vrl").file);
-         }},
+         [](const std::string& folder, const RunResult&) { expect_proline_as_converted(folder); }},
         {"a run that says more than a block finds the reader gone before it writes anything",
          {"-debug", "-aa", "PRO.cif"},
          copy_entry("cif/PRO.cif", "PRO.cif"),
@@ -430,19 +434,7 @@ const std::string kMessagesLost = "varnex: cannot write the messages to standard
 
 // For the new process: standard output is /dev/full, where every write
 // fails with ENOSPC.
-void output_to_dev_full() {
-    const int fd = open("/dev/full", O_WRONLY);
-    if (fd < 0 || dup2(fd, 1) != 1) _exit(126);
-    close(fd);
-}
-
-// The files in the folder are the ones that a run of "-aa PRO.cif" writes
-// where its messages can be written.
-void expect_proline_as_converted(const std::string& folder) {
-    const std::string pro = read_file(data("cif/PRO.cif"));
-    EXPECT_EQ(read_file(folder + "/PRO.lib"), entry_run({"-aa"}, "PRO.cif", pro, "PRO.lib").file);
-    EXPECT_EQ(read_file(folder + "/PRO.vrl"), entry_run({"-aa"}, "PRO.cif", pro, "PRO.vrl").file);
-}
+void output_to_dev_full() { testing_support::send_to_file(1, "/dev/full"); }
 
 // Messages that cannot be written to standard output end the run with
 // status 2 and the message on standard error, whatever the status would
@@ -531,9 +523,7 @@ TEST(ReadmeStatements, AFailedWriteOfStandardOutputEndsTheRunWithStatusTwo) {
             [&] {
                 strace_testing::no_leak_check_under_strace();
                 strace_testing::no_core();
-                const int fd = open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                if (fd < 0 || dup2(fd, 1) != 1) _exit(126);
-                close(fd);
+                testing_support::send_to_file(1, messages);
             },
             strace_testing::strace_program());
         EXPECT_EQ(r.status, 2) << r.out << r.err;
