@@ -375,12 +375,10 @@ struct Slot {
     std::string backup;  // a hidden link to (or copy of) the old file, kept until every output is in place
     bool placed = false;  // the new content stands under the name (a stale file: it is gone)
     struct stat new_file {};  // the new file, to know it again when it has to go
-    // Stale: looked at again under the locks. Not where the run found no
-    // file to remove and its folder stays unlocked.
-    bool look_again = true;
     // The folder of the output as the run opened it to lock it (-1 where it
     // did not): where the folder is moved or replaced while the run has
-    // hidden files in it, they are found there.
+    // hidden files in it, they are found there. A stale file is looked at
+    // again under the locks only where its folder is locked.
     int folder_fd = -1;
 };
 
@@ -543,7 +541,6 @@ void Installation::open_folders() {
             // but not read), is left alone: the run writes nothing there,
             // and does not look there again.
             if (access(p.folder.c_str(), W_OK | X_OK) == 0) s.folder_fd = locks_.open_folder(p.folder);
-            s.look_again = s.folder_fd >= 0;
             continue;
         }
         s.folder_fd = locks_.open_folder(p.folder);
@@ -735,7 +732,7 @@ void Installation::place() {
     locks_.take();
     for (Slot& s : slots_) {
         if (s.plan.kind == OutputKind::File) place_file(s);
-        if (s.plan.kind == OutputKind::Stale && s.look_again) remove_stale(s);
+        if (s.plan.kind == OutputKind::Stale && s.folder_fd >= 0) remove_stale(s);
     }
 }
 
