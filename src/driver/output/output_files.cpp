@@ -1,7 +1,6 @@
 #include "driver/output/output_files.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -11,18 +10,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <initializer_list>
-#include <iterator>
 #include <string_view>
 #include <utility>
 
 #include "driver/file_io.h"
 #include "driver/output/output_plan.h"
 #include "driver/output/path_names.h"
+#include "driver/output/run_signals.h"
 #include "driver/run_end.h"
 
 namespace varnex {
@@ -34,113 +31,6 @@ namespace {
 // name cannot make them too long for the file system.
 constexpr const char* kHiddenPrefix = "/.varnex-";
 constexpr int kHiddenRandomChars = 6;
-
-sigset_t signal_set(std::initializer_list<int> signals) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int sig : signals) sigaddset(&set, sig);
-    return set;
-}
-
-// The signals that end a run from outside and can be caught: every signal
-// whose default action ends the process (a terminal, a batch scheduler's
-// time or CPU limit, `ulimit -t`, a timer, another program), the real-time
-// signals included, which the C library counts at run time after the few
-// it keeps for itself. While hidden files of the run exist, they put every
-// name back as it was first. Left out are SIGKILL, which cannot be caught,
-// the signals of the program's own faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
-// SIGABRT, SIGTRAP, SIGSYS), after which nothing of the run can be trusted,
-// and the signals of its own writes (below).
-const sigset_t& ending_signals() {
-    static const sigset_t set = [] {
-        sigset_t s = signal_set({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
-                                 SIGPROF, SIGIO,
-#ifdef SIGPWR
-                                 SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-                                 SIGSTKFLT,
-#endif
-        });
-        for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&s, sig);
-        return s;
-    }();
-    return set;
-}
-
-// The signals that the run's own writes raise: a pipe or socket whose
-// reader has gone, a file past the size limit. While hidden files exist
-// they are ignored, so that the write fails and the run ends as on any
-// failed write, with every name put back.
-const sigset_t& write_signals() {
-    static const sigset_t set = signal_set({SIGPIPE, SIGXFSZ});
-    return set;
-}
-
-// The errors that putting files back and taking them away can give. Their
-// texts are fetched before any ending signal is caught: the signal handler
-// may not call strerror, which can take a lock or memory.
-constexpr int kUndoErrors[] = {EACCES, EBUSY,  EDQUOT,  EEXIST,  EFAULT, EINTR,  EINVAL,       EIO,
-                               EISDIR, ELOOP,  EMLINK,  ENAMETOOLONG,    ENOENT, ENOMEM, ENOSPC,
-                               ENOTDIR, ENOTEMPTY, EPERM, EROFS, ESTALE,  ETXTBSY, EXDEV};
-const char* undo_error_texts[std::size(kUndoErrors)] = {};
-
-void fetch_undo_error_texts() {
-    // The texts without translation, which the program (in the C locale)
-    // shows anyway: a look-up in the C library's table, where strerror
-    // would search for a translation of each.
-    for (std::size_t i = 0; i < std::size(kUndoErrors); ++i) {
-        if (undo_error_texts[i]) continue;
-        const char* text = strerrordesc_np(kUndoErrors[i]);
-        undo_error_texts[i] = text ? text : std::strerror(kUndoErrors[i]);
-    }
-}
-
-// Notes about files that could not be put back or taken away. They are
-// written only once every name is as the run leaves it and no lock is held,
-// since writing them may block (a full pipe) or fail. A note takes no memory
-// and no lock, so that the signal handler keeps them too; what does not fit
-// is left out.
-class Notes {
-public:
-    // "varnex: PARTS (ERROR TEXT)" and a line end.
-    void add(std::initializer_list<const char*> parts, int error, bool in_handler) noexcept {
-        put("varnex: ");
-        for (const char* p : parts) put(p);
-        put(" (");
-        put_error(error, in_handler);
-        put(")\n");
-    }
-    std::string_view text() const { return std::string_view(text_, size_); }
-
-private:
-    void put(const char* s) noexcept {
-        const std::size_t n = std::min(std::strlen(s), sizeof text_ - size_);
-        std::memcpy(text_ + size_, s, n);
-        size_ += n;
-    }
-    void put_error(int error, bool in_handler) noexcept {
-        for (std::size_t i = 0; i < std::size(kUndoErrors); ++i)
-            if (kUndoErrors[i] == error && undo_error_texts[i]) return put(undo_error_texts[i]);
-        if (!in_handler) return put(std::strerror(error));
-        // An error without a fetched text: its number.
-        char digits[24];
-        int n = 0;
-        unsigned value = error < 0 ? 0u : static_cast<unsigned>(error);
-        do {
-            digits[n++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0 && n < 20);
-        char text[32] = "error ";
-        std::size_t at = 6;
-        while (n > 0) text[at++] = digits[--n];
-        text[at] = '\0';
-        put(text);
-    }
-
-    char text_[16384];
-    std::size_t size_ = 0;
-};
 
 // Six characters for a hidden name, from the system's random source (or,
 // where it has none, the clock and the process).
@@ -160,51 +50,6 @@ std::string random_chars() {
     for (unsigned char b : bytes) s += kChars[b % (sizeof kChars - 1)];
     return s;
 }
-
-// Signals held while a step changes the file system and its record.
-class SignalHold {
-public:
-    SignalHold() { sigprocmask(SIG_BLOCK, &ending_signals(), &old_); }
-    ~SignalHold() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    SignalHold(const SignalHold&) = delete;
-    SignalHold& operator=(const SignalHold&) = delete;
-
-private:
-    sigset_t old_;
-};
-
-// Signals whose disposition the installation changes, and what they had.
-// Only a signal at its default action is taken over: one that the run was
-// started to ignore (nohup, a background job) stays ignored, and one that a
-// program running the conversion in its own process handles itself (a
-// fuzzer's SIGALRM, say) keeps its handler. A program started anew has no
-// handlers: each signal is at its default action or ignored.
-class SignalDispositions {
-public:
-    explicit SignalDispositions(const sigset_t& signals) : signals_(signals) {}
-    void set(void (*handler)(int), const sigset_t& mask) {
-        struct sigaction action {};
-        action.sa_handler = handler;
-        action.sa_mask = mask;
-        for (int sig = 1; sig < NSIG; ++sig) {
-            if (sigismember(&signals_, sig) != 1 || changed_[sig] || sigaction(sig, nullptr, &old_[sig]) != 0 ||
-                (old_[sig].sa_flags & SA_SIGINFO) != 0 || old_[sig].sa_handler != SIG_DFL)
-                continue;
-            changed_[sig] = sigaction(sig, &action, nullptr) == 0;
-        }
-    }
-    void restore() {
-        for (int sig = 1; sig < NSIG; ++sig) {
-            if (changed_[sig]) sigaction(sig, &old_[sig], nullptr);
-            changed_[sig] = false;
-        }
-    }
-
-private:
-    const sigset_t& signals_;
-    struct sigaction old_[NSIG];
-    bool changed_[NSIG] = {};
-};
 
 // Makes a hidden file in the folder by `make` (given a fresh hidden name,
 // it returns a result that is not negative, or -1 with errno set), trying
@@ -418,14 +263,6 @@ bool open_file_under_name(const OutputPlan& p, FileUnderName& file) {
     return true;
 }
 
-class Installation;
-
-// The installation whose hidden files the ending signals clean up. A signal
-// handler can reach nothing else.
-std::atomic<Installation*> active_installation{nullptr};
-
-extern "C" void on_ending_signal(int sig);
-
 // The outputs of one run, put in place together.
 class Installation {
 public:
@@ -433,12 +270,9 @@ public:
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
     // The signals that the run's writes raise take their old dispositions
-    // again when the installation goes, once its report is written.
-    ~Installation() {
-        write_signals_.restore();
-        const SignalHold hold;
-        stop_catching_ending_signals();
-    }
+    // again when the installation goes, once its report is written (see
+    // SignalTakeover).
+    ~Installation() = default;
 
     // Puts every output in place. On a failure it puts every name back as
     // it was and returns the failure. Either way, when it returns, no hidden
@@ -451,18 +285,12 @@ public:
     std::string_view notes() const { return notes_.text(); }
     std::vector<bool> stale_removed() const;
 
+private:
     // The signal handler's part: every name back, the locks released, the
     // notes written. Only calls that are safe in a signal handler.
-    void end_from_signal() noexcept;
+    static void end_from_signal(void* installation) noexcept;
 
-private:
     void open_folders();
-    void catch_signals();
-    // With the ending signals held.
-    void stop_catching_ending_signals() {
-        ending_signals_.restore();
-        active_installation.store(nullptr);
-    }
     void write_temporaries();
     void write_temporary(Slot& s, bool private_file);
     void write_streams();
@@ -482,27 +310,10 @@ private:
     Notes notes_;
     bool finished_ = false;
     bool undone_ = false;
-    SignalDispositions ending_signals_{ending_signals()};
-    SignalDispositions write_signals_{write_signals()};
+    // Last, so that it gives the signals back before anything else of the
+    // installation goes.
+    SignalTakeover signals_;
 };
-
-extern "C" void on_ending_signal(int sig) {
-    if (Installation* installation = active_installation.load()) installation->end_from_signal();
-    // The signal's own action ends the run, with the status it gives.
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    // The first process of a PID namespace (a container's entry program)
-    // does not die of a signal with its default action, not even one it
-    // sends itself: the run must not go on after its undo.
-    _exit(128 + sig);
-}
 
 Installation::Installation(std::vector<OutputPlan> plans) {
     slots_.resize(plans.size());
@@ -513,7 +324,7 @@ std::exception_ptr Installation::run() noexcept {
     std::exception_ptr failure;
     try {
         open_folders();
-        catch_signals();
+        signals_.take(end_from_signal, this);
         write_temporaries();
         write_streams();
         place();
@@ -527,7 +338,7 @@ std::exception_ptr Installation::run() noexcept {
     if (failure) undo(false);
     close_temporaries();
     locks_.release();
-    stop_catching_ending_signals();
+    signals_.give_back_ending_signals();
     return failure;
 }
 
@@ -550,16 +361,6 @@ void Installation::open_folders() {
         }
         if (folder_keeps_its_files(s.folder_fd)) cannot(p, "its folder cannot be written", EPERM);
     }
-}
-
-void Installation::catch_signals() {
-    fetch_undo_error_texts();
-    const SignalHold hold;
-    active_installation.store(this);
-    ending_signals_.set(on_ending_signal, ending_signals());
-    sigset_t none;
-    sigemptyset(&none);
-    write_signals_.set(SIG_IGN, none);
 }
 
 void Installation::write_temporaries() {
@@ -617,13 +418,10 @@ constexpr int kLooksAtAName = 100;
 // (a file system without them, the system's protection of other users'
 // files), a copy. Both are made from the file checked: where it has gone
 // from the name meanwhile, the run looks at the name again. The plan's old
-// file is then the file kept, with its access ACL. False when there is no
-// old file (for a stale output: no file to remove).
+// file is then the file kept. False when there is no old file (for a stale
+// output: no file to remove).
 bool Installation::keep_old(Slot& s) {
     OutputPlan& p = s.plan;
-    // An output is written where its name leads: another user's link in a
-    // shared folder that came on its way since the plan is not followed.
-    if (p.kind == OutputKind::File) check_way(p);
     for (int look = 0; look < kLooksAtAName; ++look) {
         p.old = OldFile();
         FileUnderName old;
@@ -644,12 +442,6 @@ bool Installation::keep_old(Slot& s) {
             if (by_name) check_what_was_linked(s, old.st);
             p.old.exists = true;
             p.old.st = old.st;
-            // The new file of an output gets the ACL; a link keeps it by
-            // itself.
-            if (p.kind == OutputKind::File) {
-                if (const int acl_error = read_access_acl(s.backup, p.old.acl))
-                    cannot(p, "its access ACL cannot be read", acl_error);
-            }
             return true;
         }
         if (error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS) {
@@ -740,9 +532,14 @@ void Installation::place() {
 // replaced, whatever the plan found, and the new file gets what it had.
 void Installation::place_file(Slot& s) {
     OutputPlan& p = s.plan;
+    // An output is written where its name leads: another user's link in a
+    // shared folder that came on its way since the plan is not followed.
+    check_way(p);
     // The name holds the old file until the rename gives it the new one, in
-    // one step; the hidden link keeps the old one meanwhile.
+    // one step; the hidden file keeps the old one meanwhile, and the new
+    // file gets its access ACL from it.
     if (keep_old(s)) {
+        if (const int error = read_access_acl(s.backup, p.old.acl)) cannot(p, "its access ACL cannot be read", error);
         const std::string why = give_old_attributes(s.temp_fd, p.old, Ownership::AsTheRunMay);
         if (!why.empty()) cannot(p, why);
     } else if (s.private_temp) {
@@ -809,10 +606,11 @@ std::vector<bool> Installation::stale_removed() const {
     return removed;
 }
 
-void Installation::end_from_signal() noexcept {
-    undo(true);
-    locks_.release();
-    const std::string_view text = notes_.text();
+void Installation::end_from_signal(void* installation) noexcept {
+    Installation& self = *static_cast<Installation*>(installation);
+    self.undo(true);
+    self.locks_.release();
+    const std::string_view text = self.notes_.text();
     write_all(STDERR_FILENO, text.data(), text.size());
 }
 

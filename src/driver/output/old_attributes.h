@@ -1,0 +1,56 @@
+// What a file that replaces another keeps of it: owner, group, access ACL
+// and permissions, and what the run may give a file, by its capabilities.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace varnex {
+
+// The file that an output replaces or removes.
+struct OldFile {
+    bool exists = false;
+    struct stat st {};
+    // Its access ACL (the value of system.posix_acl_access), empty when it
+    // has none; read when the run keeps the file, under the folder lock.
+    std::string acl;
+};
+
+// Whether the run has the capability (CAP_FOWNER, CAP_CHOWN) in its
+// effective set. Where the system does not tell, the run counts as
+// unprivileged: it then refuses what a privileged run might do, and never
+// tries what it may not.
+bool has_capability(int capability);
+
+// Reads the access ACL of a file (by path, not following a last link; or
+// by descriptor) into `acl`: empty when it has none or its file system
+// keeps none. Returns 0, or the error that kept it from being read.
+int read_access_acl(const std::string& path, std::string& acl);
+int read_access_acl(int fd, std::string& acl);
+
+// What a file made from an old file keeps of the old file's ownership.
+enum class Ownership {
+    // A new output: its owner and group where the run may give them (a run
+    // with CAP_CHOWN in its effective capabilities), or else its group
+    // where the user is in that group; an ordinary user's new file is the
+    // user's, as any new file.
+    AsTheRunMay,
+    // A copy that keeps an old file, to be put back should the run fail:
+    // exactly the old owner and group, or the copy cannot be made.
+    Exact,
+};
+
+// Gives a file made for an output (open as fd) what the old file had, in
+// this order, since a change of owner clears the set-id bits: its owner and
+// group as `ownership` says; exactly its access ACL (none where it had none,
+// though the folder's default ACL gave the new file one); its permissions,
+// set-id bits included, as the file then has them (the system drops a
+// set-group-id bit silently where the file's group is none of the run's,
+// and the set-id bits of a run without CAP_FSETID). Returns "" when all of
+// it is kept, else what could not be kept and why ("its access ACL cannot
+// be kept (No space left on device)", "its permissions cannot be kept
+// (Operation not permitted)"), for the message that ends the run.
+std::string give_old_attributes(int fd, const OldFile& old, Ownership ownership);
+
+}  // namespace varnex
