@@ -7,6 +7,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +82,15 @@ inline void no_core() {
 inline void no_leak_check_under_strace() {
     const char* options = getenv("ASAN_OPTIONS");
     setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+}
+
+// For a new process (root's): a mount namespace of its own in which /proc
+// is an empty folder, as on a system without it. Exits with 125 where no
+// such namespace can be made.
+inline void hide_proc() {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+        _exit(125);
 }
 
 // Runs varnex with the words under strace, tampered with, in the folder cwd;

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -529,44 +531,67 @@ using testing_support::kOtherUser;
 
 // What a replaced file keeps (its owner and group, or the group that an
 // ordinary user may give; exactly its access ACL, or none; its permissions)
-// is kept, or the run fails: a step that cannot be done ends the run with
-// status 2 and every name as it was.
+// is kept, or the run fails: a step that cannot be done, or that the system
+// takes without doing it, ends the run with status 2 and every name as it
+// was, with a message that names what failed.
 TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
     REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user or group needs root";
+    enum Runner {
+        kRoot,
+        kRootWithoutFowner,  // root with every capability but CAP_FOWNER
+        kNobodyInOtherGroup,  // nobody, in group 4243, the files being nobody's of that group
+    };
     struct Case {
         const char* what;
-        const char* tamper;
-        bool unprivileged;  // run as nobody, in group 4243, the files being nobody's of that group
-        bool acl;           // the old entry has an access ACL
-        const char* why;    // after "varnex: cannot write the residue library file PRO.lib: "
+        std::vector<std::string> tamper;
+        Runner runner;
+        bool acl;          // the old entry has an access ACL
+        bool default_acl;  // the folder has a default ACL, which the new file gets
+        const char* why;   // after "varnex: cannot write the residue library file PRO.lib: "
     };
     const Case cases[] = {
-        {"root's run cannot give back the owner", "fchown:error=EINVAL", false, false,
+        {"root's run cannot give back the owner", {"fchown:error=EINVAL"}, kRoot, false, false,
          "its owner and group cannot be kept (Invalid argument)"},
-        {"an ordinary user's run cannot give the group it may give", "fchown:error=EIO", true, false,
-         "its group cannot be kept (Input/output error)"},
-        {"the old file's access ACL cannot be read", "lgetxattr:error=EIO", false, false,
+        {"a file system takes the change of owner without making it", {"fchown:retval=0"}, kRoot, false, false,
+         "its owner and group cannot be kept (Operation not permitted)"},
+        {"the same, for the copy that keeps the old file", {"link,linkat:error=EPERM", "fchown:retval=0"}, kRoot,
+         false, false, "cannot keep a copy of the old file: its owner and group cannot be kept (Operation not permitted)"},
+        {"the run's capabilities cannot be read", {"capget:error=EPERM"}, kRoot, false, false,
+         "its owner and group cannot be kept: the capabilities of the run cannot be read (Operation not permitted)"},
+        {"root without CAP_FOWNER may give the file away but not change it then", {}, kRootWithoutFowner, false, false,
+         "its permissions cannot be kept (Operation not permitted)"},
+        {"an ordinary user's run cannot give the group it may give", {"fchown:error=EIO"}, kNobodyInOtherGroup, false,
+         false, "its group cannot be kept (Input/output error)"},
+        {"the old file's access ACL cannot be read", {"lgetxattr:error=EIO"}, kRoot, false, false,
          "its access ACL cannot be read (Input/output error)"},
-        {"the access ACL that the folder gave the new file cannot be taken off", "fremovexattr:error=EIO", false,
-         false, "its access ACL cannot be kept (Input/output error)"},
-        {"the permissions cannot be set", "fchmod:error=EIO", false, false,
+        {"the access ACL that the folder gave the new file cannot be taken off", {"fremovexattr:error=EIO"}, kRoot,
+         false, true, "its access ACL cannot be kept (Input/output error)"},
+        {"the permissions cannot be set", {"fchmod:error=EIO"}, kRoot, false, false,
          "its permissions cannot be kept (Input/output error)"},
-        {"the old file's access ACL cannot be set on the new one", "fsetxattr:error=ENOSPC", false, true,
+        {"the old file's access ACL cannot be set on the new one", {"fsetxattr:error=ENOSPC"}, kRoot, true, false,
          "its access ACL cannot be kept (No space left on device)"},
     };
+    // A default ACL that gives every new file of the folder an access ACL.
+    const std::string default_acl =
+        testing_support::acl_value({{testing_support::kAclUserObj, 7, testing_support::kAclNoId},
+                                    {testing_support::kAclUser, 5, kOtherUser},
+                                    {testing_support::kAclGroupObj, 5, testing_support::kAclNoId},
+                                    {testing_support::kAclMask, 7, testing_support::kAclNoId},
+                                    {testing_support::kAclOther, 0, testing_support::kAclNoId}});
     const testing_support::UnprivilegedRun in_other_group({kOtherGroup});
     bool acl_skipped = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Folder folder;
         const std::string lib = folder.path() + "/PRO.lib";
-        if (c.acl && !testing_support::set_acl(lib, testing_support::kAccessAclName, acl_with_a_user())) {
+        if ((c.acl && !testing_support::set_acl(lib, testing_support::kAccessAclName, acl_with_a_user())) ||
+            (c.default_acl && !testing_support::set_acl(folder.path(), testing_support::kDefaultAclName, default_acl))) {
             acl_skipped = true;
             continue;
         }
         const std::string acl = testing_support::access_acl_of(lib);
-        if (c.unprivileged) {
+        if (c.runner == kNobodyInOtherGroup) {
             chmod(folder.path().c_str(), 0777);
             for (const char* name : {"PRO.lib", "PRO.vrl"}) {
                 ASSERT_EQ(chown((folder.path() + "/" + name).c_str(), kNobody, kOtherGroup), 0);
@@ -574,14 +599,22 @@ TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
         } else {
             ASSERT_EQ(chown(lib.c_str(), kOtherUser, kOtherGroup), 0);
         }
-        const RunResult run = c.unprivileged
-                                  ? run_tampered({c.tamper}, {"-aa", "PRO.cif"}, folder.path(),
-                                                 [&] {
-                                                     no_core();
-                                                     in_other_group.become_user();
-                                                 },
-                                                 "/dev/null", "", in_other_group.program())
-                                  : run_tampered({c.tamper}, {"-aa", "PRO.cif"}, folder.path());
+        const RunResult run =
+            c.runner == kNobodyInOtherGroup ? run_tampered(c.tamper, {"-aa", "PRO.cif"}, folder.path(),
+                                                           [&] {
+                                                               no_core();
+                                                               in_other_group.become_user();
+                                                           },
+                                                           "/dev/null", "", in_other_group.program())
+            : c.runner == kRootWithoutFowner ? run_tampered(c.tamper, {"-aa", "PRO.cif"}, folder.path(),
+                                                            [] {
+                                                                no_core();
+                                                                // Root's capabilities after the exec are the
+                                                                // bounding set.
+                                                                if (prctl(PR_CAPBSET_DROP, CAP_FOWNER, 0, 0, 0) != 0)
+                                                                    _exit(126);
+                                                            })
+                                             : run_tampered(c.tamper, {"-aa", "PRO.cif"}, folder.path());
         EXPECT_EQ(run.status, 2) << run.out << run.err;
         EXPECT_EQ(run.err, std::string("varnex: cannot write the residue library file PRO.lib: ") + c.why + "\n");
         EXPECT_EQ(folder.lib(), kOldLib);
@@ -589,7 +622,7 @@ TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
         EXPECT_EQ(testing_support::access_acl_of(lib), acl);
         EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
     }
-    if (acl_skipped) GTEST_SKIP() << "the file system keeps no ACL here: the cases of an old file's ACL were skipped";
+    if (acl_skipped) GTEST_SKIP() << "the file system keeps no ACL here: the cases of ACLs were skipped";
 }
 
 // What an ordinary user's run cannot keep of a replaced file fails the run
@@ -605,16 +638,19 @@ TEST(OutputFaults, WhatAnOrdinaryUsersRunCannotKeepFailsIt) {
         const char* what;
         std::vector<std::string> tamper;
         mode_t folder_mode;  // the folder's group is 4243, which the run's user (nobody) is not in
-        mode_t mode;         // of PRO.lib, owned by 4242:4243
+        uid_t owner;         // of PRO.lib, of group 4243
+        mode_t mode;
         const char* why;     // after "varnex: cannot write the residue library file PRO.lib: "
     };
     const Case cases[] = {
-        {"a set-group-id entry in a set-group-id folder of its group", {}, 02777, 02666,
+        // The new file gets the folder's group, so its owner and group are
+        // kept and so is the bit, which the system then drops.
+        {"the run's own set-group-id entry in a set-group-id folder of its group", {}, 02777, kNobody, 02666,
          "its permissions cannot be kept (Operation not permitted)"},
         // The link is refused as fs.protected_hardlinks refuses it; the
         // second rename fails, so that a copy kept would be put back.
         {"another user's set-user-id entry kept as a copy", {"link,linkat:error=EPERM", "rename:error=EIO:when=2"},
-         0777, 04666, "cannot keep a copy of the old file: its owner and group cannot be kept (Operation not permitted)"},
+         0777, kOtherUser, 04666, "cannot keep a copy of the old file: its owner and group cannot be kept (Operation not permitted)"},
     };
     const testing_support::UnprivilegedRun unprivileged;
     for (const Case& c : cases) {
@@ -624,7 +660,7 @@ TEST(OutputFaults, WhatAnOrdinaryUsersRunCannotKeepFailsIt) {
         const std::string vrl = folder.path() + "/PRO.vrl";
         ASSERT_EQ(chown(folder.path().c_str(), 0, kOtherGroup), 0);
         ASSERT_EQ(chmod(folder.path().c_str(), c.folder_mode), 0);
-        ASSERT_EQ(chown(lib.c_str(), kOtherUser, kOtherGroup), 0);
+        ASSERT_EQ(chown(lib.c_str(), c.owner, kOtherGroup), 0);
         ASSERT_EQ(chmod(lib.c_str(), c.mode), 0);
         ASSERT_EQ(chown(vrl.c_str(), kNobody, kNobody), 0);
         const RunResult run = run_tampered(c.tamper, {"-aa", "PRO.cif"}, folder.path(),
@@ -639,7 +675,7 @@ TEST(OutputFaults, WhatAnOrdinaryUsersRunCannotKeepFailsIt) {
         EXPECT_EQ(folder.vrl(), kOldVrl);
         struct stat st {};
         ASSERT_EQ(stat(lib.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, kOtherUser);
+        EXPECT_EQ(st.st_uid, c.owner);
         EXPECT_EQ(st.st_gid, kOtherGroup);
         EXPECT_EQ(st.st_mode & 07777, c.mode);
         EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
@@ -790,9 +826,7 @@ TEST(OutputFaults, WithoutProcTheOldFileInAStickyFolderIsKeptAsACopy) {
     const std::string trace = traces.path() + "/trace";
     const RunResult run = run_tampered({}, {"-aa", "PRO.cif"}, folder.path(), [] {
         no_core();
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
-            _exit(125);
+        hide_proc();
     }, trace, "link,linkat");
     if (run.status == 125) GTEST_SKIP() << "no mount namespace here";
     EXPECT_EQ(run.status, 0) << run.out << run.err;

@@ -596,6 +596,52 @@ void enter_user_namespace() {
         _exit(125);
 }
 
+// For the new process: kNamespaceUser in a user namespace of its own that
+// maps no one yet, as `unshare -U` makes one: every user and group, its own
+// included, shows as the overflow id 65534 there, and equals no one.
+void enter_unmapped_user_namespace() {
+    if (setgroups(0, nullptr) != 0 || setgid(kNamespaceUser) != 0 || setuid(kNamespaceUser) != 0) _exit(126);
+    if (unshare(CLONE_NEWUSER) != 0) _exit(125);
+}
+
+// The user that the namespace of enter_namespace_that_maps_nobody maps to
+// its user 65534, as a rootless container maps a range of users.
+constexpr uid_t kMappedNobody = 4245;
+
+// For the new process: kNamespaceUser, root in a user namespace that maps
+// 4245 to 65534 as well, as the map "0 100000 65536" of a rootless
+// container maps its nobody: an id shown as 65534 there may be that user or
+// any user that the namespace does not map. Such a map can only be written
+// by a privileged process outside the namespace: a helper that the new
+// process starts while it is still root.
+void enter_namespace_that_maps_nobody() {
+    int unshared[2], mapped[2];
+    if (pipe(unshared) != 0 || pipe(mapped) != 0) _exit(126);
+    const pid_t self = getpid();
+    const pid_t helper = fork();
+    if (helper == 0) {
+        char c;
+        if (read(unshared[0], &c, 1) != 1) _exit(1);
+        const std::string folder = "/proc/" + std::to_string(self) + "/";
+        const std::string map = "0 4244 1\n65534 4245 1\n";
+        const bool written = write_proc_file((folder + "uid_map").c_str(), map.c_str()) &&
+                             write_proc_file((folder + "gid_map").c_str(), map.c_str());
+        if (written) (void)!write(mapped[1], "x", 1);
+        _exit(0);
+    }
+    if (helper < 0 || setgroups(0, nullptr) != 0 || setgid(kNamespaceUser) != 0 || setuid(kNamespaceUser) != 0)
+        _exit(126);
+    prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+    if (unshare(CLONE_NEWUSER) != 0) _exit(125);
+    char c = 'x';
+    (void)!write(unshared[1], &c, 1);
+    close(mapped[1]);
+    const bool maps = read(mapped[0], &c, 1) == 1;
+    waitpid(helper, nullptr, 0);
+    if (!maps) _exit(125);
+    for (const int fd : {unshared[0], unshared[1], mapped[0]}) close(fd);
+}
+
 // Whether an ordinary user may make a user namespace here (a container may
 // forbid it).
 bool user_namespaces_available() {
@@ -831,136 +877,198 @@ TEST(OutputsTogether, AnotherUsersFolderLinkInASharedFolderIsNotFollowed) {
 // there only for files whose owner and group the namespace maps, so that
 // another user's file in a sticky folder is refused before anything is
 // written (no hidden link to it is left behind). The run's own links and
-// files are what they are anywhere; and nobody, the overflow id itself, is
-// an ordinary user outside a namespace.
+// files are what they are anywhere, of a group that the namespace does not
+// map too, and in a namespace that maps no one; and nobody, the overflow id
+// itself, is an ordinary user outside a namespace. Where the namespace maps
+// 65534 too, a file shown as 65534's is that user's or an unmapped user's:
+// the run keeps it as a copy and lets the system decide; a link shown as
+// 65534's in a folder shown as 65534's is followed where the system applies
+// its own rule for such links (fs.protected_symlinks), which tells.
 TEST(OutputsTogether, OwnersInAUserNamespaceAreComparedAsTheSystemDoes) {
     if (geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
     if (!user_namespaces_available()) GTEST_SKIP() << "an ordinary user may make no user namespace here";
     const std::string& refused = kLinkNotFollowed;
-    const auto own = [](const std::string& path, uid_t user) {
-        ASSERT_EQ(lchown(path.c_str(), user, user), 0) << path;
+    const auto own = [](const std::string& path, uid_t user, gid_t group) {
+        ASSERT_EQ(lchown(path.c_str(), user, group), 0) << path;
     };
     // The world of each case: the scratch folder (root's) holds ALA.cif,
     // shared/ (root's, mode 1777) and home/ (root's, mode 0777) with the
     // file home/profile (mode 0666) of the user of the run.
     struct Case {
         const char* what;
-        bool in_namespace;  // else nobody's run outside any namespace
+        void (*enter)();  // the run's namespace; none: nobody's run outside any namespace
         std::function<void(const std::string& scratch, uid_t run_user)> prepare;
         std::vector<std::string> words;
         const char* cwd;      // in the scratch folder
         std::string message;  // empty: the run writes `written`
         const char* written;
     };
-    const auto link_in_shared = [&own](const char* name, const char* target, uid_t owner) {
+    const auto link_in = [&own](const char* folder, const char* name, const char* target, uid_t owner) {
         return [=, &own](const std::string& scratch, uid_t) {
-            fs::create_symlink(target, scratch + "/shared/" + name);
-            own(scratch + "/shared/" + name, owner);
+            const std::string link = scratch + "/" + folder + "/" + name;
+            fs::create_symlink(target, link);
+            own(link, owner, owner);
         };
     };
-    const auto entry_in_shared = [&own](const char* input, std::vector<const char*> files, bool files_of_the_run) {
+    const auto link_in_shared = [&link_in](const char* name, const char* target, uid_t owner) {
+        return link_in("shared", name, target, owner);
+    };
+    // Files of an earlier run beside a copy of the input, mode 0666, of the
+    // run's user (`owner` 0) or of `owner`, of their owner's group or of
+    // `group`.
+    const auto entry_in = [&own](const char* folder, const char* input, std::vector<const char*> files, uid_t owner,
+                                 gid_t group) {
         return [=, &own](const std::string& scratch, uid_t run_user) {
-            fs::copy_file(testing_support::data(std::string("cif/") + input), scratch + "/shared/" + input);
-            chmod((scratch + "/shared/" + input).c_str(), 0644);
+            const std::string at = scratch + "/" + folder + "/";
+            fs::copy_file(testing_support::data(std::string("cif/") + input), at + input);
+            chmod((at + input).c_str(), 0644);
             for (const char* name : files) {
-                const std::string path = scratch + "/shared/" + name;
-                std::ofstream(path) << "old file\n";
-                own(path, files_of_the_run ? run_user : kOtherUser);
-                chmod(path.c_str(), 0666);
+                std::ofstream(at + name) << "old file\n";
+                const uid_t user = owner != 0 ? owner : run_user;
+                own(at + name, user, group != 0 ? group : user);
+                chmod((at + name).c_str(), 0666);
             }
         };
     };
+    const auto entry_in_shared = [&entry_in](const char* input, std::vector<const char*> files, bool files_of_the_run) {
+        return entry_in("shared", input, files, files_of_the_run ? 0 : kOtherUser, 0);
+    };
+    // What the system does with a link of 65534's in a folder of 65534's
+    // when the namespace maps 65534 too.
+    const bool system_rule_for_links = read_file("/proc/sys/fs/protected_symlinks").substr(0, 1) == "1";
     const Case cases[] = {
-        {"another user's link in a shared folder of root", true,
+        {"another user's link in a shared folder of root", enter_user_namespace,
          link_in_shared("out.lib", "../home/profile", kOtherUser), {"-aa", "-o", "shared/out.lib", "ALA.cif"}, "",
          "varnex: cannot write the residue library file shared/out.lib: it is " + refused, nullptr},
-        {"the link of the shared folder's owner, another user", true,
+        {"the link of the shared folder's owner, another user", enter_user_namespace,
          [&](const std::string& scratch, uid_t run_user) {
-             own(scratch + "/shared", kOtherUser);
+             own(scratch + "/shared", kOtherUser, kOtherUser);
              link_in_shared("out.lib", "../home/profile", kOtherUser)(scratch, run_user);
          },
          {"-aa", "-o", "shared/out.lib", "ALA.cif"}, "",
          "varnex: cannot write the residue library file shared/out.lib: it is " + refused, nullptr},
-        {"another user's folder link in a shared folder", true, link_in_shared("job", "../home", kOtherUser),
-         {"-aa", "-o", "shared/job/profile", "ALA.cif"}, "",
+        {"another user's folder link in a shared folder", enter_user_namespace,
+         link_in_shared("job", "../home", kOtherUser), {"-aa", "-o", "shared/job/profile", "ALA.cif"}, "",
          "varnex: cannot write the residue library file shared/job/profile: it leads through shared/job, " + refused,
          nullptr},
-        {"the run's own link in a shared folder", true,
+        {"the run's own link in a shared folder", enter_user_namespace,
          link_in_shared("out.lib", "../home/profile", kNamespaceUser), {"-aa", "-o", "shared/out.lib", "ALA.cif"}, "",
          "", "home/profile"},
-        {"another user's entry in a sticky folder", true, entry_in_shared("PRO.cif", {"PRO.lib", "PRO.vrl"}, false),
-         {"-aa", "PRO.cif"}, "shared",
+        {"another user's entry in a sticky folder", enter_user_namespace,
+         entry_in_shared("PRO.cif", {"PRO.lib", "PRO.vrl"}, false), {"-aa", "PRO.cif"}, "shared",
          "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n", nullptr},
-        {"another user's macro of an earlier run in a sticky folder", true,
+        {"another user's macro of an earlier run in a sticky folder", enter_user_namespace,
          entry_in_shared("ALA.cif", {"ALA.vrl"}, false), {"-aa", "ALA.cif"}, "shared",
          "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n", nullptr},
-        {"the run's own entry in a sticky folder", true, entry_in_shared("PRO.cif", {"PRO.lib", "PRO.vrl"}, true),
-         {"-aa", "PRO.cif"}, "shared", "", "shared/PRO.lib"},
-        {"nobody's own entry in another user's sticky folder, outside a namespace", false,
+        {"the run's own entry in a sticky folder", enter_user_namespace,
+         entry_in_shared("PRO.cif", {"PRO.lib", "PRO.vrl"}, true), {"-aa", "PRO.cif"}, "shared", "", "shared/PRO.lib"},
+        {"the run's own entry of a group that the namespace does not map", enter_user_namespace,
+         entry_in("home", "PRO.cif", {"PRO.lib", "PRO.vrl"}, 0, kOtherGroup), {"-aa", "PRO.cif"}, "home", "",
+         "home/PRO.lib"},
+        {"the run's own entry, in a namespace that maps no one", enter_unmapped_user_namespace,
+         entry_in("home", "PRO.cif", {"PRO.lib", "PRO.vrl"}, 0, 0), {"-aa", "PRO.cif"}, "home", "", "home/PRO.lib"},
+        {"another user's entry in a sticky folder, in a namespace that maps no one", enter_unmapped_user_namespace,
+         entry_in_shared("PRO.cif", {"PRO.lib", "PRO.vrl"}, false), {"-aa", "PRO.cif"}, "shared",
+         "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n", nullptr},
+        {"an entry of the namespace's user 65534 in a sticky folder", enter_namespace_that_maps_nobody,
+         entry_in("shared", "PRO.cif", {"PRO.lib", "PRO.vrl"}, kMappedNobody, 0), {"-aa", "PRO.cif"}, "shared", "",
+         "shared/PRO.lib"},
+        {"a link of the namespace's user 65534 in a sticky folder of that user", enter_namespace_that_maps_nobody,
          [&](const std::string& scratch, uid_t run_user) {
-             own(scratch + "/shared", kOtherUser);
+             own(scratch + "/shared", kMappedNobody, kMappedNobody);
+             link_in_shared("out.lib", "../home/profile", kMappedNobody)(scratch, run_user);
+         },
+         {"-aa", "-o", "shared/out.lib", "ALA.cif"}, "",
+         system_rule_for_links ? "" : "varnex: cannot write the residue library file shared/out.lib: it is " + refused,
+         "home/profile"},
+        {"nobody's own entry in another user's sticky folder, outside a namespace", nullptr,
+         [&](const std::string& scratch, uid_t run_user) {
+             own(scratch + "/shared", kOtherUser, kOtherUser);
              entry_in_shared("PRO.cif", {"PRO.lib", "PRO.vrl"}, true)(scratch, run_user);
          },
          {"-aa", "PRO.cif"}, "shared", "", "shared/PRO.lib"},
-        {"nobody's own link in a shared folder, outside a namespace", false,
+        {"nobody's own link in a shared folder, outside a namespace", nullptr,
          link_in_shared("out.lib", "../home/profile", kNobody), {"-aa", "-o", "shared/out.lib", "ALA.cif"}, "", "",
          "home/profile"},
     };
     const UnprivilegedRun nobody;  // its copy of the program serves the runs in a namespace too
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const uid_t run_user = c.in_namespace ? kNamespaceUser : kNobody;
+        const uid_t run_user = c.enter ? kNamespaceUser : kNobody;
         const SharedFolders folders;
         const ScratchDir& scratch = folders.scratch;
         chmod(scratch.copy_data("cif/ALA.cif").c_str(), 0644);
         const std::string profile = scratch.write("home/profile", "export PATH\n");
-        own(profile, run_user);
+        own(profile, run_user, run_user);
         chmod(profile.c_str(), 0666);
         c.prepare(scratch.path(), run_user);
         const auto before = folders.state();
         const std::string cwd = scratch.path() + (*c.cwd ? "/" : "") + c.cwd;
-        const RunResult run = c.in_namespace
-                                  ? testing_support::run_varnex(c.words, cwd, enter_user_namespace, nobody.program())
-                                  : nobody(c.words, cwd);
+        const RunResult run = c.enter ? testing_support::run_varnex(c.words, cwd, c.enter, nobody.program())
+                                      : nobody(c.words, cwd);
+        ASSERT_NE(run.status, 125) << "no such user namespace here";
         expect_written_or_refused(run, c.message, scratch.path() + "/" + (c.written ? c.written : ""), folders,
                                   before);
+        for (const std::string& folder : {folders.shared, folders.home}) {
+            for (const std::string& name : testing_support::folder_names(folder))
+                EXPECT_NE(name.rfind(".varnex-", 0), 0u) << "a hidden file is left: " << folder << "/" << name;
+        }
     }
 }
 
 // A replaced file keeps what the old one had: its group where the run may
-// give it, and under root its owner and set-id bits.
+// give it, its owner where the run may (CAP_CHOWN, not merely uid 0), and
+// its set-id bits only where it keeps both, as `cp -p` does: a set-id
+// program of one user or group never becomes one of another.
 TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAndPermissions) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user or group needs root";
+    enum Runner { kRoot, kRootWithoutCapabilities, kNobodyInOtherGroup };
     struct Case {
         const char* what;
-        uid_t owner;
+        Runner runner;
+        uid_t owner;  // of the old entry
         gid_t group;
         mode_t mode;
-        bool unprivileged;  // run as nobody, in the file's group
+        uid_t new_owner;  // of the new one
+        gid_t new_group;
+        mode_t new_mode;
     };
     const Case cases[] = {
-        {"root replaces another user's set-user-id file", kOtherUser, kOtherGroup, 04755, false},
-        {"an ordinary user's file of a group the user is in", kNobody, kOtherGroup, 0640, true},
+        {"root replaces another user's set-user-id file", kRoot, kOtherUser, kOtherGroup, 04755, kOtherUser,
+         kOtherGroup, 04755},
+        {"an ordinary user's file of a group the user is in", kNobodyInOtherGroup, kNobody, kOtherGroup, 0640, kNobody,
+         kOtherGroup, 0640},
+        {"root without capabilities replaces another user's entry: the new one is root's", kRootWithoutCapabilities,
+         kOtherUser, kOtherGroup, 0666, 0, 0, 0666},
+        {"root without capabilities, its own set-group-id file of a group it cannot give", kRootWithoutCapabilities, 0,
+         kOtherGroup, 02755, 0, 0, 0755},
+        // (A set-user-id file, or a set-group-id one that the group may
+        // run, is kept as a copy, which an ordinary user cannot give another
+        // owner: see WhatAnOrdinaryUsersRunCannotKeepFailsIt.)
+        {"an ordinary user over another user's set-group-id file that it may write", kNobodyInOtherGroup, kOtherUser,
+         kOtherGroup, 02664, kNobody, kOtherGroup, 0664},
     };
     const UnprivilegedRun in_other_group({kOtherGroup});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir scratch;
-        chmod(scratch.path().c_str(), 0755);
-        ASSERT_EQ(chown(scratch.path().c_str(), kNobody, kNobodyGroup), 0);
+        chmod(scratch.path().c_str(), 0777);
         scratch.copy_data("cif/ALA.cif");
         const std::string lib = scratch.write("ALA.lib", "old entry\n");
         ASSERT_EQ(chown(lib.c_str(), c.owner, c.group), 0);
         ASSERT_EQ(chmod(lib.c_str(), c.mode), 0);
-        const RunResult run = c.unprivileged ? in_other_group({"-aa", "ALA.cif"}, scratch.path())
-                                             : testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path());
+        const RunResult run =
+            c.runner == kNobodyInOtherGroup ? in_other_group({"-aa", "ALA.cif"}, scratch.path())
+            : c.runner == kRootWithoutCapabilities
+                ? testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path(), drop_every_capability)
+                : testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path());
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_EQ(read_file(lib).substr(0, 7), "REMARK ");
         struct stat st {};
         ASSERT_EQ(stat(lib.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, c.owner);
-        EXPECT_EQ(st.st_gid, c.group);
-        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, c.new_owner);
+        EXPECT_EQ(st.st_gid, c.new_group);
+        EXPECT_EQ(st.st_mode & 07777, c.new_mode);
     }
 }
 
@@ -1151,6 +1259,17 @@ TEST(OutputsTogether, WhatStandsUnderTheNameAtTheLockIsWhatTheRunReplaces) {
              EXPECT_EQ(st.st_gid, kOtherGroup);
              EXPECT_EQ(st.st_mode & 07777, 0640u);
          }},
+        {"the new file of an entry that the run replaces is private while the run waits", 0755, false, {"ALA.lib"},
+         [](const std::string& folder) {
+             int hidden = 0;
+             for (const std::string& name : testing_support::folder_names(folder)) {
+                 if (name.rfind(".varnex-", 0) != 0) continue;
+                 ++hidden;
+                 EXPECT_EQ(mode_of(folder + "/" + name), 0600u) << name;
+             }
+             EXPECT_EQ(hidden, 1);
+         },
+         0, "", [](const std::string& lib) { EXPECT_EQ(mode_of(lib), 0600u); }},
         {"the file the run found is gone: the new one is as any new file", 0755, false, {"ALA.lib"},
          [](const std::string& folder) { fs::remove(folder + "/ALA.lib"); }, 0, "",
          [](const std::string& lib) { EXPECT_EQ(mode_of(lib), 0644u); }},  // the run's umask is 022

@@ -421,24 +421,46 @@ TEST(PseudoRuns, TheRestartRunsTheRunningProgramWhateverNameItWasStartedBy) {
 }
 
 // A program that cannot be started again ends the run as a failure of the
-// input layer, with nothing written. strace makes the restart's execve fail:
-// the one that starts the traced program is strace's own and not counted, so
-// the restart's is the first.
+// input layer, with nothing written, and the message names what the run
+// tried to start: the running program's file. strace makes the restart's
+// execve fail (the one that starts the traced program is strace's own and
+// not counted, so the restart's is the first); on a system without /proc
+// that file cannot be named at all.
 TEST(PseudoRuns, ARestartThatCannotStartTheProgramEndsTheRun) {
     REQUIRE_STRACE();
-    ScratchDir dir;
-    dir.copy_data("cif/LEU.cif", "LEU.cif");
-    const RunResult r =
-        strace_testing::run_tampered({"execve:error=ENOENT:when=1"}, {"-lba", "CD1", "LEU.cif"}, dir.path());
-    EXPECT_EQ(r.status, 2) << r.out;
-    EXPECT_EQ(r.err, "varnex: cannot restart the program " + std::string(VARNEX_BINARY) +
-                         ": No such file or directory\n");
-    const std::string restart =
-        restart_record(std::string(VARNEX_BINARY) + " -f LEU.cif -lba CG -recursive_counter 1");
-    ASSERT_GE(r.out.size(), restart.size()) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - restart.size()), restart) << r.out;
-    EXPECT_EQ(count_of(r.out, banner()), 1u);
-    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"LEU.cif"});
+    struct Case {
+        const char* what;
+        std::vector<std::string> tamper;
+        bool without_proc;
+    };
+    const Case cases[] = {
+        {"the start fails", {"execve:error=ENOENT:when=1"}, false},
+        {"a system without /proc", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.without_proc) {
+            if (geteuid() != 0) GTEST_SKIP() << "a mount namespace without /proc needs root";
+#if defined(__SANITIZE_ADDRESS__)
+            GTEST_SKIP() << "the sanitizers' runtime needs /proc";
+#endif
+        }
+        ScratchDir dir;
+        dir.copy_data("cif/LEU.cif", "LEU.cif");
+        const RunResult r = strace_testing::run_tampered(c.tamper, {"-lba", "CD1", "LEU.cif"}, dir.path(), [&c] {
+            strace_testing::no_core();
+            if (c.without_proc) strace_testing::hide_proc();
+        });
+        if (r.status == 125) GTEST_SKIP() << "no mount namespace here";
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_EQ(r.err, "varnex: cannot restart the program /proc/self/exe: No such file or directory\n");
+        const std::string restart =
+            restart_record(std::string(VARNEX_BINARY) + " -f LEU.cif -lba CG -recursive_counter 1");
+        ASSERT_GE(r.out.size(), restart.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - restart.size()), restart) << r.out;
+        EXPECT_EQ(count_of(r.out, banner()), 1u);
+        EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"LEU.cif"});
+    }
 }
 
 // The value of a field of /proc/PID/status ("SigBlk", say).

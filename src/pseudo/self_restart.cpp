@@ -105,7 +105,9 @@ void restart_program(mmcif& self, const AtomName& attachment_name, const AtomNam
     argv.push_back(nullptr);
     execv(self.program_file.c_str(), argv.data());
     const int error = errno;
-    input_layer_failure("cannot restart the program " + words.front() + ": " + std::strerror(error));
+    // The file that could not be started, which is not always what argument
+    // 0 names (and without /proc there is none).
+    input_layer_failure("cannot restart the program " + self.program_file + ": " + std::strerror(error));
 }
 
 }  // namespace varnex

@@ -5,10 +5,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+
+#include "driver/output/user_ids.h"
 
 namespace varnex {
 
@@ -35,24 +35,16 @@ int read_acl(Get get, std::string& acl) {
     }
 }
 
-// Whether an ordinary user may give a file the group: the user's own group
-// or one of the groups the user is in.
-bool user_is_in_group(gid_t group) {
-    if (group == getegid()) return true;
-    const int count = getgroups(0, nullptr);
-    std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 0));
-    const int got = groups.empty() ? 0 : getgroups(count, groups.data());
-    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
-}
-
 }  // namespace
 
-bool has_capability(int capability) {
+int read_capability(int capability, bool& has) {
     __user_cap_header_struct header{};
     header.version = _LINUX_CAPABILITY_VERSION_3;
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (syscall(SYS_capget, &header, data) != 0) return false;
-    return (data[capability / 32].effective >> (capability % 32) & 1u) != 0;
+    has = false;
+    if (syscall(SYS_capget, &header, data) != 0) return errno;
+    has = (data[capability / 32].effective >> (capability % 32) & 1u) != 0;
+    return 0;
 }
 
 int read_access_acl(const std::string& path, std::string& acl) {
@@ -64,35 +56,67 @@ int read_access_acl(int fd, std::string& acl) {
 }
 
 std::string give_old_attributes(int fd, const OldFile& old, Ownership ownership) {
-    const auto not_kept = [](const char* attribute) {
-        return std::string("its ") + attribute + " cannot be kept (" + std::strerror(errno) + ")";
+    const auto not_kept = [](const char* attribute, int error) {
+        return std::string("its ") + attribute + " cannot be kept (" + std::strerror(error) + ")";
     };
-    // An ordinary user's new file keeps the group only where the user may
-    // give it, and no other user's ownership: the file is the user's, as any
-    // new file. Whatever the run tries and cannot do fails it.
-    if (ownership == Ownership::Exact || has_capability(CAP_CHOWN)) {
-        if (fchown(fd, old.st.st_uid, old.st.st_gid) != 0) return not_kept("owner and group");
-    } else if (user_is_in_group(old.st.st_gid) && fchown(fd, static_cast<uid_t>(-1), old.st.st_gid) != 0) {
-        return not_kept("group");
+    const uid_t old_owner = old.st.st_uid;
+    const gid_t old_group = old.st.st_gid;
+    const IdMapping owner = uid_mapping(old_owner);
+    const IdMapping group = gid_mapping(old_group);
+    constexpr uid_t kNoOwner = static_cast<uid_t>(-1);
+    constexpr gid_t kNoGroup = static_cast<gid_t>(-1);
+    uid_t give_owner = kNoOwner;
+    gid_t give_group = kNoGroup;
+    if (ownership == Ownership::Exact) {
+        if (owner == IdMapping::Unmapped || group == IdMapping::Unmapped) return not_kept("owner and group", EINVAL);
+        give_owner = old_owner;
+        give_group = old_group;
+    } else {
+        // The run's own file of one of its groups needs no capability: the
+        // new file is the run's, and the run may give it the group. Only
+        // for another owner or group is it asked for.
+        const bool own = is_run_user(old_owner, geteuid());
+        const bool in_group = run_is_in_group(old_group);
+        bool may_chown = false;
+        if ((owner != IdMapping::Unmapped && !own) || (group != IdMapping::Unmapped && !in_group)) {
+            if (const int error = read_capability(CAP_CHOWN, may_chown))
+                return "its owner and group cannot be kept: the capabilities of the run cannot be read (" +
+                       std::string(std::strerror(error)) + ")";
+        }
+        if (owner != IdMapping::Unmapped && may_chown) give_owner = old_owner;
+        if (group != IdMapping::Unmapped && (may_chown || in_group)) give_group = old_group;
     }
+    const char* const ownership_given = give_owner != kNoOwner ? "owner and group" : "group";
+    if ((give_owner != kNoOwner || give_group != kNoGroup) && fchown(fd, give_owner, give_group) != 0)
+        return not_kept(ownership_given, errno);
+    // What the file has now: an owner or group that a file system did not
+    // take, though it said so, is not kept.
+    struct stat now;
+    if (fstat(fd, &now) != 0) return not_kept(ownership_given, errno);
+    if ((give_owner != kNoOwner && now.st_uid != give_owner) || (give_group != kNoGroup && now.st_gid != give_group))
+        return not_kept(ownership_given, EPERM);
     // The ACL holds the named users and groups; the permissions, set after
     // it, give the owner, mask and others entries, the same as the ACL's. A
     // file that had none gets none, though the default ACL of its folder
     // gave the new file one.
     if (!old.acl.empty()) {
-        if (fsetxattr(fd, kAccessAcl, old.acl.data(), old.acl.size(), 0) != 0) return not_kept("access ACL");
+        if (fsetxattr(fd, kAccessAcl, old.acl.data(), old.acl.size(), 0) != 0) return not_kept("access ACL", errno);
     } else if (fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != EOPNOTSUPP) {
-        return not_kept("access ACL");
+        // The system refuses to take an ACL off a file that the run may no
+        // longer change (given to another owner above) even where it has
+        // none: only an ACL that is there fails the run.
+        const int error = errno;
+        std::string acl;
+        if (read_access_acl(fd, acl) != 0 || !acl.empty()) return not_kept("access ACL", error);
     }
-    if (fchmod(fd, old.st.st_mode & 07777) != 0) return not_kept("permissions");
-    // What the file has now: a set-id bit that the system dropped without
-    // an error, or an owner that a file system did not take, is not kept.
-    struct stat now;
-    if (fstat(fd, &now) != 0) return not_kept("permissions");
-    errno = EPERM;
-    if (ownership == Ownership::Exact && (now.st_uid != old.st.st_uid || now.st_gid != old.st.st_gid))
-        return not_kept("owner and group");
-    if ((now.st_mode & 07777) != (old.st.st_mode & 07777)) return not_kept("permissions");
+    mode_t mode = old.st.st_mode & 07777;
+    const bool owner_and_group_kept = owner == IdMapping::Mapped && group == IdMapping::Mapped &&
+                                      now.st_uid == old_owner && now.st_gid == old_group;
+    if (!owner_and_group_kept) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    if (fchmod(fd, mode) != 0) return not_kept("permissions", errno);
+    // A set-id bit that the system dropped without an error is not kept.
+    if (fstat(fd, &now) != 0) return not_kept("permissions", errno);
+    if ((now.st_mode & 07777) != mode) return not_kept("permissions", EPERM);
     return std::string();
 }
 

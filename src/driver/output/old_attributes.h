@@ -18,10 +18,10 @@ struct OldFile {
 };
 
 // Whether the run has the capability (CAP_FOWNER, CAP_CHOWN) in its
-// effective set. Where the system does not tell, the run counts as
-// unprivileged: it then refuses what a privileged run might do, and never
-// tries what it may not.
-bool has_capability(int capability);
+// effective set, in `has`. Returns 0, or the error that kept the system from
+// telling (a filter of system calls may): the run cannot then know what it
+// may do, and must not guess.
+int read_capability(int capability, bool& has);
 
 // Reads the access ACL of a file (by path, not following a last link; or
 // by descriptor) into `acl`: empty when it has none or its file system
@@ -29,12 +29,15 @@ bool has_capability(int capability);
 int read_access_acl(const std::string& path, std::string& acl);
 int read_access_acl(int fd, std::string& acl);
 
-// What a file made from an old file keeps of the old file's ownership.
+// What a file made from an old file keeps of the old file's ownership. An
+// id that the run's user namespace does not map (see user_ids.h) stands for
+// no one the run can name, and is never given.
 enum class Ownership {
-    // A new output: its owner and group where the run may give them (a run
-    // with CAP_CHOWN in its effective capabilities), or else its group
-    // where the user is in that group; an ordinary user's new file is the
-    // user's, as any new file.
+    // A new output: its owner where the run may give it (a run with
+    // CAP_CHOWN in its effective capabilities), its group where the run may
+    // give it (with CAP_CHOWN, or a group that the run's user is in); what
+    // is not given stays as the run's new files have it: an ordinary user's
+    // new file is the user's, as any new file.
     AsTheRunMay,
     // A copy that keeps an old file, to be put back should the run fail:
     // exactly the old owner and group, or the copy cannot be made.
@@ -43,14 +46,17 @@ enum class Ownership {
 
 // Gives a file made for an output (open as fd) what the old file had, in
 // this order, since a change of owner clears the set-id bits: its owner and
-// group as `ownership` says; exactly its access ACL (none where it had none,
-// though the folder's default ACL gave the new file one); its permissions,
-// set-id bits included, as the file then has them (the system drops a
+// group as `ownership` says, checked as the file then has them (a file
+// system may take the change without making it); exactly its access ACL
+// (none where it had none, though the folder's default ACL gave the new
+// file one); its permissions, as the file then has them (the system drops a
 // set-group-id bit silently where the file's group is none of the run's,
-// and the set-id bits of a run without CAP_FSETID). Returns "" when all of
-// it is kept, else what could not be kept and why ("its access ACL cannot
-// be kept (No space left on device)", "its permissions cannot be kept
-// (Operation not permitted)"), for the message that ends the run.
+// and the set-id bits of a run without CAP_FSETID). The set-id bits are
+// kept only where the owner and the group are, as `cp -p` keeps them: a
+// set-user-id program of one user never becomes one of another. Returns ""
+// when all of it is kept, else what could not be kept and why ("its access
+// ACL cannot be kept (No space left on device)", "its permissions cannot be
+// kept (Operation not permitted)"), for the message that ends the run.
 std::string give_old_attributes(int fd, const OldFile& old, Ownership ownership);
 
 }  // namespace varnex

@@ -427,15 +427,20 @@ bool Installation::keep_old(Slot& s) {
         FileUnderName old;
         if (!open_file_under_name(p, old)) return false;
         if (p.kind == OutputKind::Stale && !is_file_to_remove(old.st)) return false;
-        check_old_file(p, old.st, old.name(p));
+        const StickyRule sticky = check_old_file(p, old.st, old.name(p));
         // Through /proc the link is made to the file checked; without it,
         // to what stands under the name then, which is checked after. In a
         // folder with the sticky bit that link could be to another user's
         // file that came under the name since the check, which the run could
         // not take away again: there the old file is kept as a copy, made
-        // only once what the name opens has been checked.
+        // only once what the name opens has been checked. So it is where
+        // only the system can tell whether the run may take the file away.
         const bool by_name = old.by_descriptor.empty();
         if (by_name && in_sticky_folder(s)) return keep_old_as_copy(s, old);
+        if (sticky == StickyRule::SystemDecides) {
+            if (keep_old_as_copy(s, old)) return true;
+            continue;  // the file checked has gone from the name
+        }
         const int error = by_name ? link_hidden(s, p.path.c_str(), 0)
                                   : link_hidden(s, old.by_descriptor.c_str(), AT_SYMLINK_FOLLOW);
         if (error == 0) {

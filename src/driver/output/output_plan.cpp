@@ -9,6 +9,7 @@
 
 #include "driver/free_format.h"
 #include "driver/output/path_names.h"
+#include "driver/output/user_ids.h"
 
 namespace varnex {
 
@@ -130,18 +131,19 @@ bool is_file_to_remove(const struct stat& file) {
     return S_ISREG(file.st_mode) && run_stream_on(file) < 0;
 }
 
-void check_old_file(const OutputPlan& plan, const struct stat& file, const char* name) {
+StickyRule check_old_file(const OutputPlan& plan, const struct stat& file, const char* name) {
     if (S_ISDIR(file.st_mode)) cannot(plan, std::strerror(EISDIR));
     // A pipe or a device is written into as it stands, a socket or a link
     // is not what the plan found: none is taken away for a regular file.
     if (!S_ISREG(file.st_mode)) cannot(plan, "what stands under its name now is not a regular file");
     // A write-protected file is not replaced, though the folder would allow it.
     if (access(name, W_OK) != 0) cannot(plan, std::strerror(errno));
-    check_sticky_rule(plan, file);
+    const StickyRule sticky = check_sticky_rule(plan, file);
     // The output's name was followed through its links as the plan was
     // made; the name of a file to remove is not followed, but the folders on
     // its way are.
     if (plan.kind == OutputKind::Stale) check_way(plan);
+    return sticky;
 }
 
 void check_way(const OutputPlan& plan) {
@@ -150,19 +152,28 @@ void check_way(const OutputPlan& plan) {
         cannot(plan, way.not_followed ? not_followed(plan.shown, way) : std::strerror(errno));
 }
 
-void check_sticky_rule(const OutputPlan& plan, const struct stat& file) {
+StickyRule check_sticky_rule(const OutputPlan& plan, const struct stat& file) {
     // The rename or the removal would be refused only once the hidden files
     // exist, and a hidden link to another user's file could then not be
     // taken away again: the run is refused before it makes one.
-    // Owners are compared as the system compares them (is_run_user), and
-    // CAP_FOWNER, which the run may have in a user namespace of its own,
-    // covers only a file whose owner and group that namespace maps.
     const uid_t me = geteuid();
-    if (is_run_user(file.st_uid, me)) return;
+    if (is_run_user(file.st_uid, me)) return StickyRule::Allows;
     struct stat dir;
     if (stat(plan.folder.c_str(), &dir) != 0) cannot(plan, std::strerror(errno));
-    if ((dir.st_mode & S_ISVTX) == 0 || is_run_user(dir.st_uid, me)) return;
-    if (has_capability(CAP_FOWNER) && mapped_owner_and_group(file.st_uid, file.st_gid)) return;
+    if ((dir.st_mode & S_ISVTX) == 0 || is_run_user(dir.st_uid, me)) return StickyRule::Allows;
+    bool fowner = false;
+    if (const int error = read_capability(CAP_FOWNER, fowner))
+        cannot(plan, "the capabilities of the run cannot be read", error);
+    const IdMapping owner = uid_mapping(file.st_uid);
+    const IdMapping group = gid_mapping(file.st_gid);
+    if (fowner && owner == IdMapping::Mapped && group == IdMapping::Mapped) return StickyRule::Allows;
+    // The same id as the run's user, shown as an overflow id that the
+    // namespace maps too, may be the run's user or another; and so may an
+    // owner or group that CAP_FOWNER would cover.
+    const auto maybe_run_user = [me](uid_t id) { return id == me && uid_mapping(id) == IdMapping::Unknown; };
+    if (maybe_run_user(file.st_uid) || maybe_run_user(dir.st_uid) ||
+        (fowner && owner != IdMapping::Unmapped && group != IdMapping::Unmapped))
+        return StickyRule::SystemDecides;
     cannot(plan, std::strerror(EPERM));
 }
 

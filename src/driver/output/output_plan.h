@@ -70,6 +70,18 @@ OutputPlan plan_removal(const std::string& name, const std::string& what);
 // messages do not go to.
 bool is_file_to_remove(const struct stat& file);
 
+// What the sticky rule of a folder says of a file that the run is to
+// replace or remove (see check_sticky_rule), where it does not refuse it.
+enum class StickyRule {
+    Allows,  // the folder has no sticky bit, or the run is surely allowed
+    // Only the system can tell: the file's owner, or the user that would
+    // allow the run, shows as an id that may stand for a user the
+    // namespace does not map. The run must then keep the old file as a
+    // copy of its own (never a hidden link to the file, which it could not
+    // take away again), and the system decides at the rename or removal.
+    SystemDecides,
+};
+
 // The file that stands under the name of an output (`file`, as lstat or an
 // fstat of it gives it), which the run is to replace or remove: the run
 // must be allowed to. A regular file must not be write-protected (access
@@ -81,8 +93,8 @@ bool is_file_to_remove(const struct stat& file);
 // not be reached through another user's link in a shared folder (see
 // check_way). The plan checks the file it finds, and the installation checks
 // again what stands under the name once it holds the folder lock. Throws
-// OutputFailure.
-void check_old_file(const OutputPlan& plan, const struct stat& file, const char* name);
+// OutputFailure; returns what the sticky rule says.
+StickyRule check_old_file(const OutputPlan& plan, const struct stat& file, const char* name);
 
 // The links on the way to the plan's file (the folders of `path`, and the
 // links in their texts) must be ones that the run follows (see
@@ -96,9 +108,11 @@ void check_way(const OutputPlan& plan);
 // capabilities, whatever its user) may replace or remove a file: the system
 // refuses the rename or the removal otherwise. In a user namespace (a
 // rootless container) owners are compared as the system compares them (see
-// same_user), and CAP_FOWNER covers only a file whose owner and group the
-// namespace maps. Throws OutputFailure ("Operation not permitted") where the
-// rule keeps `file`, an entry of the plan's folder, from the run.
-void check_sticky_rule(const OutputPlan& plan, const struct stat& file);
+// user_ids.h): an id that the namespace does not map equals no one, and
+// CAP_FOWNER covers only a file whose owner and group the namespace maps.
+// Throws OutputFailure ("Operation not permitted") where the rule keeps
+// `file`, an entry of the plan's folder, from the run, and where the run's
+// capabilities cannot be read.
+StickyRule check_sticky_rule(const OutputPlan& plan, const struct stat& file);
 
 }  // namespace varnex

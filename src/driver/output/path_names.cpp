@@ -12,6 +12,7 @@
 
 #include "driver/file_io.h"
 #include "driver/fixed_text.h"
+#include "driver/output/user_ids.h"
 
 namespace varnex {
 
@@ -114,68 +115,22 @@ int descriptor_led_to(const std::string& name) {
                : -1;
 }
 
-// The id that a user namespace shows for users and groups that it does not
-// map, unless the system was told otherwise.
-constexpr unsigned kDefaultOverflowId = 65534;
-
-// What the run's user namespace means for the owners that the system shows.
-struct NamespaceFacts {
-    bool initial = false;  // the initial namespace, which maps every id
-    uid_t overflow_uid = kDefaultOverflowId;
-    gid_t overflow_gid = kDefaultOverflowId;
-};
-
-// The start of a small file of the system (/proc); empty where it cannot be
-// read.
-std::string small_system_file(const char* path) {
-    std::string text;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char buffer[512];
-    ssize_t n;
-    while (text.size() < 4096 && (n = read_some(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);  // only read: what closing says does not matter
-    return text;
-}
-
-// The words of a text, split at white space.
-std::vector<std::string> words_of(const std::string& text) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while ((i = text.find_first_not_of(" \t\n", i)) != std::string::npos) {
-        const std::size_t end = text.find_first_of(" \t\n", i);
-        words.push_back(text.substr(i, end == std::string::npos ? std::string::npos : end - i));
-        i = end;
-    }
-    return words;
-}
-
-// An overflow id as the system file gives it, or the default one.
-unsigned overflow_id(const char* path) {
-    const std::vector<std::string> words = words_of(small_system_file(path));
-    if (words.size() != 1 || words[0].size() > 9 || words[0].find_first_not_of("0123456789") != std::string::npos)
-        return kDefaultOverflowId;
-    return static_cast<unsigned>(std::stoul(words[0]));
-}
-
-// Read at the first comparison that needs them, once per run. The initial
-// namespace maps every id onto itself ("0 0 4294967295"); where the map
-// cannot be read, the run counts as in another namespace, so that an owner
-// shown as the overflow id is never taken for the run's user or a folder's
-// owner.
-const NamespaceFacts& namespace_facts() {
-    static const NamespaceFacts facts = [] {
-        NamespaceFacts f;
-        f.initial = words_of(small_system_file("/proc/self/uid_map")) ==
-                    std::vector<std::string>{"0", "0", "4294967295"};
-        if (!f.initial) {
-            f.overflow_uid = overflow_id("/proc/sys/kernel/overflowuid");
-            f.overflow_gid = overflow_id("/proc/sys/kernel/overflowgid");
-        }
-        return f;
-    }();
-    return facts;
+// Whether the system, which applies this rule itself where it is told to
+// (fs.protected_symlinks), follows the link for the run: where the owners
+// that it shows cannot tell, the system, which knows them, decides. Where it
+// applies no such rule, the run cannot tell and does not follow.
+bool system_follows(const std::string& link) {
+    char setting = '0';
+    const int sysctl = ::open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
+    if (sysctl < 0) return false;
+    const bool read = read_some(sysctl, &setting, 1) == 1;
+    ::close(sysctl);  // only read: what closing says does not matter
+    if (!read || setting != '1') return false;
+    // The system refuses to follow the link with EACCES; a target that is
+    // not there yet is reached through it.
+    const int fd = ::open(link.c_str(), O_PATH | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);  // an O_PATH descriptor: nothing to report
+    return fd >= 0 || errno == ENOENT;
 }
 
 // Whether the run follows a symbolic link (`st` from its lstat), by the rule
@@ -186,17 +141,21 @@ const NamespaceFacts& namespace_facts() {
 // the name that user's run is about to write; and since the program follows
 // the links of a name itself, the system's own protection (where it is on at
 // all) never sees them. Owners are compared as the system compares them
-// (same_user): in a rootless container the folder's owner and the link's
-// may both show as the overflow id and still be two users.
+// (same_user): in a user namespace the folder's owner and the link's may
+// both show as the overflow id and still be two users.
 enum class Follow { Yes, No, Unknown };  // Unknown: the folder cannot be looked at (errno set)
 
 Follow may_follow(const std::string& link, const struct stat& st) {
-    if (is_run_user(st.st_uid, ::geteuid())) return Follow::Yes;  // the run's own link: no look at its folder
+    const uid_t me = ::geteuid();
+    if (is_run_user(st.st_uid, me)) return Follow::Yes;  // the run's own link: no look at its folder
     const std::string parent = parent_path(link);
     struct stat folder;
     if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0) return Follow::Unknown;
     const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-    return shared && !same_user(folder.st_uid, st.st_uid) ? Follow::No : Follow::Yes;
+    if (!shared || same_user(folder.st_uid, st.st_uid)) return Follow::Yes;
+    // The same id, shown as the overflow id: one user or two.
+    const bool unsure = uid_mapping(st.st_uid) == IdMapping::Unknown && (st.st_uid == me || st.st_uid == folder.st_uid);
+    return unsure && system_follows(link) ? Follow::Yes : Follow::No;
 }
 
 // The name that a link's text leads to: the text itself when it begins at
@@ -417,27 +376,6 @@ bool folders_followed(const std::string& name, NameTarget& out) {
         start = path.find_first_not_of('/', text_name.size() - text_size);
     }
     return true;
-}
-
-bool same_user(uid_t a, uid_t b) {
-    if (a != b) return false;
-    const NamespaceFacts& facts = namespace_facts();
-    return facts.initial || a != facts.overflow_uid;
-}
-
-bool is_run_user(uid_t owner, uid_t run_user) {
-    // The run's user is mapped into the run's namespace, unless that maps
-    // no one yet, and then it shows as the overflow id. So it can be taken
-    // for the overflow id only where it shows as 65534 (nobody, or such a
-    // run), and only then is the namespace looked at. (A system told to
-    // show unmapped users as another id is taken at its word for the run's
-    // user.)
-    return owner == run_user && (run_user != kDefaultOverflowId || same_user(owner, run_user));
-}
-
-bool mapped_owner_and_group(uid_t owner, gid_t group) {
-    const NamespaceFacts& facts = namespace_facts();
-    return facts.initial || (owner != facts.overflow_uid && group != facts.overflow_gid);
 }
 
 }  // namespace varnex

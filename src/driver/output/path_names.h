@@ -93,24 +93,4 @@ bool name_target(const std::string& name, NameTarget& out);
 // the way is clear).
 bool folders_followed(const std::string& name, NameTarget& out);
 
-// Whether two owners (of files, or the run's effective user) are one user,
-// as the system compares them. In a user namespace (a rootless container)
-// every user that the namespace does not map shows as the overflow id
-// (/proc/sys/kernel/overflowuid, 65534 by default) and equals no one; so
-// where the run is not in the initial namespace, an owner shown as that id
-// equals no one there: neither the run's user nor a folder's owner. The
-// namespace is looked at (once per run) only where two ids are equal.
-bool same_user(uid_t a, uid_t b);
-
-// same_user(owner, run_user) for the run's effective user (geteuid()): the
-// run's own files, the common case, are told so without a look at the
-// namespace.
-bool is_run_user(uid_t owner, uid_t run_user);
-
-// Whether a file's owner and group are both mapped into the run's user
-// namespace (always in the initial one; elsewhere, neither shows as the
-// overflow id): the capabilities that the run has in its namespace cover
-// only such files.
-bool mapped_owner_and_group(uid_t owner, gid_t group);
-
 }  // namespace varnex

@@ -1,0 +1,46 @@
+// Users and groups as the system shows them to the run, compared as the
+// system compares them.
+//
+// In a user namespace (a rootless container, `unshare -r`, an HPC site's
+// unprivileged container) the system shows every user and group that the
+// namespace does not map as the overflow id (/proc/sys/kernel/overflowuid
+// and overflowgid, 65534 by default): in a stat of a file, and as the run's
+// own ids. Such an id stands for no one the run can name: it equals no one,
+// and no file can be given it. Any other id that the system shows is mapped.
+// Whether the overflow id itself is mapped the namespace's maps tell
+// (/proc/self/uid_map, gid_map): where the namespace maps it as well (a
+// rootless container's usual map, "0 100000 65536"), an id shown as the
+// overflow id may be that user or any user the namespace does not map, and
+// the run cannot tell which.
+#pragma once
+
+#include <sys/types.h>
+
+namespace varnex {
+
+// What an id that the system shows stands for.
+enum class IdMapping {
+    Mapped,    // a user (group) of the namespace: that id
+    Unmapped,  // the overflow id, not mapped: a user the namespace does not map
+    Unknown,   // the overflow id, which the namespace maps too: that user, or one it does not map
+};
+
+// How an id shown in the run's namespace stands for a user or group. The
+// initial namespace maps every id; elsewhere the namespace is looked at
+// once per run, at the first id that is the overflow id.
+IdMapping uid_mapping(uid_t id);
+IdMapping gid_mapping(gid_t id);
+
+// Whether two owners (of files, or the run's effective user) are surely one
+// user: the same id, mapped. An id that may stand for a user the namespace
+// does not map equals no one here.
+bool same_user(uid_t a, uid_t b);
+
+// same_user(owner, run_user) for the run's effective user (geteuid()).
+bool is_run_user(uid_t owner, uid_t run_user);
+
+// Whether the run's user is surely in the group (its effective group or one
+// of its supplementary groups), so that it may give a file that group.
+bool run_is_in_group(gid_t group);
+
+}  // namespace varnex
