@@ -586,6 +586,34 @@ TEST(ReadmeStatements, ExampleShowsTheFilesTheProgramWrites) {
     run_cases(cases);
 }
 
+// The README's install line: `cmake --install build --prefix P` puts an
+// executable P/bin/varnex, which converts the bundled example as the built
+// program does.
+TEST(ReadmeStatements, InstallPutsTheProgramIntoPrefixBin) {
+    ScratchDir prefix;
+    const RunResult install = testing_support::run_varnex({"--install", VARNEX_BUILD_DIR, "--prefix", prefix.path()},
+                                                          "", {}, VARNEX_CMAKE);
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    const std::string program = prefix.path() + "/bin/varnex";
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+    // A run of the example in a fresh folder by the given program.
+    auto example_run = [](const std::string& binary) {
+        ScratchDir dir;
+        fs::create_directory(dir.path() + "/examples");
+        dir.copy_data("../../examples/ALA.cif", "examples/ALA.cif");
+        EntryRun r{testing_support::run_varnex({"-aa", "examples/ALA.cif"}, dir.path(), {}, binary), ""};
+        r.file = read_file(dir.path() + "/examples/ALA.lib");
+        return r;
+    };
+    const EntryRun installed = example_run(program);
+    const EntryRun built = example_run("");
+    EXPECT_EQ(installed.run.status, 0) << installed.run.out << installed.run.err;
+    EXPECT_EQ(installed.run.out, built.run.out);
+    EXPECT_EQ(installed.run.err, "");
+    EXPECT_EQ(installed.file, built.file);
+    expect_shown_in_readme(installed.file);
+}
+
 // Each limit at its value and just past it, run end to end: the run past it
 // ends with an Error! line that names what does not fit, before anything is
 // written.
