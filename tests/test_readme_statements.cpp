@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,29 @@ std::string drained(int (&ends)[2]) {
     }
     ADD_FAILURE() << "the pipe was not closed within a minute";
     return got;
+}
+
+// For the new process: standard output is a pipe to `head -1`, whose own
+// output is thrown away; head is a child of the process, which the program
+// then replaces.
+void output_to_head_of_one_line() {
+    int p[2];
+    if (pipe(p) != 0) _exit(126);
+    if (fork() == 0) {
+        dup2(p[0], 0);
+        close(p[0]);
+        close(p[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null < 0) _exit(126);
+        dup2(null, 1);
+        close(null);
+        execlp("head", "head", "-1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(p[0]);
+    dup2(p[1], 1);
+    close(p[1]);
+    signal(SIGPIPE, SIG_DFL);
 }
 
 // A link in.cif to the program's standard input.
@@ -426,6 +451,13 @@ TEST(ReadmeStatements, StatusAndStreamOfEachKindOfEnd) {
          "",
          {"PRO.cif"},
          [] { testing_support::closed_pipe_output(false); }},
+        {"varnex -debug HEM.cif | head -1: head ends after a line, before the run has said what a pipe holds",
+         {"-debug", "HEM.cif"},
+         copy_entry("cif/HEM.cif", "HEM.cif"),
+         128 + SIGPIPE,
+         "",
+         {"HEM.cif"},
+         output_to_head_of_one_line},
     };
     run_cases(cases);
 }
@@ -584,6 +616,34 @@ TEST(ReadmeStatements, ExampleShowsTheFilesTheProgramWrites) {
          shown_whole_in_readme({"PRO.vrl"})},
     };
     run_cases(cases);
+}
+
+// The README's install line: `cmake --install build --prefix P` puts an
+// executable P/bin/varnex, which converts the bundled example as the built
+// program does.
+TEST(ReadmeStatements, InstallPutsTheProgramIntoPrefixBin) {
+    ScratchDir prefix;
+    const RunResult install = testing_support::run_varnex({"--install", VARNEX_BUILD_DIR, "--prefix", prefix.path()},
+                                                          "", {}, VARNEX_CMAKE);
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    const std::string program = prefix.path() + "/bin/varnex";
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+    // A run of the example in a fresh folder by the given program.
+    auto example_run = [](const std::string& binary) {
+        ScratchDir dir;
+        fs::create_directory(dir.path() + "/examples");
+        dir.copy_data("../../examples/ALA.cif", "examples/ALA.cif");
+        EntryRun r{testing_support::run_varnex({"-aa", "examples/ALA.cif"}, dir.path(), {}, binary), ""};
+        r.file = read_file(dir.path() + "/examples/ALA.lib");
+        return r;
+    };
+    const EntryRun installed = example_run(program);
+    const EntryRun built = example_run("");
+    EXPECT_EQ(installed.run.status, 0) << installed.run.out << installed.run.err;
+    EXPECT_EQ(installed.run.out, built.run.out);
+    EXPECT_EQ(installed.run.err, "");
+    EXPECT_EQ(installed.file, built.file);
+    expect_shown_in_readme(installed.file);
 }
 
 // Each limit at its value and just past it, run end to end: the run past it
@@ -881,8 +941,11 @@ TEST(ReadmeStatements, HiddenFilesAndStreamsUnderInjectedFaults) {
 }
 
 // Fused saturated rings: whether the ring cuts succeed depends on the order
-// of the atoms in the file. The iron-sulphur cube, as the dictionary lists
-// its atoms, ends the run; with the row of FE4 first it converts.
+// of the atoms in the file and on the backbone ends. The iron-sulphur cube,
+// as the dictionary lists its atoms, ends the run; with the row of FE4 first
+// it converts, and so it does with FE4 as the first backbone atom, or with
+// every ring kept rigid (no ring opened, so no macro). The same text as a
+// warning alone is followed by the next try: heme converts.
 TEST(ReadmeStatements, FusedSaturatedRingsDependOnTheAtomOrder) {
     const std::string fe4_row = "SF4 FE4 FE4 FE 0 0 N N N 41.784 2.135  21.145 41.784 2.135  21.145 FE4 SF4 4 \n";
     const std::string fe1_row = "SF4 FE1 FE1 FE ";
@@ -903,6 +966,31 @@ TEST(ReadmeStatements, FusedSaturatedRingsDependOnTheAtomOrder) {
          0,
          " VORLA library file SF4.lib written.\n",
          {"SF4.cif", "SF4.lib", "SF4.vrl"}},
+        {"the cube with FE4 as the first backbone atom converts",
+         {"-fba", "FE4", "SF4.cif"},
+         copy_entry("cif/SF4.cif", "SF4.cif"),
+         0,
+         " VORLA library file SF4.lib written.\n",
+         {"SF4.cif", "SF4.lib", "SF4.vrl"}},
+        {"the cube with every ring rigid converts without a macro",
+         {"-sc", "SF4.cif"},
+         copy_entry("cif/SF4.cif", "SF4.cif"),
+         0,
+         " VORLA library file SF4.lib written.\n",
+         {"SF4.cif", "SF4.lib"}},
+        {"heme converts after the warning of that text",
+         {"HEM.cif"},
+         copy_entry("cif/HEM.cif", "HEM.cif"),
+         0,
+         " VORLA library file HEM.lib written.\n",
+         {"HEM.cif", "HEM.lib", "HEM.vrl"},
+         {},
+         [](const std::string&, const RunResult& r) {
+             EXPECT_EQ(testing_support::count_of(
+                           r.out, "\n Warning! There is not any bond between m_index_vorla and n_index_vorla\n"),
+                       1u)
+                 << r.out;
+         }},
     };
     run_cases(cases);
 }
@@ -1022,8 +1110,13 @@ TEST(ReadmeStatements, RepeatedAtomNamesEndOnlyAnMmcifRun) {
          " VORLA library file ez.lib written.\n",
          {"ez.lib", "ez.mol2"},
          {},
-         renamed_quietly({"C -0.3899", "C2 -0.6431", "HB121 -0.5786", "H 0.0907", "H2 -1.6646", "Q2 -0.7175",
-                          "HB123 -1.1790", "N 0.7295", "O 1.8510", "H3 1.7841"})},
+         [&](const std::string& folder, const RunResult& r) {
+             renamed_quietly({"C -0.3899", "C2 -0.6431", "HB121 -0.5786", "H 0.0907", "H2 -1.6646", "Q2 -0.7175",
+                              "HB123 -1.1790", "N 0.7295", "O 1.8510", "H3 1.7841"})(folder, r);
+             // A five-character name runs into the type, as the README's key
+             // to the entry shows.
+             entry_has("ez.lib", "\n   7 HB123H_ALI    0    0.0000 ")(folder, r);
+         }},
     };
     run_cases(cases);
 }
@@ -1305,4 +1398,336 @@ TEST(ReadmeStatements, Mol2InputNeedsTriposTypesAndExplicitHydrogens) {
          }},
     };
     run_cases(cases);
+}
+
+namespace {
+
+// Whether the README shows a command as a code line of its own.
+void expect_command_in_readme(const std::string& command) {
+    const std::string readme = read_file(data("../../README.md"));
+    EXPECT_NE(readme.find("    " + command + "\n"), std::string::npos) << "the README does not show:\n" << command;
+}
+
+// Runs a shell command in the folder, with the built program first on the
+// search path, as the README's commands call it.
+RunResult shell(const std::string& command, const std::string& folder) {
+    const std::string bin = fs::path(VARNEX_BINARY).parent_path().string();
+    return testing_support::run_varnex(
+        {"-c", command}, folder,
+        [bin] {
+            const char* path = getenv("PATH");
+            setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+        },
+        "/bin/sh");
+}
+
+// Prepares a folder with a copy of a corpus entry, then runs the README's
+// command on it there.
+std::function<void(const ScratchDir&)> copy_and_run(const std::string& file, const std::string& as,
+                                                    const std::string& command) {
+    return [=](const ScratchDir& dir) {
+        expect_command_in_readme(command);
+        dir.copy_data(file, as);
+        const RunResult r = shell(command, dir.path());
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+    };
+}
+
+// A MOL2 molecule without the atoms of the given ids and their bonds, the
+// other atoms and bonds numbered anew from 1 and the counts line set to
+// match: the edit that the README asks for ("remove ... and renumber").
+std::string mol2_without_atoms(const std::string& text, const std::vector<int>& gone) {
+    auto is_gone = [&](int id) { return std::find(gone.begin(), gone.end(), id) != gone.end(); };
+    const Names lines = split_lines(text);
+    // The new number of each atom, by its old one.
+    std::vector<int> new_id;
+    int atoms = 0;
+    std::string section;
+    for (const std::string& line : lines) {
+        if (line.rfind("@<TRIPOS>", 0) == 0) section = line;
+        std::istringstream words(line);
+        int id = 0;
+        if (section == "@<TRIPOS>ATOM" && words >> id) {
+            if (new_id.size() <= static_cast<std::size_t>(id)) new_id.resize(static_cast<std::size_t>(id) + 1, 0);
+            new_id[static_cast<std::size_t>(id)] = is_gone(id) ? 0 : ++atoms;
+        }
+    }
+    Names kept;
+    std::size_t counts_line = 0;  // in kept
+    int bonds = 0;
+    section.clear();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.rfind("@<TRIPOS>", 0) == 0) section = line;
+        if (i >= 2 && lines[i - 2] == "@<TRIPOS>MOLECULE") counts_line = kept.size();
+        std::istringstream words(line);
+        int id = 0, a = 0, b = 0;
+        std::string rest;
+        if (section == "@<TRIPOS>ATOM" && words >> id) {
+            if (is_gone(id)) continue;
+            std::getline(words, rest);
+            kept.push_back(std::to_string(new_id[static_cast<std::size_t>(id)]) + rest);
+        } else if (section == "@<TRIPOS>BOND" && words >> id >> a >> b) {
+            if (is_gone(a) || is_gone(b)) continue;
+            std::getline(words, rest);
+            kept.push_back(std::to_string(++bonds) + " " + std::to_string(new_id[static_cast<std::size_t>(a)]) + " " +
+                           std::to_string(new_id[static_cast<std::size_t>(b)]) + rest);
+        } else {
+            kept.push_back(line);
+        }
+    }
+    // The counts line begins with the numbers of atoms and bonds.
+    std::istringstream counts(kept.at(counts_line));
+    int old_atoms = 0, old_bonds = 0;
+    std::string others;
+    counts >> old_atoms >> old_bonds;
+    std::getline(counts, others);
+    kept[counts_line] = std::to_string(atoms) + " " + std::to_string(bonds) + others;
+    std::string out;
+    for (const std::string& line : kept) out += line + "\n";
+    return out;
+}
+
+// CMO, carbon monoxide, with its one bond written as a table of one row in
+// place of the single items that the dictionary gives.
+std::string carbon_monoxide_with_a_bond_table() {
+    const std::string s = read_file(data("cif/CMO.cif"));
+    const std::string last = "_chem_comp_bond.pdbx_ordinal         1 \n";
+    const std::size_t begin = s.find("_chem_comp_bond.comp_id");
+    const std::size_t end = s.find(last);
+    EXPECT_NE(begin, std::string::npos);
+    EXPECT_NE(end, std::string::npos);
+    return s.substr(0, begin) +
+           "loop_\n_chem_comp_bond.comp_id \n_chem_comp_bond.atom_id_1 \n_chem_comp_bond.atom_id_2 \n"
+           "_chem_comp_bond.value_order \n_chem_comp_bond.pdbx_aromatic_flag \n_chem_comp_bond.pdbx_stereo_config \n"
+           "_chem_comp_bond.pdbx_ordinal \nCMO C O TRIP N N 1 \n" +
+           s.substr(end + last.size());
+}
+
+}  // namespace
+
+// The README's "When a run fails": each common message, on the real entry
+// that it names, and what it advises, done as it says.
+TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
+    const std::string no_bond = " Error! There is not any bond available in the mmCIF input file.\n";
+    const std::string not_connected = " Error! The input mmCIF file is not a connected graph.\n";
+    const std::string no_ca = " Error! The first backbone atom N has no bonded atom named CA.\n";
+    const std::string gaff = "mol2/mdanalysis_Molecule_comments_header.mol2";
+    const std::string lone_pairs = "mol2/rdkit_lonePairMol.mol2";
+    // The Tripos types of the molecule that GAFF typed.
+    auto tripos_typed = [=] {
+        std::string s = edited(gaff, " oh  ", " O.3 ");
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{" c3  ", " C.3 "},
+                                       {" ho  ", " H   "},
+                                       {" hc  ", " H   "},
+                                       {" h1  ", " H   "}})
+            s = replaced(s, from, to);
+        return s;
+    };
+    auto says = [](const std::string& text, std::size_t times) {
+        return [=](const std::string&, const RunResult& r) { EXPECT_EQ(testing_support::count_of(r.out, text), times) << r.out; };
+    };
+    const std::vector<Case> cases = {
+        {"a single atom has no bond", {"MG.cif"}, copy_entry("cif/MG.cif", "MG.cif"), 1, no_bond, {"MG.cif"}},
+        {"a placeholder of no atoms has no bond", {"UNX.cif"}, copy_entry("cif/UNX.cif", "UNX.cif"), 1, no_bond,
+         {"UNX.cif"}},
+        {"a bond given as single items is not read", {"CMO.cif"}, copy_entry("cif/CMO.cif", "CMO.cif"), 1, no_bond,
+         {"CMO.cif"}},
+        {"the bond as a loop_ table of one row is read",
+         {"CMO.cif"},
+         write_file("CMO.cif", carbon_monoxide_with_a_bond_table),
+         0,
+         " VORLA library file CMO.lib written.\n",
+         {"CMO.cif", "CMO.lib"}},
+        {"an atom table of another layout is not read",
+         {"MAN.cif"},
+         copy_entry("cif/MAN.cif", "MAN.cif"),
+         1,
+         " Error! _chem_comp_atom.type_symbol doesnt exist \n"
+         " Error! There is not any atom available in the mmCIF input file.\n",
+         {"MAN.cif"}},
+        {"without the column that the dictionary's layout lacks it converts",
+         {"MAN1.cif"},
+         copy_and_run("cif/MAN.cif", "MAN.cif",
+                      "awk '$1 == \"_chem_comp_atom.pdbx_stnd_atom_id\" {next} $1 == \"MAN\" && NF == 19 {$4 = \"\"} 1' "
+                      "MAN.cif > MAN1.cif"),
+         0,
+         " VORLA library file MAN1.lib written.\n",
+         {"MAN.cif", "MAN1.cif", "MAN1.lib", "MAN1.vrl"}},
+        {"a table without pdbx_align names that tag",
+         {"ALA.cif"},
+         write_file("ALA.cif", [] { return edited("cif/ALA.cif", "_chem_comp_atom.pdbx_align \n", ""); }),
+         1,
+         " Error! _chem_comp_atom.pdbx_align doesnt exist\n"
+         " Error! There is not any atom available in the mmCIF input file.\n",
+         {"ALA.cif"}},
+        {"a backbone end that the ring cuts cannot handle",
+         {"m.mol2"},
+         copy_entry("mol2/openbabel_mol24.mol2", "m.mol2"),
+         1,
+         " Error! No non-backbone neighbour of the last backbone atom of the cycle in check_aromatic_cycles "
+         "Subroutine.\n",
+         {"m.mol2"}},
+        {"the same molecule with another last backbone atom converts",
+         {"-lba", "N", "m.mol2"},
+         copy_entry("mol2/openbabel_mol24.mol2", "m.mol2"),
+         0,
+         " VORLA library file m.lib written.\n",
+         {"m.lib", "m.mol2"}},
+        {"a MOL2 file of an ion and a methyl group is not connected",
+         {"ion.mol2"},
+         copy_entry("mol2/rdkit_github438_1.mol2", "ion.mol2"),
+         1,
+         not_connected,
+         {"ion.mol2"}},
+        {"without the ion, renumbered, it converts",
+         {"ion.mol2"},
+         write_file("ion.mol2", [] { return mol2_without_atoms(read_file(data("mol2/rdkit_github438_1.mol2")), {1}); }),
+         0,
+         " VORLA library file ion.lib written.\n",
+         {"ion.lib", "ion.mol2"}},
+        {"-aa on a molecule that is not an amino acid", {"-aa", "l.mol2"},
+         copy_entry("mol2/biotite_lorazepam.mol2", "l.mol2"), 1, no_ca, {"l.mol2"}},
+        {"the same molecule without the option converts", {"l.mol2"},
+         copy_entry("mol2/biotite_lorazepam.mol2", "l.mol2"), 0, " VORLA library file l.lib written.\n",
+         {"l.lib", "l.mol2"}},
+        {"-aa on an amine group", {"-aa", "NH2.cif"}, copy_entry("cif/NH2.cif", "NH2.cif"), 1, no_ca, {"NH2.cif"}},
+        {"a MOL2 atom record of six columns",
+         {"in.mol2"},
+         copy_entry("mol2/rdkit_sulfonAmide.mol2", "in.mol2"),
+         1,
+         "",  // the record follows the message, padded with blanks
+         {"in.mol2"},
+         {},
+         says("\n Error: The number of columns in the following line is smaller than expected.\n"
+              "    1 C1            -0.0225     1.8097     0.0120 C.3 ",
+              1)},
+        {"with the substructure and charge columns added it converts",
+         {"fixed.mol2"},
+         copy_and_run("mol2/rdkit_sulfonAmide.mol2", "in.mol2",
+                      "awk '/^@<TRIPOS>/ {s = $1} s == \"@<TRIPOS>ATOM\" && NF == 6 {$0 = $0 \" 1 LIG 0\"} 1' in.mol2 > "
+                      "fixed.mol2"),
+         0,
+         " VORLA library file fixed.lib written.\n",
+         {"fixed.lib", "fixed.mol2", "in.mol2"}},
+        {"the dummy bonds of lone pairs",
+         {"lp.mol2"},
+         copy_entry(lone_pairs, "lp.mol2"),
+         1,
+         " WARNING: Could not identify bond type for bond number           5. Exiting.\n",
+         {"lp.mol2"}},
+        {"without the lone pairs, renumbered, it converts",
+         {"lp.mol2"},
+         write_file("lp.mol2", [=] { return mol2_without_atoms(read_file(data(lone_pairs)), {6, 7}); }),
+         0,
+         " VORLA library file lp.lib written.\n",
+         {"lp.lib", "lp.mol2"}},
+        {"a MOL2 file of another typing converts with unknown types",
+         {"g.mol2"},
+         copy_entry(gaff, "g.mol2"),
+         0,
+         " Warning: Unknown atom type H6. It is set to X_XXX in the residue file.\n VORLA library file g.lib written.\n",
+         {"g.lib", "g.mol2"},
+         {},
+         says(" Warning: Unknown atom type ", 9)},
+        {"the same molecule with Tripos types converts cleanly",
+         {"g.mol2"},
+         write_file("g.mol2", tripos_typed),
+         0,
+         " Warning! The input file holds more than one molecule: only the first one is read.\n"
+         " VORLA library file g.lib written.\n",
+         {"g.lib", "g.mol2"},
+         {},
+         says("Warning: Unknown", 0)},
+    };
+    run_cases(cases);
+}
+
+// The README's choice of backbone ends where a residue joins its neighbours:
+// a nucleotide from P to O3', a sugar of a 1-4 chain from C1 to O4. The
+// atoms of the entry's backbone are those of the bonds that its backbone
+// angles (last column 0) turn about, in order.
+TEST(ReadmeStatements, BackboneEndsWhereTheResidueJoinsItsNeighbours) {
+    auto backbone_of = [](const std::string& lib) {
+        std::vector<std::string> names(1);
+        std::vector<std::pair<int, int>> bonds;
+        bool in_residue = false;
+        for (const std::string& line : split_lines(lib)) {
+            if (line.rfind("RESIDUE", 0) == 0) {
+                in_residue = true;
+                continue;
+            }
+            if (!in_residue) continue;
+            if (line.size() >= 85) {
+                std::string name = line.substr(5, 5);
+                names.push_back(name.erase(name.find_last_not_of(' ') + 1));
+            } else if (line.size() >= 55 && std::stoi(line.substr(50, 5)) == 0) {
+                bonds.emplace_back(std::stoi(line.substr(35, 5)), std::stoi(line.substr(40, 5)));
+            }
+        }
+        Names chain;
+        for (const auto& [a, b] : bonds) {
+            if (chain.empty()) chain.push_back(names.at(a));
+            EXPECT_EQ(chain.back(), names.at(a)) << lib;
+            chain.push_back(names.at(b));
+        }
+        return chain;
+    };
+    auto backbone_is = [&](const std::string& lib, const Names& atoms) {
+        return [=](const std::string& folder, const RunResult&) {
+            EXPECT_EQ(backbone_of(read_file(folder + "/" + lib)), atoms);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a nucleotide from P to O3'",
+         {"-fba", "P", "-lba", "O3'", "DA.cif"},
+         copy_entry("cif/DA.cif", "DA.cif"),
+         0,
+         " VORLA library file DA.lib written.\n",
+         {"DA.cif", "DA.lib", "DA.vrl"},
+         {},
+         backbone_is("DA.lib", {"P", "O5'", "C5'", "C4'", "C3'", "O3'"})},
+        {"a sugar from C1 to O4",
+         {"-fba", "C1", "-lba", "O4", "GLC.cif"},
+         copy_entry("cif/GLC.cif", "GLC.cif"),
+         0,
+         " VORLA library file GLC.lib written.\n",
+         {"GLC.cif", "GLC.lib", "GLC.vrl"},
+         {},
+         backbone_is("GLC.lib", {"C1", "C2", "C3", "C4", "O4"})},
+        {"the sugar with its ring rigid has no macro",
+         {"-sc", "-fba", "C1", "-lba", "O4", "GLC.cif"},
+         copy_entry("cif/GLC.cif", "GLC.cif"),
+         0,
+         " VORLA library file GLC.lib written.\n",
+         {"GLC.cif", "GLC.lib"}},
+    };
+    run_cases(cases);
+}
+
+// The README's recipe for many entries, run as it stands on mmCIF and MOL2
+// inputs: every input gets a log beside it, and failed.txt names the status
+// and input of each run that failed.
+TEST(ReadmeStatements, BatchRecipeConvertsMmcifAndMol2Inputs) {
+    const std::string find_line = "find entries \\( -name '*.cif' -o -name '*.mol2' \\) -print0 |";
+    const std::string xargs_line =
+        "xargs -0 -n 1 -P 4 sh -c 'varnex \"$1\" > \"${1%.*}.log\" 2>&1 || echo \"$? $1\"' sh > failed.txt";
+    const std::string readme = read_file(data("../../README.md"));
+    EXPECT_NE(readme.find("    " + find_line + "\n      " + xargs_line + "\n"), std::string::npos);
+    ScratchDir dir;
+    fs::create_directory(dir.path() + "/entries");
+    for (const char* file : {"cif/ALA.cif", "cif/MG.cif", "cif/PRO.cif", "mol2/rdkit_EZ_mol2_issue114.mol2",
+                             "mol2/rdkit_Noxide.mol2"})
+        dir.copy_data(file, std::string("entries/") + fs::path(file).filename().string());
+    const RunResult r = shell(find_line + "\n  " + xargs_line, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    Names failed = split_lines(read_file(dir.path() + "/failed.txt"));
+    std::sort(failed.begin(), failed.end());
+    EXPECT_EQ(failed, (Names{"1 entries/MG.cif", "1 entries/rdkit_Noxide.mol2"}));
+    EXPECT_EQ(testing_support::folder_names(dir.path() + "/entries"),
+              (Names{"ALA.cif", "ALA.lib", "ALA.log", "MG.cif", "MG.log", "PRO.cif", "PRO.lib", "PRO.log", "PRO.vrl",
+                     "rdkit_EZ_mol2_issue114.lib", "rdkit_EZ_mol2_issue114.log", "rdkit_EZ_mol2_issue114.mol2",
+                     "rdkit_Noxide.log", "rdkit_Noxide.mol2"}));
+    EXPECT_EQ(testing_support::last_line(read_file(dir.path() + "/entries/MG.log")),
+              " Error! There is not any bond available in the mmCIF input file.");
 }
