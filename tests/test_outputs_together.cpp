@@ -1237,26 +1237,78 @@ TEST(OutputsTogether, AFolderLinkPlantedWhileTheRunWaitsIsNotFollowed) {
 
 // A folder whose files may be added but not renamed or removed (append-only,
 // chattr +a): the run could make its hidden files there and take none away.
-// It is refused before anything is written.
+// A folder where the run writes a file, or finds a macro of an earlier run
+// to remove, is refused before anything is written. The input's folder where
+// it finds none is left alone: a macro that another run puts there while
+// this one waits at the lock of its entry's folder stays.
 TEST(OutputsTogether, AnAppendOnlyFolderIsRefusedBeforeAnythingIsWritten) {
-    ScratchDir scratch;
-    const std::string folder = scratch.path() + "/box";
-    fs::create_directory(folder);
-    scratch.copy_data("cif/ALA.cif", "box/ALA.cif");
-    const auto set_flags = [&](int flags) {
-        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool done = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0) close(fd);
-        return done;
+    struct Case {
+        const char* what;
+        bool earlier_macro;   // box/ALA.vrl is there when the run starts
+        bool macro_appears;   // another run puts box/ALA.vrl there while the run waits at the lock of out
+        std::vector<std::string> words;  // the run's, in box
+        int status;
+        const char* message;
     };
-    if (!set_flags(FS_APPEND_FL)) GTEST_SKIP() << "no append-only folders here (root on a file system that has them)";
-    const RunResult run = testing_support::run_varnex({"-aa", "ALA.cif"}, folder);
-    const std::vector<std::string> names = testing_support::folder_names(folder);
-    set_flags(0);
-    EXPECT_EQ(run.status, 2) << run.out << run.err;
-    EXPECT_EQ(run.err, "varnex: cannot write the residue library file ALA.lib: its folder cannot be written (Operation "
-                       "not permitted)\n");
-    EXPECT_EQ(names, std::vector<std::string>{"ALA.cif"});
+    const Case cases[] = {
+        {"the entry's folder", false, false, {"-aa", "ALA.cif"}, 2,
+         "varnex: cannot write the residue library file ALA.lib: its folder cannot be written (Operation not "
+         "permitted)\n"},
+        {"the input's folder with a macro of an earlier run", true, false, {"-aa", "-o", "../out/ALA.lib", "ALA.cif"},
+         2,
+         "varnex: cannot remove the ring-closure macro file ALA.vrl: its folder cannot be written (Operation not "
+         "permitted)\n"},
+        {"the input's folder, where a macro appears while the run waits", false, true,
+         {"-aa", "-o", "../out/ALA.lib", "ALA.cif"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        const std::string folder = scratch.path() + "/box";
+        const std::string out = scratch.path() + "/out";
+        fs::create_directory(folder);
+        fs::create_directory(out);
+        scratch.copy_data("cif/ALA.cif", "box/ALA.cif");
+        if (c.earlier_macro) scratch.write("box/ALA.vrl", "old macro\n");
+        const auto set_flags = [&](int flags) {
+            const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool done = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            if (fd >= 0) close(fd);
+            return done;
+        };
+        if (!set_flags(FS_APPEND_FL)) GTEST_SKIP() << "no append-only folders here (root on a file system that has them)";
+        const std::string err = scratch.path() + "/err";
+        // The other run holds the lock of the entry's folder while it puts
+        // its macro in place.
+        const int lock = open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (c.macro_appears) {
+            EXPECT_EQ(flock(lock, LOCK_EX), 0);
+        }
+        std::vector<std::string> argv{VARNEX_BINARY};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        const pid_t run =
+            strace_testing::start_process(argv, folder, [&] { testing_support::send_to_file(2, err); });
+        if (c.macro_appears) {
+            const bool waits =
+                strace_testing::wait_until([&] { return strace_testing::system_call_of(run).number == SYS_flock; });
+            EXPECT_TRUE(waits) << "the run never waited at the folder lock";
+            scratch.write("box/ALA.vrl", "the other run's macro\n");
+        }
+        close(lock);
+        const int status = strace_testing::reap(run);
+        const std::vector<std::string> names = testing_support::folder_names(folder);
+        set_flags(0);
+        EXPECT_EQ(status, c.status) << read_file(err);
+        EXPECT_EQ(read_file(err), c.message);
+        const std::vector<std::string> expected =
+            c.earlier_macro || c.macro_appears ? std::vector<std::string>{"ALA.cif", "ALA.vrl"}
+                                               : std::vector<std::string>{"ALA.cif"};
+        EXPECT_EQ(names, expected);
+        if (c.macro_appears) {
+            EXPECT_EQ(read_file(folder + "/ALA.vrl"), "the other run's macro\n");
+        }
+        EXPECT_EQ(fs::exists(out + "/ALA.lib"), c.status == 0);
+    }
 }
 
 namespace {

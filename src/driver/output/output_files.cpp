@@ -125,8 +125,17 @@ public:
     // its user may write but not read) cannot be locked, and a run that
     // wrote there unlocked could mix its files with another run's: the run
     // ends before it writes anything. -1, with errno set, then.
-    int open_folder(const std::string& folder) {
-        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int open_folder(const std::string& folder) { return add(open_to_lock(folder)); }
+
+    // A folder opened to lock it (the descriptor, or -1 with errno set).
+    static int open_to_lock(const std::string& folder) {
+        return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+
+    // Takes a folder that open_to_lock opened among those to lock, and
+    // returns the descriptor to lock it by (that of an earlier output where
+    // the folder is the same); -1, with errno set, where it was not opened.
+    int add(int fd) {
         if (fd < 0) return -1;
         struct stat st;
         if (fstat(fd, &st) != 0) {
@@ -349,9 +358,17 @@ void Installation::open_folders() {
         if (p.kind == OutputKind::Stale && !p.old.exists) {
             // No file to remove was found. A folder that the run cannot
             // write, or cannot open to lock (a drop box that it may write
-            // but not read), is left alone: the run writes nothing there,
-            // and does not look there again.
-            if (access(p.folder.c_str(), W_OK | X_OK) == 0) s.folder_fd = locks_.open_folder(p.folder);
+            // but not read), or whose files cannot be renamed or removed
+            // (append-only or immutable), is left alone: the run writes
+            // nothing there, and does not look there again, so a file that
+            // another run puts there meanwhile stays.
+            if (access(p.folder.c_str(), W_OK | X_OK) != 0) continue;
+            const int fd = FolderLocks::open_to_lock(p.folder);
+            if (fd >= 0 && folder_keeps_its_files(fd)) {
+                close(fd);
+                continue;
+            }
+            s.folder_fd = locks_.add(fd);
             continue;
         }
         s.folder_fd = locks_.open_folder(p.folder);
