@@ -59,8 +59,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // A file's content as a test message can show it: whole when short, else
-// its size, a hash of it and its first line.
+// its size, a hash of it and its first line; a file too large to read at
+// every look (a copy of the program) by its inode, size and modification
+// time, which a rename over it or a write into it changes.
 std::string shown_content(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && st.st_size > (1 << 20))
+        return "inode " + std::to_string(st.st_ino) + ", " + std::to_string(st.st_size) + " bytes, modified " +
+               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
     const std::string text = read_file(path);
     if (text.size() <= 200) return text;
     return std::to_string(text.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(text)) + ": " +
@@ -241,9 +247,11 @@ TEST(OutputsTogether, SuccessfulRunLeavesExactlyItsOwnFiles) {
               static_cast<mode_t>(0666 & ~mask));
 }
 
-// Neither output may replace the input, nor may the library entry be the
-// macro file, however their names are written (links followed, also links
-// to files that do not exist yet); the run ends before anything is written.
+// Neither output may replace the input or the running program file, nor may
+// the library entry be the macro file, however their names are written
+// (links followed, also links to files that do not exist yet); the run ends
+// before anything is written. The rows that copy the program into the folder
+// run that copy, whose name is "{program}" in their message.
 TEST(OutputsTogether, OutputNameThatIsTheInputOrTheMacroIsRefused) {
     struct Case {
         const char* what;
@@ -257,6 +265,21 @@ TEST(OutputsTogether, OutputNameThatIsTheInputOrTheMacroIsRefused) {
                 fs::create_hard_link(folder + "/" + target, folder + "/" + name);
             } else {
                 fs::create_symlink(target, folder + "/" + name);
+            }
+        };
+    };
+    // A copy of the program in the folder as "varnex" (a run that replaced
+    // it would harm only the copy), with a symbolic or hard link `name` to it
+    // (none where `name` is empty).
+    const auto program_copy = [](const char* name, bool hard) {
+        return [=](const std::string& folder) {
+            const std::string program = folder + "/varnex";
+            fs::copy_file(VARNEX_BINARY, program);
+            if (*name == '\0') return;
+            if (hard) {
+                fs::create_hard_link(program, folder + "/" + name);
+            } else {
+                fs::create_symlink("varnex", folder + "/" + name);
             }
         };
     };
@@ -291,6 +314,17 @@ TEST(OutputsTogether, OutputNameThatIsTheInputOrTheMacroIsRefused) {
              fs::create_symlink("./new.txt", folder + "/PRO.vrl");
          },
          "Error! The residue library file out.lib and the ring-closure macro file PRO.vrl are the same file."},
+        {"the running program, by /proc", {"-aa", "-o", "/proc/self/exe", "ALA.cif"}, program_copy("", false),
+         "Error! The residue library file /proc/self/exe would replace the running program file {program}."},
+        {"the program's own name in its folder", {"-aa", "-o", "varnex", "ALA.cif"}, program_copy("", false),
+         "Error! The residue library file varnex would replace the running program file {program}."},
+        {"a symbolic link to the program", {"-aa", "-o", "link.lib", "ALA.cif"}, program_copy("link.lib", false),
+         "Error! The residue library file link.lib would replace the running program file {program}."},
+        {"the macro, a symbolic link to the program", {"-aa", "PRO.cif"}, program_copy("PRO.vrl", false),
+         "Error! The ring-closure macro file PRO.vrl would replace the running program file {program}."},
+        {"the macro of an entry without one, a hard link to the program that the run would remove",
+         {"-aa", "ALA.cif"}, program_copy("ALA.vrl", true),
+         "Error! The ring-closure macro file ALA.vrl would replace the running program file {program}."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,11 +333,15 @@ TEST(OutputsTogether, OutputNameThatIsTheInputOrTheMacroIsRefused) {
         scratch.copy_data("cif/ALA.cif");
         if (c.prepare) c.prepare(scratch.path());
         const std::map<std::string, std::string> before = folder_state(scratch.path());
-        const RunResult run = testing_support::run_varnex(c.words, scratch.path());
+        const std::string program = scratch.path() + "/varnex";
+        const bool own_copy = fs::exists(program);
+        const RunResult run = testing_support::run_varnex(c.words, scratch.path(), {}, own_copy ? program : "");
         EXPECT_EQ(run.status, 1) << run.out;
         const std::vector<std::string> out = split_lines(run.out);
         ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.back(), std::string(" ") + c.message);
+        std::string message = c.message;
+        if (own_copy) message.replace(message.find("{program}"), 9, program);
+        EXPECT_EQ(out.back(), " " + message);
         EXPECT_EQ(folder_state(scratch.path()), before);
     }
 }
