@@ -215,6 +215,15 @@ bool folder_keeps_its_files(int folder_fd) {
     return ioctl(folder_fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
 }
 
+// Whether a device or pipe, opened by its name, is the one that the plan
+// found as it found it: the same file, with the same owner, group, mode,
+// device number and change time.
+bool as_found(const struct stat& now, const struct stat& found) {
+    return one_file(now, found) && now.st_uid == found.st_uid && now.st_gid == found.st_gid &&
+           now.st_mode == found.st_mode && now.st_rdev == found.st_rdev &&
+           now.st_ctim.tv_sec == found.st_ctim.tv_sec && now.st_ctim.tv_nsec == found.st_ctim.tv_nsec;
+}
+
 // One output and what the run has done for it so far.
 //
 // The fields besides the plan describe what the run has done to the file
@@ -409,16 +418,23 @@ void Installation::write_streams() {
             flush_messages();
             if (!write_all(p.descriptor, p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
         } else if (p.kind == OutputKind::Device) {
-            // Never truncated: only devices and pipes come here. What the
-            // name opens now must be the device or pipe that the plan found:
-            // another file (a link that another user put under the name
-            // meanwhile, say) takes nothing.
-            Descriptor out(open(p.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+            // Never truncated: only devices and pipes come here. The device
+            // or pipe that the plan holds is opened again through /proc,
+            // which opens exactly that file and looks at no name: another
+            // file that came under the name meanwhile (a link or a pipe that
+            // another user put there, say) takes nothing. Without /proc the
+            // name is opened again, and what it opens must be the device or
+            // pipe as the plan found it; while the plan holds it, no other
+            // file gets its number, and its owner, group, mode, device number
+            // and change time are compared too.
+            const std::string by_descriptor = "/proc/self/fd/" + std::to_string(p.held.fd());
+            struct stat through;
+            const bool by_name = stat(by_descriptor.c_str(), &through) != 0 || !one_file(through, p.device);
+            Descriptor out(open(by_name ? p.path.c_str() : by_descriptor.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
             if (out.fd < 0) cannot(p, std::strerror(errno));
             struct stat st;
             if (fstat(out.fd, &st) != 0) cannot(p, std::strerror(errno));
-            if (!one_file(st, p.device))
-                cannot(p, "what stands under its name now is not the device or pipe that the run found");
+            if (!one_file(st, p.device) || (by_name && !as_found(st, p.device))) cannot(p, kNotTheDeviceFound);
             if (!write_all(out.fd, p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
             if (out.close() != 0) cannot(p, std::strerror(errno));
         }
