@@ -758,54 +758,141 @@ TEST(OutputFaults, OldFilesKeptAsCopiesKeepTheirAcls) {
     EXPECT_EQ(hidden_files(scratch.path()), std::vector<std::string>());
 }
 
-// A device or pipe named as an output is written through what its name
-// opens only where that is the device or pipe that the plan found: another
-// user who swaps the pipe for a link to a file of the run's user (here
-// root's) while the run opens it gets nothing written there.
-TEST(OutputFaults, APipeSwappedForALinkTakesNothing) {
+// A device or pipe named as an output is held from the plan on, and the
+// entry goes into exactly that one, opened again through /proc without a
+// look at its name: what another user who may write the folder puts under
+// the name meanwhile (a link to a file of the run's user, here root's, or a
+// pipe of their own, which the file system may give the same inode number)
+// takes nothing, and the reader of the pipe that the run found (the run's
+// user's, mode 600) gets the entry. Without /proc the run opens the name
+// again and writes only into the pipe it found, as it found it: another pipe
+// is refused. The run is held after the plan, as it opens the input's folder
+// to lock it for a macro of an earlier run.
+TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
     REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "giving a pipe to another user needs root";
-    ScratchDir scratch;
-    chmod(scratch.path().c_str(), 0755);
-    scratch.copy_data("cif/ALA.cif");
-    const std::string victim = scratch.write("victim", "root's own file\n");
-    chmod(victim.c_str(), 0600);
-    const std::string shared = scratch.path() + "/shared";
-    fs::create_directory(shared);
-    chmod(shared.c_str(), 01777);
-    const std::string pipe_name = shared + "/x.lib";
-    ASSERT_EQ(mkfifo(pipe_name.c_str(), 0666), 0);
-    ASSERT_EQ(chown(pipe_name.c_str(), kOtherUser, kOtherGroup), 0);
-    const std::string err = scratch.path() + "/err";
-    // The run is held as it opens the pipe's name to write the entry.
-    const pid_t run = start_process({strace_program(), "-f", "-qq", "-o", "/dev/null", "-P", pipe_name, "-e",
-                                     "trace=openat", "-e", "inject=openat:delay_enter=1000000", VARNEX_BINARY, "-o",
-                                     pipe_name, "ALA.cif"},
-                                    scratch.path(), [&] { testing_support::send_to_file(2, err); });
-    // Seen in an openat for writing: the run stops at every system call for
-    // the tracer, and opens its input for reading before.
-    const auto opens_for_writing = [](pid_t pid) {
+    struct Case {
+        const char* what;
+        bool link;       // the pipe goes for another user's link to root's file; else for their own pipe
+        bool with_proc;  // else the run has no /proc
+        int status;
+        const char* message;  // after "varnex: cannot write the residue library file PIPE: "
+    };
+    const Case cases[] = {
+        {"a link to root's file", true, true, 0, nullptr},
+        {"another user's pipe", false, true, 0, nullptr},
+        {"another user's pipe, without /proc", false, false, 2,
+         "what stands under its name now is not the device or pipe that the run found\n"},
+    };
+    // What is in a pipe (open without waiting) now.
+    const auto taken = [](int reader) {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+        return text;
+    };
+    // The entry, from a run that writes it into a file.
+    std::string entry;
+    {
+        ScratchDir reference;
+        reference.copy_data("cif/ALA.cif");
+        const RunResult run = testing_support::run_varnex({"-o", "ALA.lib", "ALA.cif"}, reference.path());
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        entry = read_file(reference.path() + "/ALA.lib");
+    }
+    // Seen in an openat of a folder: the run stops at every system call for
+    // the tracer.
+    const auto opens_a_folder = [](pid_t pid) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
         long number = -1;
         std::string dir, name, flags;
         return in >> number >> dir >> name >> flags && number == SYS_openat &&
-               (std::stol(flags, nullptr, 16) & O_ACCMODE) == O_WRONLY;
+               (std::stol(flags, nullptr, 16) & O_DIRECTORY) != 0;
     };
-    pid_t held = -1;
-    const bool waits = wait_until([&] {
-        held = child_of(run);
-        return held > 0 && opens_for_writing(held);
-    });
-    EXPECT_TRUE(waits) << "the run never came to open the pipe";
-    if (waits) {
-        fs::remove(pipe_name);
-        fs::create_symlink(victim, pipe_name);
-        ASSERT_EQ(lchown(pipe_name.c_str(), kOtherUser, kOtherGroup), 0);
+    const char* skipped = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_ADDRESS__)
+        if (!c.with_proc) {
+            skipped = "the sanitizers' runtime needs /proc";
+            continue;
+        }
+#endif
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        const std::string input = scratch.copy_data("cif/ALA.cif");
+        const std::string victim = scratch.write("victim", "root's own file\n");
+        chmod(victim.c_str(), 0600);
+        const std::string shared = scratch.path() + "/shared";
+        fs::create_directory(shared);
+        chmod(shared.c_str(), 0777);
+        const std::string pipe_name = shared + "/x.lib";
+        ASSERT_EQ(mkfifo(pipe_name.c_str(), 0600), 0);
+        int found_reader = open(pipe_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(found_reader, 0);
+        int other_reader = -1;
+        const std::string err = scratch.path() + "/err";
+        // The run is held as it opens the input's folder (-P: only the
+        // system calls on that folder's name are traced and delayed).
+        const pid_t run = start_process({strace_program(), "-f", "-qq", "-o", "/dev/null", "-P", scratch.path(), "-e",
+                                         "trace=openat", "-e", "inject=openat:delay_enter=1000000", VARNEX_BINARY,
+                                         "-o", pipe_name, input},
+                                        scratch.path(), [&] {
+                                            testing_support::send_to_file(2, err);
+                                            if (!c.with_proc) hide_proc();
+                                        });
+        pid_t held = -1;
+        int ended = -1;
+        const bool waits = wait_until([&] {
+            if (waitpid(run, &ended, WNOHANG) == run) return true;
+            held = child_of(run);
+            return held > 0 && opens_a_folder(held);
+        });
+        if (ended != -1) {
+            close(found_reader);  // still open: the run never came to the swap
+            if (WIFEXITED(ended) && WEXITSTATUS(ended) == 125) {
+                skipped = "no mount namespace here";
+            } else {
+                ADD_FAILURE() << "the run ended before it opened its folder: " << read_file(err);
+            }
+            continue;
+        }
+        EXPECT_TRUE(waits) << "the run never came to open its folder";
+        if (waits) {
+            // Without /proc the run can only write into what the name opens:
+            // here no reader of the test keeps the pipe it found, so nothing
+            // but the run itself keeps the file system from giving that
+            // pipe's inode number to the other user's.
+            if (!c.with_proc) {
+                close(found_reader);
+                found_reader = -1;
+            }
+            fs::remove(pipe_name);
+            if (c.link) {
+                fs::create_symlink(victim, pipe_name);
+                EXPECT_EQ(lchown(pipe_name.c_str(), kOtherUser, kOtherGroup), 0);
+            } else {
+                EXPECT_EQ(mkfifo(pipe_name.c_str(), 0600), 0);
+                EXPECT_EQ(chown(pipe_name.c_str(), kOtherUser, kOtherGroup), 0);
+                other_reader = open(pipe_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            }
+            EXPECT_TRUE(opens_a_folder(held)) << "the name changed after the run went on";
+        }
+        const int status = reap(run);
+        EXPECT_EQ(status, c.status) << read_file(err);
+        EXPECT_EQ(read_file(err),
+                  c.message ? "varnex: cannot write the residue library file " + pipe_name + ": " + c.message : "");
+        if (found_reader >= 0) {
+            EXPECT_EQ(taken(found_reader), c.status == 0 ? entry : "");
+            close(found_reader);
+        }
+        if (other_reader >= 0) {
+            EXPECT_EQ(taken(other_reader), "");
+            close(other_reader);
+        }
+        EXPECT_EQ(read_file(victim), "root's own file\n");
     }
-    EXPECT_EQ(reap(run), 2) << read_file(err);
-    EXPECT_EQ(read_file(err), "varnex: cannot write the residue library file " + pipe_name +
-                                  ": what stands under its name now is not the device or pipe that the run found\n");
-    EXPECT_EQ(read_file(victim), "root's own file\n");
+    if (skipped) GTEST_SKIP() << "the rows without /proc: " << skipped;
 }
 
 // Where the system has no /proc, a hidden link to the old file could only be

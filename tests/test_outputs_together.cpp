@@ -59,8 +59,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // A file's content as a test message can show it: whole when short, else
-// its size, a hash of it and its first line.
+// its size, a hash of it and its first line; a file too large to read at
+// every look (a copy of the program) by its inode, size and modification
+// time, which a rename over it or a write into it changes.
 std::string shown_content(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && st.st_size > (1 << 20))
+        return "inode " + std::to_string(st.st_ino) + ", " + std::to_string(st.st_size) + " bytes, modified " +
+               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
     const std::string text = read_file(path);
     if (text.size() <= 200) return text;
     return std::to_string(text.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(text)) + ": " +
@@ -241,9 +247,11 @@ TEST(OutputsTogether, SuccessfulRunLeavesExactlyItsOwnFiles) {
               static_cast<mode_t>(0666 & ~mask));
 }
 
-// Neither output may replace the input, nor may the library entry be the
-// macro file, however their names are written (links followed, also links
-// to files that do not exist yet); the run ends before anything is written.
+// Neither output may replace the input or the running program file, nor may
+// the library entry be the macro file, however their names are written
+// (links followed, also links to files that do not exist yet); the run ends
+// before anything is written. The rows that copy the program into the folder
+// run that copy, whose name is "{program}" in their message.
 TEST(OutputsTogether, OutputNameThatIsTheInputOrTheMacroIsRefused) {
     struct Case {
         const char* what;
@@ -257,6 +265,21 @@ TEST(OutputsTogether, OutputNameThatIsTheInputOrTheMacroIsRefused) {
                 fs::create_hard_link(folder + "/" + target, folder + "/" + name);
             } else {
                 fs::create_symlink(target, folder + "/" + name);
+            }
+        };
+    };
+    // A copy of the program in the folder as "varnex" (a run that replaced
+    // it would harm only the copy), with a symbolic or hard link `name` to it
+    // (none where `name` is empty).
+    const auto program_copy = [](const char* name, bool hard) {
+        return [=](const std::string& folder) {
+            const std::string program = folder + "/varnex";
+            fs::copy_file(VARNEX_BINARY, program);
+            if (*name == '\0') return;
+            if (hard) {
+                fs::create_hard_link(program, folder + "/" + name);
+            } else {
+                fs::create_symlink("varnex", folder + "/" + name);
             }
         };
     };
@@ -291,6 +314,17 @@ TEST(OutputsTogether, OutputNameThatIsTheInputOrTheMacroIsRefused) {
              fs::create_symlink("./new.txt", folder + "/PRO.vrl");
          },
          "Error! The residue library file out.lib and the ring-closure macro file PRO.vrl are the same file."},
+        {"the running program, by /proc", {"-aa", "-o", "/proc/self/exe", "ALA.cif"}, program_copy("", false),
+         "Error! The residue library file /proc/self/exe would replace the running program file {program}."},
+        {"the program's own name in its folder", {"-aa", "-o", "varnex", "ALA.cif"}, program_copy("", false),
+         "Error! The residue library file varnex would replace the running program file {program}."},
+        {"a symbolic link to the program", {"-aa", "-o", "link.lib", "ALA.cif"}, program_copy("link.lib", false),
+         "Error! The residue library file link.lib would replace the running program file {program}."},
+        {"the macro, a symbolic link to the program", {"-aa", "PRO.cif"}, program_copy("PRO.vrl", false),
+         "Error! The ring-closure macro file PRO.vrl would replace the running program file {program}."},
+        {"the macro of an entry without one, a hard link to the program that the run would remove",
+         {"-aa", "ALA.cif"}, program_copy("ALA.vrl", true),
+         "Error! The ring-closure macro file ALA.vrl would replace the running program file {program}."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,11 +333,15 @@ TEST(OutputsTogether, OutputNameThatIsTheInputOrTheMacroIsRefused) {
         scratch.copy_data("cif/ALA.cif");
         if (c.prepare) c.prepare(scratch.path());
         const std::map<std::string, std::string> before = folder_state(scratch.path());
-        const RunResult run = testing_support::run_varnex(c.words, scratch.path());
+        const std::string program = scratch.path() + "/varnex";
+        const bool own_copy = fs::exists(program);
+        const RunResult run = testing_support::run_varnex(c.words, scratch.path(), {}, own_copy ? program : "");
         EXPECT_EQ(run.status, 1) << run.out;
         const std::vector<std::string> out = split_lines(run.out);
         ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.back(), std::string(" ") + c.message);
+        std::string message = c.message;
+        if (own_copy) message.replace(message.find("{program}"), 9, program);
+        EXPECT_EQ(out.back(), " " + message);
         EXPECT_EQ(folder_state(scratch.path()), before);
     }
 }
@@ -1356,26 +1394,78 @@ TEST(OutputsTogether, AFolderLinkPlantedWhileTheRunWaitsIsNotFollowed) {
 
 // A folder whose files may be added but not renamed or removed (append-only,
 // chattr +a): the run could make its hidden files there and take none away.
-// It is refused before anything is written.
+// A folder where the run writes a file, or finds a macro of an earlier run
+// to remove, is refused before anything is written. The input's folder where
+// it finds none is left alone: a macro that another run puts there while
+// this one waits at the lock of its entry's folder stays.
 TEST(OutputsTogether, AnAppendOnlyFolderIsRefusedBeforeAnythingIsWritten) {
-    ScratchDir scratch;
-    const std::string folder = scratch.path() + "/box";
-    fs::create_directory(folder);
-    scratch.copy_data("cif/ALA.cif", "box/ALA.cif");
-    const auto set_flags = [&](int flags) {
-        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool done = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0) close(fd);
-        return done;
+    struct Case {
+        const char* what;
+        bool earlier_macro;   // box/ALA.vrl is there when the run starts
+        bool macro_appears;   // another run puts box/ALA.vrl there while the run waits at the lock of out
+        std::vector<std::string> words;  // the run's, in box
+        int status;
+        const char* message;
     };
-    if (!set_flags(FS_APPEND_FL)) GTEST_SKIP() << "no append-only folders here (root on a file system that has them)";
-    const RunResult run = testing_support::run_varnex({"-aa", "ALA.cif"}, folder);
-    const std::vector<std::string> names = testing_support::folder_names(folder);
-    set_flags(0);
-    EXPECT_EQ(run.status, 2) << run.out << run.err;
-    EXPECT_EQ(run.err, "varnex: cannot write the residue library file ALA.lib: its folder cannot be written (Operation "
-                       "not permitted)\n");
-    EXPECT_EQ(names, std::vector<std::string>{"ALA.cif"});
+    const Case cases[] = {
+        {"the entry's folder", false, false, {"-aa", "ALA.cif"}, 2,
+         "varnex: cannot write the residue library file ALA.lib: its folder cannot be written (Operation not "
+         "permitted)\n"},
+        {"the input's folder with a macro of an earlier run", true, false, {"-aa", "-o", "../out/ALA.lib", "ALA.cif"},
+         2,
+         "varnex: cannot remove the ring-closure macro file ALA.vrl: its folder cannot be written (Operation not "
+         "permitted)\n"},
+        {"the input's folder, where a macro appears while the run waits", false, true,
+         {"-aa", "-o", "../out/ALA.lib", "ALA.cif"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        const std::string folder = scratch.path() + "/box";
+        const std::string out = scratch.path() + "/out";
+        fs::create_directory(folder);
+        fs::create_directory(out);
+        scratch.copy_data("cif/ALA.cif", "box/ALA.cif");
+        if (c.earlier_macro) scratch.write("box/ALA.vrl", "old macro\n");
+        const auto set_flags = [&](int flags) {
+            const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool done = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            if (fd >= 0) close(fd);
+            return done;
+        };
+        if (!set_flags(FS_APPEND_FL)) GTEST_SKIP() << "no append-only folders here (root on a file system that has them)";
+        const std::string err = scratch.path() + "/err";
+        // The other run holds the lock of the entry's folder while it puts
+        // its macro in place.
+        const int lock = open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (c.macro_appears) {
+            EXPECT_EQ(flock(lock, LOCK_EX), 0);
+        }
+        std::vector<std::string> argv{VARNEX_BINARY};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        const pid_t run =
+            strace_testing::start_process(argv, folder, [&] { testing_support::send_to_file(2, err); });
+        if (c.macro_appears) {
+            const bool waits =
+                strace_testing::wait_until([&] { return strace_testing::system_call_of(run).number == SYS_flock; });
+            EXPECT_TRUE(waits) << "the run never waited at the folder lock";
+            scratch.write("box/ALA.vrl", "the other run's macro\n");
+        }
+        close(lock);
+        const int status = strace_testing::reap(run);
+        const std::vector<std::string> names = testing_support::folder_names(folder);
+        set_flags(0);
+        EXPECT_EQ(status, c.status) << read_file(err);
+        EXPECT_EQ(read_file(err), c.message);
+        const std::vector<std::string> expected =
+            c.earlier_macro || c.macro_appears ? std::vector<std::string>{"ALA.cif", "ALA.vrl"}
+                                               : std::vector<std::string>{"ALA.cif"};
+        EXPECT_EQ(names, expected);
+        if (c.macro_appears) {
+            EXPECT_EQ(read_file(folder + "/ALA.vrl"), "the other run's macro\n");
+        }
+        EXPECT_EQ(fs::exists(out + "/ALA.lib"), c.status == 0);
+    }
 }
 
 namespace {

@@ -125,8 +125,17 @@ public:
     // its user may write but not read) cannot be locked, and a run that
     // wrote there unlocked could mix its files with another run's: the run
     // ends before it writes anything. -1, with errno set, then.
-    int open_folder(const std::string& folder) {
-        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int open_folder(const std::string& folder) { return add(open_to_lock(folder)); }
+
+    // A folder opened to lock it (the descriptor, or -1 with errno set).
+    static int open_to_lock(const std::string& folder) {
+        return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+
+    // Takes a folder that open_to_lock opened among those to lock, and
+    // returns the descriptor to lock it by (that of an earlier output where
+    // the folder is the same); -1, with errno set, where it was not opened.
+    int add(int fd) {
         if (fd < 0) return -1;
         struct stat st;
         if (fstat(fd, &st) != 0) {
@@ -204,6 +213,15 @@ int rename_in_folder(int folder_fd, const char* from, const char* to) noexcept {
 bool folder_keeps_its_files(int folder_fd) {
     int flags = 0;
     return ioctl(folder_fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+// Whether a device or pipe, opened by its name, is the one that the plan
+// found as it found it: the same file, with the same owner, group, mode,
+// device number and change time.
+bool as_found(const struct stat& now, const struct stat& found) {
+    return one_file(now, found) && now.st_uid == found.st_uid && now.st_gid == found.st_gid &&
+           now.st_mode == found.st_mode && now.st_rdev == found.st_rdev &&
+           now.st_ctim.tv_sec == found.st_ctim.tv_sec && now.st_ctim.tv_nsec == found.st_ctim.tv_nsec;
 }
 
 // One output and what the run has done for it so far.
@@ -349,9 +367,17 @@ void Installation::open_folders() {
         if (p.kind == OutputKind::Stale && !p.old.exists) {
             // No file to remove was found. A folder that the run cannot
             // write, or cannot open to lock (a drop box that it may write
-            // but not read), is left alone: the run writes nothing there,
-            // and does not look there again.
-            if (access(p.folder.c_str(), W_OK | X_OK) == 0) s.folder_fd = locks_.open_folder(p.folder);
+            // but not read), or whose files cannot be renamed or removed
+            // (append-only or immutable), is left alone: the run writes
+            // nothing there, and does not look there again, so a file that
+            // another run puts there meanwhile stays.
+            if (access(p.folder.c_str(), W_OK | X_OK) != 0) continue;
+            const int fd = FolderLocks::open_to_lock(p.folder);
+            if (fd >= 0 && folder_keeps_its_files(fd)) {
+                close(fd);
+                continue;
+            }
+            s.folder_fd = locks_.add(fd);
             continue;
         }
         s.folder_fd = locks_.open_folder(p.folder);
@@ -392,16 +418,23 @@ void Installation::write_streams() {
             flush_messages();
             if (!write_all(p.descriptor, p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
         } else if (p.kind == OutputKind::Device) {
-            // Never truncated: only devices and pipes come here. What the
-            // name opens now must be the device or pipe that the plan found:
-            // another file (a link that another user put under the name
-            // meanwhile, say) takes nothing.
-            Descriptor out(open(p.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+            // Never truncated: only devices and pipes come here. The device
+            // or pipe that the plan holds is opened again through /proc,
+            // which opens exactly that file and looks at no name: another
+            // file that came under the name meanwhile (a link or a pipe that
+            // another user put there, say) takes nothing. Without /proc the
+            // name is opened again, and what it opens must be the device or
+            // pipe as the plan found it; while the plan holds it, no other
+            // file gets its number, and its owner, group, mode, device number
+            // and change time are compared too.
+            const std::string by_descriptor = "/proc/self/fd/" + std::to_string(p.held.fd());
+            struct stat through;
+            const bool by_name = stat(by_descriptor.c_str(), &through) != 0 || !one_file(through, p.device);
+            Descriptor out(open(by_name ? p.path.c_str() : by_descriptor.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
             if (out.fd < 0) cannot(p, std::strerror(errno));
             struct stat st;
             if (fstat(out.fd, &st) != 0) cannot(p, std::strerror(errno));
-            if (!one_file(st, p.device))
-                cannot(p, "what stands under its name now is not the device or pipe that the run found");
+            if (!one_file(st, p.device) || (by_name && !as_found(st, p.device))) cannot(p, kNotTheDeviceFound);
             if (!write_all(out.fd, p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
             if (out.close() != 0) cannot(p, std::strerror(errno));
         }

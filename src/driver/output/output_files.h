@@ -49,9 +49,10 @@ struct StaleFile {
 // a pipe without a reader)
 // ends the run as a failure of the output layer, reported once every folder
 // is as it was and no lock is held. A stale file that is not there when the
-// run looks before writing anything, in a folder that the run cannot write
-// or cannot open to lock (a drop box), is not looked for again: that folder
-// stays unlocked and untouched.
+// run looks before writing anything, in a folder that the run cannot write,
+// cannot open to lock (a drop box) or could not take its hidden files out of
+// again (an append-only or immutable folder), is not looked for again: that
+// folder stays unlocked and untouched.
 //
 // What a name leads to decides how it is written (see plan_output): a
 // symbolic link gives the file it points to the new content (also when that

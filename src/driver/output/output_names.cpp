@@ -1,8 +1,10 @@
 #include "driver/output/output_names.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/cifcore.h"
+#include "driver/driver.h"
 #include "driver/fixed_text.h"
 #include "driver/output/path_names.h"
 #include "driver/run_end.h"
@@ -40,6 +42,24 @@ void refuse_macro_over_input(const std::string& macro, const std::string& input)
     fail({"Error! The ring-closure macro file " + macro + " would replace the input file " + input + "."});
 }
 
+// Whether `file` (an output name as the file it writes) is the program file
+// that runs, as /proc shows it: a shell could not write it ("Text file
+// busy"), but a rename would replace it. Its name goes into `program` then.
+// Where the system has no /proc, nothing can be told.
+bool is_running_program(const std::string& file, std::string& program) {
+    struct stat st, self;
+    if (stat(file.c_str(), &st) != 0 || stat(kRunningProgram, &self) != 0 || !one_file(st, self)) return false;
+    char name[4096];
+    const ssize_t length = readlink(kRunningProgram, name, sizeof name);
+    program = length > 0 && static_cast<std::size_t>(length) < sizeof name ? std::string(name, length)
+                                                                             : std::string(kRunningProgram);
+    return true;
+}
+
+void refuse_program_file(const std::string& what, const std::string& name, const std::string& program) {
+    fail({"Error! The " + what + " " + name + " would replace the running program file " + program + "."});
+}
+
 }  // namespace
 
 void decide_output_names(mmcif& self) {
@@ -64,21 +84,25 @@ void check_output_names(const std::string& library, const std::string& macro, co
     if (!written_file(library, lib_file)) return;
     if (same_file(lib_file, input))
         fail({"Error! The residue library file " + library + " would replace the input file " + input + "."});
+    std::string program;
+    if (is_running_program(lib_file, program)) refuse_program_file("residue library file", library, program);
     if (written_file(macro, macro_file) && same_file(lib_file, macro_file))
         fail({"Error! The residue library file " + library + " and the ring-closure macro file " + macro +
               " are the same file."});
 }
 
 void check_macro_name(const std::string& macro, const std::string& input, bool writes) {
+    std::string file, program;
     if (writes) {
-        std::string file;
-        if (written_file(macro, file) && same_file(file, input)) refuse_macro_over_input(macro, input);
-        return;
+        if (!written_file(macro, file)) return;
+    } else {
+        // Only a regular file of that name is removed, a link stays.
+        struct stat st;
+        if (lstat(macro.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+        file = macro;
     }
-    // Only a regular file of that name is removed, a link stays.
-    struct stat st;
-    if (lstat(macro.c_str(), &st) == 0 && S_ISREG(st.st_mode) && same_file(macro, input))
-        refuse_macro_over_input(macro, input);
+    if (same_file(file, input)) refuse_macro_over_input(macro, input);
+    if (is_running_program(file, program)) refuse_program_file("ring-closure macro file", macro, program);
 }
 
 bool same_file(const std::string& a, const std::string& b) {

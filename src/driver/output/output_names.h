@@ -16,13 +16,15 @@ struct mmcif;
 void decide_output_names(mmcif& self);
 
 // Ends the run before anything is written when the library file would
-// replace the input or be the macro file, however each name is written
-// (links followed; a name that leads to another user's link in a shared
-// folder is compared with nothing, since the run refuses to write it).
+// replace the input or the running program file, or be the macro file,
+// however each name is written (links followed; a name that leads to another
+// user's link in a shared folder is compared with nothing, since the run
+// refuses to write it).
 void check_output_names(const std::string& library, const std::string& macro, const std::string& input);
 
 // Ends the run before anything is written when the macro file that the run
-// writes (`writes`), or the earlier one that it removes, is the input file.
+// writes (`writes`), or the earlier one that it removes, is the input file
+// or the running program file.
 // A run that leaves the name alone (no macro to write, and no regular file
 // to remove) is not refused.
 void check_macro_name(const std::string& macro, const std::string& input, bool writes);

@@ -52,6 +52,21 @@ std::string not_followed(const std::string& name, const NameTarget& target) {
 
 }  // namespace
 
+HeldDescriptor& HeldDescriptor::operator=(HeldDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+HeldDescriptor::~HeldDescriptor() {
+    if (fd_ >= 0) close(fd_);
+}
+
+const char* const kNotTheDeviceFound = "what stands under its name now is not the device or pipe that the run found";
+
 void cannot(const OutputPlan& plan, const std::string& why) {
     throw OutputFailure{std::string(plan.kind == OutputKind::Stale ? "cannot remove the " : "cannot write the ") +
                         plan.what + " " + plan.shown + ": " + why};
@@ -98,7 +113,14 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
         if (S_ISSOCK(st.st_mode)) cannot(plan, "it is a socket");
         if (access(plan.path.c_str(), W_OK) != 0) cannot(plan, std::strerror(errno));
         plan.kind = OutputKind::Device;
-        plan.device = st;
+        // Held from here on, so that the entry goes into exactly this device
+        // or pipe, whatever comes under its name meanwhile. O_PATH opens
+        // neither as such: a pipe's reader sees no writer come, and a device
+        // does not act on it.
+        plan.held = HeldDescriptor(open(plan.path.c_str(), O_PATH | O_CLOEXEC));
+        if (plan.held.fd() < 0) cannot(plan, std::strerror(errno));
+        if (fstat(plan.held.fd(), &plan.device) != 0) cannot(plan, std::strerror(errno));
+        if (!one_file(plan.device, st)) cannot(plan, kNotTheDeviceFound);
         return plan;
     }
     check_old_file(plan, st, plan.path.c_str());

@@ -23,6 +23,23 @@ enum class OutputKind {
     Stale,   // a file of an earlier run to remove
 };
 
+// A descriptor that its holder closes when it goes; moving it hands it on.
+class HeldDescriptor {
+public:
+    HeldDescriptor() = default;
+    explicit HeldDescriptor(int fd) : fd_(fd) {}
+    HeldDescriptor(HeldDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    HeldDescriptor& operator=(HeldDescriptor&& other) noexcept;
+    ~HeldDescriptor();
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// Why a device or pipe output is not written: the name opened something else.
+extern const char* const kNotTheDeviceFound;
+
 // One output of the run.
 struct OutputPlan {
     std::string shown;  // the name as the run knows it, for messages
@@ -34,6 +51,7 @@ struct OutputPlan {
     int descriptor = -1;  // Stream: the descriptor to write through
     OldFile old;          // File: the file it replaces; Stale: the file to remove (none: nothing to remove)
     struct stat device {};  // Device: the device or pipe as the plan found it
+    HeldDescriptor held;    // Device: that device or pipe, held (O_PATH) until the run writes into it
 };
 
 // A step of writing or removing an output that failed. It carries the whole
@@ -50,7 +68,8 @@ struct OutputFailure {
 [[noreturn]] void cannot(const OutputPlan& plan, const std::string& what, int error);
 
 // The plan of a new output: what the name leads to (followed through its
-// links) and so how it is written, and the file it replaces. A name that
+// links) and so how it is written, and the file it replaces (a device or
+// pipe is held, so that the run writes into exactly it). A name that
 // cannot be written (a folder, a socket, a descriptor that is not open for
 // writing, a write-protected file, a file that the sticky bit of its folder
 // keeps for another user, another user's link in such a folder, a folder
