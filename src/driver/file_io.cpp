@@ -28,4 +28,23 @@ bool write_all(int fd, const char* from, std::size_t n) {
     return true;
 }
 
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+Descriptor::~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int Descriptor::close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+}
+
 }  // namespace varnex

@@ -91,24 +91,6 @@ constexpr mode_t kPrivateMode = 0600;
 // makes a file of that name (`touch`, a shell redirection) gives it.
 constexpr mode_t kNewFileMode = 0666;
 
-// A descriptor that is closed when it goes, unless it was closed before.
-struct Descriptor {
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    // On the way out of a failed step: the file is dropped, and what its
-    // closing says does not matter.
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    int close() {
-        const int result = ::close(fd);
-        fd = -1;
-        return result;
-    }
-    int fd;
-};
-
 // Locks on the output folders, so that runs writing the same names put
 // their files in place one after the other. Every run locks the folder
 // itself (no lock file is left behind), in one order (device, then inode),
@@ -258,7 +240,7 @@ bool in_sticky_folder(const Slot& s) {
 // then the file that it keeps, even where another file comes under the name
 // meanwhile.
 struct FileUnderName {
-    Descriptor fd{-1};
+    Descriptor fd;
     struct stat st {};
     // "/proc/self/fd/N", a name of exactly this file wherever it goes; empty
     // where the system has no /proc, and the run then goes by the name.
@@ -269,13 +251,13 @@ struct FileUnderName {
 
 // Opens what stands under the output's name; false where nothing does.
 bool open_file_under_name(const OutputPlan& p, FileUnderName& file) {
-    file.fd.fd = open(p.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (file.fd.fd < 0) {
+    file.fd = Descriptor(open(p.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (file.fd.get() < 0) {
         if (errno == ENOENT) return false;
         cannot(p, std::strerror(errno));
     }
-    if (fstat(file.fd.fd, &file.st) != 0) cannot(p, std::strerror(errno));
-    const std::string by_descriptor = "/proc/self/fd/" + std::to_string(file.fd.fd);
+    if (fstat(file.fd.get(), &file.st) != 0) cannot(p, std::strerror(errno));
+    const std::string by_descriptor = "/proc/self/fd/" + std::to_string(file.fd.get());
     struct stat through;
     if (stat(by_descriptor.c_str(), &through) == 0 && one_file(through, file.st)) file.by_descriptor = by_descriptor;
     return true;
@@ -427,15 +409,15 @@ void Installation::write_streams() {
             // pipe as the plan found it; while the plan holds it, no other
             // file gets its number, and its owner, group, mode, device number
             // and change time are compared too.
-            const std::string by_descriptor = "/proc/self/fd/" + std::to_string(p.held.fd());
+            const std::string by_descriptor = "/proc/self/fd/" + std::to_string(p.held.get());
             struct stat through;
             const bool by_name = stat(by_descriptor.c_str(), &through) != 0 || !one_file(through, p.device);
             Descriptor out(open(by_name ? p.path.c_str() : by_descriptor.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-            if (out.fd < 0) cannot(p, std::strerror(errno));
+            if (out.get() < 0) cannot(p, std::strerror(errno));
             struct stat st;
-            if (fstat(out.fd, &st) != 0) cannot(p, std::strerror(errno));
+            if (fstat(out.get(), &st) != 0) cannot(p, std::strerror(errno));
             if (!one_file(st, p.device) || (by_name && !as_found(st, p.device))) cannot(p, kNotTheDeviceFound);
-            if (!write_all(out.fd, p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
+            if (!write_all(out.get(), p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
             if (out.close() != 0) cannot(p, std::strerror(errno));
         }
     }
@@ -530,28 +512,28 @@ bool Installation::keep_old_as_copy(Slot& s, const FileUnderName& checked) {
     // up: it is opened without waiting for a writer, and refused.
     Descriptor in(by_name ? open(p.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
                           : open(checked.by_descriptor.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) {
+    if (in.get() < 0) {
         if (by_name && errno == ENOENT) return false;
         failed(errno);
     }
     OldFile old;
     old.exists = true;
-    if (fstat(in.fd, &old.st) != 0) failed(errno);
+    if (fstat(in.get(), &old.st) != 0) failed(errno);
     if (!by_name && old.st.st_nlink == 0) return false;
     if (!one_file(old.st, checked.st)) check_old_file(p, old.st, p.path.c_str());
-    if (const int error = read_access_acl(in.fd, old.acl)) cannot(p, "its access ACL cannot be read", error);
+    if (const int error = read_access_acl(in.get(), old.acl)) cannot(p, "its access ACL cannot be read", error);
     Descriptor out(create_hidden_file(p.folder, kPrivateMode, s.backup));
-    if (out.fd < 0) failed(errno);
+    if (out.get() < 0) failed(errno);
     char buffer[65536];
     for (;;) {
-        const ssize_t got = read_some(in.fd, buffer, sizeof buffer);
+        const ssize_t got = read_some(in.get(), buffer, sizeof buffer);
         if (got < 0) failed(errno);
         if (got == 0) break;
-        if (!write_all(out.fd, buffer, static_cast<std::size_t>(got))) failed(errno);
+        if (!write_all(out.get(), buffer, static_cast<std::size_t>(got))) failed(errno);
     }
     // The copy is what a failed run puts back: it keeps the owner and group
     // too, whoever runs, or the run fails before anything is replaced.
-    const std::string why = give_old_attributes(out.fd, old, Ownership::Exact);
+    const std::string why = give_old_attributes(out.get(), old, Ownership::Exact);
     if (!why.empty()) cannot(p, "cannot keep a copy of the old file: " + why);
     if (out.close() != 0) failed(errno);
     p.old = std::move(old);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "driver/file_io.h"
 #include "driver/free_format.h"
 #include "driver/output/path_names.h"
 #include "driver/output/user_ids.h"
@@ -51,19 +52,6 @@ std::string not_followed(const std::string& name, const NameTarget& target) {
 }
 
 }  // namespace
-
-HeldDescriptor& HeldDescriptor::operator=(HeldDescriptor&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-HeldDescriptor::~HeldDescriptor() {
-    if (fd_ >= 0) close(fd_);
-}
 
 const char* const kNotTheDeviceFound = "what stands under its name now is not the device or pipe that the run found";
 
@@ -117,9 +105,9 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
         // or pipe, whatever comes under its name meanwhile. O_PATH opens
         // neither as such: a pipe's reader sees no writer come, and a device
         // does not act on it.
-        plan.held = HeldDescriptor(open(plan.path.c_str(), O_PATH | O_CLOEXEC));
-        if (plan.held.fd() < 0) cannot(plan, std::strerror(errno));
-        if (fstat(plan.held.fd(), &plan.device) != 0) cannot(plan, std::strerror(errno));
+        plan.held = Descriptor(open(plan.path.c_str(), O_PATH | O_CLOEXEC));
+        if (plan.held.get() < 0) cannot(plan, std::strerror(errno));
+        if (fstat(plan.held.get(), &plan.device) != 0) cannot(plan, std::strerror(errno));
         if (!one_file(plan.device, st)) cannot(plan, kNotTheDeviceFound);
         return plan;
     }

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "driver/file_io.h"
 #include "driver/output/old_attributes.h"
 
 namespace varnex {
@@ -21,20 +22,6 @@ enum class OutputKind {
     Stream,  // a descriptor of the run (standard output or error, /dev/fd/3): written through it
     Device,  // a device or pipe: written into as it stands
     Stale,   // a file of an earlier run to remove
-};
-
-// A descriptor that its holder closes when it goes; moving it hands it on.
-class HeldDescriptor {
-public:
-    HeldDescriptor() = default;
-    explicit HeldDescriptor(int fd) : fd_(fd) {}
-    HeldDescriptor(HeldDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    HeldDescriptor& operator=(HeldDescriptor&& other) noexcept;
-    ~HeldDescriptor();
-    int fd() const { return fd_; }
-
-private:
-    int fd_ = -1;
 };
 
 // Why a device or pipe output is not written: the name opened something else.
@@ -51,7 +38,7 @@ struct OutputPlan {
     int descriptor = -1;  // Stream: the descriptor to write through
     OldFile old;          // File: the file it replaces; Stale: the file to remove (none: nothing to remove)
     struct stat device {};  // Device: the device or pipe as the plan found it
-    HeldDescriptor held;    // Device: that device or pipe, held (O_PATH) until the run writes into it
+    Descriptor held;        // Device: that device or pipe, held (O_PATH) until the run writes into it
 };
 
 // A step of writing or removing an output that failed. It carries the whole
