@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "alkane.h"
@@ -51,6 +53,14 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
 // A corpus entry with every occurrence of from replaced by to.
 std::string edited(const std::string& file, const std::string& from, const std::string& to) {
     return replaced(read_file(data(file)), from, to);
+}
+
+// A corpus entry with each text of the pairs replaced by its partner, every
+// occurrence (a MOL2 molecule given other atom types, say).
+std::string retyped(const std::string& file, std::initializer_list<std::pair<std::string, std::string>> types) {
+    std::string s = read_file(data(file));
+    for (const auto& [from, to] : types) s = replaced(s, from, to);
+    return s;
 }
 
 // A corpus entry that ends right after the first occurrence of text.
@@ -1325,13 +1335,8 @@ TEST(ReadmeStatements, Mol2InputNeedsTriposTypesAndExplicitHydrogens) {
     const std::string ez = "mol2/rdkit_EZ_mol2_issue114.mol2";
     // The molecule with GAFF's types in place of the Tripos ones.
     auto gaff_typed = [=] {
-        std::string s = edited(ez, "C.2 ", "c2  ");
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"C.3 ", "c3  "},
-                                       {"N.2 ", "n2  "},
-                                       {"O.2 ", "oh  "},
-                                       {" H       1", " hc      1"}})
-            s = replaced(s, from, to);
-        return s;
+        return retyped(ez, {{"C.2 ", "c2  "}, {"C.3 ", "c3  "}, {"N.2 ", "n2  "}, {"O.2 ", "oh  "},
+                            {" H       1", " hc      1"}});
     };
     // The type columns of the entry's atom lines.
     auto atom_types = [](const std::string& lib) {
@@ -1516,13 +1521,8 @@ TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
     const std::string lone_pairs = "mol2/rdkit_lonePairMol.mol2";
     // The Tripos types of the molecule that GAFF typed.
     auto tripos_typed = [=] {
-        std::string s = edited(gaff, " oh  ", " O.3 ");
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{" c3  ", " C.3 "},
-                                       {" ho  ", " H   "},
-                                       {" hc  ", " H   "},
-                                       {" h1  ", " H   "}})
-            s = replaced(s, from, to);
-        return s;
+        return retyped(gaff, {{" oh  ", " O.3 "}, {" c3  ", " C.3 "}, {" ho  ", " H   "}, {" hc  ", " H   "},
+                              {" h1  ", " H   "}});
     };
     auto says = [](const std::string& text, std::size_t times) {
         return [=](const std::string&, const RunResult& r) { EXPECT_EQ(testing_support::count_of(r.out, text), times) << r.out; };

@@ -75,7 +75,7 @@ std::string give_old_attributes(int fd, const OldFile& old, Ownership ownership)
         // The run's own file of one of its groups needs no capability: the
         // new file is the run's, and the run may give it the group. Only
         // for another owner or group is it asked for.
-        const bool own = is_run_user(old_owner, geteuid());
+        const bool own = same_user(old_owner, geteuid());
         const bool in_group = run_is_in_group(old_group);
         bool may_chown = false;
         if ((owner != IdMapping::Unmapped && !own) || (group != IdMapping::Unmapped && !in_group)) {

@@ -249,6 +249,16 @@ struct FileUnderName {
     const char* name(const OutputPlan& p) const { return by_descriptor.empty() ? p.path.c_str() : by_descriptor.c_str(); }
 };
 
+// "/proc/self/fd/N" for the descriptor, a name that opens exactly its file
+// (`file`, as fstat gives it) without a look at any other name; empty where
+// the system has no /proc that shows it so.
+std::string name_through_proc(int fd, const struct stat& file) {
+    std::string name = "/proc/self/fd/" + std::to_string(fd);
+    struct stat through;
+    if (stat(name.c_str(), &through) != 0 || !one_file(through, file)) name.clear();
+    return name;
+}
+
 // Opens what stands under the output's name; false where nothing does.
 bool open_file_under_name(const OutputPlan& p, FileUnderName& file) {
     file.fd = Descriptor(open(p.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -257,9 +267,7 @@ bool open_file_under_name(const OutputPlan& p, FileUnderName& file) {
         cannot(p, std::strerror(errno));
     }
     if (fstat(file.fd.get(), &file.st) != 0) cannot(p, std::strerror(errno));
-    const std::string by_descriptor = "/proc/self/fd/" + std::to_string(file.fd.get());
-    struct stat through;
-    if (stat(by_descriptor.c_str(), &through) == 0 && one_file(through, file.st)) file.by_descriptor = by_descriptor;
+    file.by_descriptor = name_through_proc(file.fd.get(), file.st);
     return true;
 }
 
@@ -409,9 +417,8 @@ void Installation::write_streams() {
             // pipe as the plan found it; while the plan holds it, no other
             // file gets its number, and its owner, group, mode, device number
             // and change time are compared too.
-            const std::string by_descriptor = "/proc/self/fd/" + std::to_string(p.held.get());
-            struct stat through;
-            const bool by_name = stat(by_descriptor.c_str(), &through) != 0 || !one_file(through, p.device);
+            const std::string by_descriptor = name_through_proc(p.held.get(), p.device);
+            const bool by_name = by_descriptor.empty();
             Descriptor out(open(by_name ? p.path.c_str() : by_descriptor.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
             if (out.get() < 0) cannot(p, std::strerror(errno));
             struct stat st;

@@ -167,10 +167,10 @@ StickyRule check_sticky_rule(const OutputPlan& plan, const struct stat& file) {
     // exist, and a hidden link to another user's file could then not be
     // taken away again: the run is refused before it makes one.
     const uid_t me = geteuid();
-    if (is_run_user(file.st_uid, me)) return StickyRule::Allows;
+    if (same_user(file.st_uid, me)) return StickyRule::Allows;
     struct stat dir;
     if (stat(plan.folder.c_str(), &dir) != 0) cannot(plan, std::strerror(errno));
-    if ((dir.st_mode & S_ISVTX) == 0 || is_run_user(dir.st_uid, me)) return StickyRule::Allows;
+    if ((dir.st_mode & S_ISVTX) == 0 || same_user(dir.st_uid, me)) return StickyRule::Allows;
     bool fowner = false;
     if (const int error = read_capability(CAP_FOWNER, fowner))
         cannot(plan, "the capabilities of the run cannot be read", error);

@@ -147,7 +147,7 @@ enum class Follow { Yes, No, Unknown };  // Unknown: the folder cannot be looked
 
 Follow may_follow(const std::string& link, const struct stat& st) {
     const uid_t me = ::geteuid();
-    if (is_run_user(st.st_uid, me)) return Follow::Yes;  // the run's own link: no look at its folder
+    if (same_user(st.st_uid, me)) return Follow::Yes;  // the run's own link: no look at its folder
     const std::string parent = parent_path(link);
     struct stat folder;
     if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0) return Follow::Unknown;

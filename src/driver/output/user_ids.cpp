@@ -117,8 +117,6 @@ IdMapping gid_mapping(gid_t id) { return mapping_of(id, &NamespaceFacts::groups)
 
 bool same_user(uid_t a, uid_t b) { return a == b && uid_mapping(a) == IdMapping::Mapped; }
 
-bool is_run_user(uid_t owner, uid_t run_user) { return same_user(owner, run_user); }
-
 bool run_is_in_group(gid_t group) {
     if (gid_mapping(group) != IdMapping::Mapped) return false;
     if (group == ::getegid()) return true;

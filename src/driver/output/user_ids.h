@@ -36,9 +36,6 @@ IdMapping gid_mapping(gid_t id);
 // does not map equals no one here.
 bool same_user(uid_t a, uid_t b);
 
-// same_user(owner, run_user) for the run's effective user (geteuid()).
-bool is_run_user(uid_t owner, uid_t run_user);
-
 // Whether the run's user is surely in the group (its effective group or one
 // of its supplementary groups), so that it may give a file that group.
 bool run_is_in_group(gid_t group);
