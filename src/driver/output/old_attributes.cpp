@@ -1,13 +1,13 @@
 #include "driver/output/old_attributes.h"
 
 #include <linux/capability.h>
-#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "driver/output/replace_checks.h"
 #include "driver/output/user_ids.h"
 
 namespace varnex {
@@ -36,16 +36,6 @@ int read_acl(Get get, std::string& acl) {
 }
 
 }  // namespace
-
-int read_capability(int capability, bool& has) {
-    __user_cap_header_struct header{};
-    header.version = _LINUX_CAPABILITY_VERSION_3;
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    has = false;
-    if (syscall(SYS_capget, &header, data) != 0) return errno;
-    has = (data[capability / 32].effective >> (capability % 32) & 1u) != 0;
-    return 0;
-}
 
 int read_access_acl(const std::string& path, std::string& acl) {
     return read_acl([&path](void* to, std::size_t n) { return lgetxattr(path.c_str(), kAccessAcl, to, n); }, acl);

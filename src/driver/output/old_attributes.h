@@ -1,5 +1,5 @@
 // What a file that replaces another keeps of it: owner, group, access ACL
-// and permissions, and what the run may give a file, by its capabilities.
+// and permissions, as far as the run may give them.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,12 +16,6 @@ struct OldFile {
     // has none; read when the run keeps the file, under the folder lock.
     std::string acl;
 };
-
-// Whether the run has the capability (CAP_FOWNER, CAP_CHOWN) in its
-// effective set, in `has`. Returns 0, or the error that kept the system from
-// telling (a filter of system calls may): the run cannot then know what it
-// may do, and must not guess.
-int read_capability(int capability, bool& has);
 
 // Reads the access ACL of a file (by path, not following a last link; or
 // by descriptor) into `acl`: empty when it has none or its file system

@@ -19,6 +19,7 @@
 #include "driver/file_io.h"
 #include "driver/output/output_plan.h"
 #include "driver/output/path_names.h"
+#include "driver/output/replace_checks.h"
 #include "driver/output/run_signals.h"
 #include "driver/run_end.h"
 

@@ -3,8 +3,8 @@
 // replaces or removes as the run finds it then, for the checks that refuse
 // an output before anything is written. The file that is really replaced or
 // removed is the one that stands under the name once the folder is locked
-// (see output_files.cpp): it is checked again there, and the new file gets
-// its attributes from it.
+// (see output_files.cpp): it is checked again there (replace_checks.h), and
+// the new file gets its attributes from it.
 #pragma once
 
 #include <sys/stat.h>
@@ -75,50 +75,5 @@ OutputPlan plan_removal(const std::string& name, const std::string& what);
 // of it gives it) is one to remove: a regular file that the run's own
 // messages do not go to.
 bool is_file_to_remove(const struct stat& file);
-
-// What the sticky rule of a folder says of a file that the run is to
-// replace or remove (see check_sticky_rule), where it does not refuse it.
-enum class StickyRule {
-    Allows,  // the folder has no sticky bit, or the run is surely allowed
-    // Only the system can tell: the file's owner, or the user that would
-    // allow the run, shows as an id that may stand for a user the
-    // namespace does not map. The run must then keep the old file as a
-    // copy of its own (never a hidden link to the file, which it could not
-    // take away again), and the system decides at the rename or removal.
-    SystemDecides,
-};
-
-// The file that stands under the name of an output (`file`, as lstat or an
-// fstat of it gives it), which the run is to replace or remove: the run
-// must be allowed to. A regular file must not be write-protected (access
-// W_OK of `name`, a name of exactly that file) and the sticky rule (see
-// check_sticky_rule) must not keep it from the run; a folder is refused
-// with EISDIR, and anything else (a pipe, a device, a socket, a symbolic
-// link), which can stand there only where it came under the name after the
-// plan was made, is never replaced by a regular file. A file to remove must
-// not be reached through another user's link in a shared folder (see
-// check_way). The plan checks the file it finds, and the installation checks
-// again what stands under the name once it holds the folder lock. Throws
-// OutputFailure; returns what the sticky rule says.
-StickyRule check_old_file(const OutputPlan& plan, const struct stat& file, const char* name);
-
-// The links on the way to the plan's file (the folders of `path`, and the
-// links in their texts) must be ones that the run follows (see
-// folders_followed): another user's link in a shared folder is not.
-// Checked again under the folder lock, where such a link may have come
-// since the plan. Throws OutputFailure.
-void check_way(const OutputPlan& plan);
-
-// In a folder with the sticky bit (as /tmp) only the file's owner, the
-// folder's owner or a privileged run (one with CAP_FOWNER in its effective
-// capabilities, whatever its user) may replace or remove a file: the system
-// refuses the rename or the removal otherwise. In a user namespace (a
-// rootless container) owners are compared as the system compares them (see
-// user_ids.h): an id that the namespace does not map equals no one, and
-// CAP_FOWNER covers only a file whose owner and group the namespace maps.
-// Throws OutputFailure ("Operation not permitted") where the rule keeps
-// `file`, an entry of the plan's folder, from the run, and where the run's
-// capabilities cannot be read.
-StickyRule check_sticky_rule(const OutputPlan& plan, const struct stat& file);
 
 }  // namespace varnex
