@@ -642,6 +642,10 @@ void enter_unmapped_user_namespace() {
     if (unshare(CLONE_NEWUSER) != 0) _exit(125);
 }
 
+// No owner or group to look at.
+constexpr uid_t kNoOwner = static_cast<uid_t>(-1);
+constexpr gid_t kNoGroup = static_cast<gid_t>(-1);
+
 // The user that the namespace of enter_namespace_that_maps_nobody maps to
 // its user 65534, as a rootless container maps a range of users.
 constexpr uid_t kMappedNobody = 4245;
@@ -919,7 +923,8 @@ TEST(OutputsTogether, AnotherUsersFolderLinkInASharedFolderIsNotFollowed) {
 // map too, and in a namespace that maps no one; and nobody, the overflow id
 // itself, is an ordinary user outside a namespace. Where the namespace maps
 // 65534 too, a file shown as 65534's is that user's or an unmapped user's:
-// the run keeps it as a copy and lets the system decide; a link shown as
+// the run keeps it as a copy and lets the system decide, and gives a new
+// file neither that owner nor that group; a link shown as
 // 65534's in a folder shown as 65534's is followed where the system applies
 // its own rule for such links (fs.protected_symlinks), which tells.
 TEST(OutputsTogether, OwnersInAUserNamespaceAreComparedAsTheSystemDoes) {
@@ -940,6 +945,10 @@ TEST(OutputsTogether, OwnersInAUserNamespaceAreComparedAsTheSystemDoes) {
         const char* cwd;      // in the scratch folder
         std::string message;  // empty: the run writes `written`
         const char* written;
+        // The owner and group that `written` then has, as seen outside the
+        // namespace (kNoOwner: not looked at).
+        uid_t owner = kNoOwner;
+        gid_t group = kNoGroup;
     };
     const auto link_in = [&own](const char* folder, const char* name, const char* target, uid_t owner) {
         return [=, &own](const std::string& scratch, uid_t) {
@@ -1019,6 +1028,23 @@ TEST(OutputsTogether, OwnersInAUserNamespaceAreComparedAsTheSystemDoes) {
          {"-aa", "-o", "shared/out.lib", "ALA.cif"}, "",
          system_rule_for_links ? "" : "varnex: cannot write the residue library file shared/out.lib: it is " + refused,
          "home/profile"},
+        // Where the namespace maps 65534 among other ids, a file shown as
+        // 65534's may be another user's or of another group: neither is
+        // given to the new file, which gets what any new file of the run
+        // gets there (the group of a set-group-id folder, say).
+        {"the run's own entry in a set-group-id folder of a group shown as 65534", enter_namespace_that_maps_nobody,
+         [&](const std::string& scratch, uid_t run_user) {
+             own(scratch + "/home", 0, kOtherGroup);
+             chmod((scratch + "/home").c_str(), 02777);
+             entry_in("home", "PRO.cif", {"PRO.lib", "PRO.vrl"}, 0, kOtherGroup)(scratch, run_user);
+         },
+         {"-aa", "PRO.cif"}, "home", "", "home/PRO.lib", kNamespaceUser, kOtherGroup},
+        {"the run's own entry of a group shown as 65534", enter_namespace_that_maps_nobody,
+         entry_in("home", "PRO.cif", {"PRO.lib", "PRO.vrl"}, 0, kOtherGroup), {"-aa", "PRO.cif"}, "home", "",
+         "home/PRO.lib", kNamespaceUser, kNamespaceUser},
+        {"another user's entry shown as 65534's, in a folder that all may write", enter_namespace_that_maps_nobody,
+         entry_in("home", "PRO.cif", {"PRO.lib", "PRO.vrl"}, kOtherUser, kOtherGroup), {"-aa", "PRO.cif"}, "home",
+         "", "home/PRO.lib", kNamespaceUser, kNamespaceUser},
         {"nobody's own entry in another user's sticky folder, outside a namespace", nullptr,
          [&](const std::string& scratch, uid_t run_user) {
              own(scratch + "/shared", kOtherUser, kOtherUser);
@@ -1047,6 +1073,12 @@ TEST(OutputsTogether, OwnersInAUserNamespaceAreComparedAsTheSystemDoes) {
         ASSERT_NE(run.status, 125) << "no such user namespace here";
         expect_written_or_refused(run, c.message, scratch.path() + "/" + (c.written ? c.written : ""), folders,
                                   before);
+        if (c.owner != kNoOwner) {
+            struct stat st {};
+            ASSERT_EQ(stat((scratch.path() + "/" + c.written).c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.owner);
+            EXPECT_EQ(st.st_gid, c.group);
+        }
         for (const std::string& folder : {folders.shared, folders.home}) {
             for (const std::string& name : testing_support::folder_names(folder))
                 EXPECT_NE(name.rfind(".varnex-", 0), 0u) << "a hidden file is left: " << folder << "/" << name;

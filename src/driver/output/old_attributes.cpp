@@ -64,17 +64,21 @@ std::string give_old_attributes(int fd, const OldFile& old, Ownership ownership)
     } else {
         // The run's own file of one of its groups needs no capability: the
         // new file is the run's, and the run may give it the group. Only
-        // for another owner or group is it asked for.
+        // for another owner or group is it asked for. An owner or group
+        // that the namespace may not map is not given: the new file keeps
+        // what any new file of the run gets there.
         const bool own = same_user(old_owner, geteuid());
         const bool in_group = run_is_in_group(old_group);
+        const bool owner_givable = may_give_uid(old_owner);
+        const bool group_givable = may_give_gid(old_group);
         bool may_chown = false;
-        if ((owner != IdMapping::Unmapped && !own) || (group != IdMapping::Unmapped && !in_group)) {
+        if ((owner_givable && !own) || (group_givable && !in_group)) {
             if (const int error = read_capability(CAP_CHOWN, may_chown))
                 return "its owner and group cannot be kept: the capabilities of the run cannot be read (" +
                        std::string(std::strerror(error)) + ")";
         }
-        if (owner != IdMapping::Unmapped && may_chown) give_owner = old_owner;
-        if (group != IdMapping::Unmapped && (may_chown || in_group)) give_group = old_group;
+        if (owner_givable && may_chown) give_owner = old_owner;
+        if (group_givable && (may_chown || in_group)) give_group = old_group;
     }
     const char* const ownership_given = give_owner != kNoOwner ? "owner and group" : "group";
     if ((give_owner != kNoOwner || give_group != kNoGroup) && fchown(fd, give_owner, give_group) != 0)

@@ -59,6 +59,7 @@ struct OverflowId {
     unsigned long id = kDefaultOverflowId;
     // Where the map cannot be read (no /proc), the run cannot tell.
     IdMapping mapping = IdMapping::Unknown;
+    bool map_read = false;
 };
 
 // `overflow_file`: /proc/sys/kernel/overflowuid or overflowgid; `map_file`:
@@ -70,6 +71,7 @@ OverflowId overflow_id(const char* overflow_file, const char* map_file) {
     std::vector<unsigned long> numbers;
     if (read_system_file(overflow_file, text) && numbers_of(text, numbers) && numbers.size() == 1) o.id = numbers[0];
     if (!read_system_file(map_file, text) || !numbers_of(text, numbers) || numbers.size() % 3 != 0) return o;
+    o.map_read = true;
     bool in_map = false;
     unsigned long covered = 0;
     for (std::size_t i = 0; i < numbers.size(); i += 3) {
@@ -109,11 +111,20 @@ IdMapping mapping_of(unsigned long id, const OverflowId NamespaceFacts::*which) 
     return id != overflow.id ? IdMapping::Mapped : overflow.mapping;
 }
 
+bool may_give(unsigned long id, const OverflowId NamespaceFacts::*which) {
+    const IdMapping mapping = mapping_of(id, which);
+    return mapping == IdMapping::Mapped || (mapping == IdMapping::Unknown && !(namespace_facts().*which).map_read);
+}
+
 }  // namespace
 
 IdMapping uid_mapping(uid_t id) { return mapping_of(id, &NamespaceFacts::users); }
 
 IdMapping gid_mapping(gid_t id) { return mapping_of(id, &NamespaceFacts::groups); }
+
+bool may_give_uid(uid_t id) { return may_give(id, &NamespaceFacts::users); }
+
+bool may_give_gid(gid_t id) { return may_give(id, &NamespaceFacts::groups); }
 
 bool same_user(uid_t a, uid_t b) { return a == b && uid_mapping(a) == IdMapping::Mapped; }
 

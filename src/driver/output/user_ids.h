@@ -31,6 +31,16 @@ enum class IdMapping {
 IdMapping uid_mapping(uid_t id);
 IdMapping gid_mapping(gid_t id);
 
+// Whether the run may give a file the id (as its owner, or its group), as
+// far as the namespace goes: an id that the namespace surely maps. An id
+// that it may not map is not given: given by its number, it would be the
+// namespace's own user of that number (a rootless container's nobody), not
+// the user whose file it was. Only where the namespace's maps cannot be read
+// (a system without /proc, where the overflow id is most likely the user
+// nobody outside any namespace) is the overflow id given as it shows.
+bool may_give_uid(uid_t id);
+bool may_give_gid(gid_t id);
+
 // Whether two owners (of files, or the run's effective user) are surely one
 // user: the same id, mapped. An id that may stand for a user the namespace
 // does not map equals no one here.
