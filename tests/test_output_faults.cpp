@@ -765,25 +765,35 @@ TEST(OutputFaults, OldFilesKeptAsCopiesKeepTheirAcls) {
 // pipe of their own, which the file system may give the same inode number)
 // takes nothing, and the reader of the pipe that the run found (the run's
 // user's, mode 600) gets the entry. Without /proc the run opens the name
-// again and writes only into the pipe it found, as it found it: another pipe
-// is refused. The run is held after the plan, as it opens the input's folder
-// to lock it for a macro of an earlier run.
+// again and writes only into the pipe it found: another pipe is refused,
+// while the pipe it found, which another program wrote into meanwhile (and
+// so gave a new change time), is still that pipe. The run is held after the
+// plan, as it opens the input's folder to lock it for a macro of an earlier
+// run.
 TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
     REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "giving a pipe to another user needs root";
+    // What happens to the pipe while the run is held.
+    enum Meanwhile {
+        kLinkToRootsFile,  // it goes for another user's link to root's file
+        kOtherUsersPipe,   // it goes for another user's pipe
+        kWrittenInto,      // another program writes into it
+    };
     struct Case {
         const char* what;
-        bool link;       // the pipe goes for another user's link to root's file; else for their own pipe
+        Meanwhile meanwhile;
         bool with_proc;  // else the run has no /proc
         int status;
         const char* message;  // after "varnex: cannot write the residue library file PIPE: "
     };
     const Case cases[] = {
-        {"a link to root's file", true, true, 0, nullptr},
-        {"another user's pipe", false, true, 0, nullptr},
-        {"another user's pipe, without /proc", false, false, 2,
+        {"a link to root's file", kLinkToRootsFile, true, 0, nullptr},
+        {"another user's pipe", kOtherUsersPipe, true, 0, nullptr},
+        {"another user's pipe, without /proc", kOtherUsersPipe, false, 2,
          "what stands under its name now is not the device or pipe that the run found\n"},
+        {"the pipe written into by another program, without /proc", kWrittenInto, false, 0, nullptr},
     };
+    const std::string other_text = "written by another program\n";
     // What is in a pipe (open without waiting) now.
     const auto taken = [](int reader) {
         std::string text;
@@ -863,15 +873,22 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
             // here no reader of the test keeps the pipe it found, so nothing
             // but the run itself keeps the file system from giving that
             // pipe's inode number to the other user's.
-            if (!c.with_proc) {
-                close(found_reader);
-                found_reader = -1;
+            if (c.meanwhile == kWrittenInto) {
+                const int writer = open(pipe_name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                EXPECT_EQ(write(writer, other_text.data(), other_text.size()),
+                          static_cast<ssize_t>(other_text.size()));
+                close(writer);
+            } else {
+                if (!c.with_proc) {
+                    close(found_reader);
+                    found_reader = -1;
+                }
+                fs::remove(pipe_name);
             }
-            fs::remove(pipe_name);
-            if (c.link) {
+            if (c.meanwhile == kLinkToRootsFile) {
                 fs::create_symlink(victim, pipe_name);
                 EXPECT_EQ(lchown(pipe_name.c_str(), kOtherUser, kOtherGroup), 0);
-            } else {
+            } else if (c.meanwhile == kOtherUsersPipe) {
                 EXPECT_EQ(mkfifo(pipe_name.c_str(), 0600), 0);
                 EXPECT_EQ(chown(pipe_name.c_str(), kOtherUser, kOtherGroup), 0);
                 other_reader = open(pipe_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -883,7 +900,8 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
         EXPECT_EQ(read_file(err),
                   c.message ? "varnex: cannot write the residue library file " + pipe_name + ": " + c.message : "");
         if (found_reader >= 0) {
-            EXPECT_EQ(taken(found_reader), c.status == 0 ? entry : "");
+            const std::string before = c.meanwhile == kWrittenInto ? other_text : "";
+            EXPECT_EQ(taken(found_reader), before + (c.status == 0 ? entry : ""));
             close(found_reader);
         }
         if (other_reader >= 0) {
@@ -893,6 +911,90 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
         EXPECT_EQ(read_file(victim), "root's own file\n");
     }
     if (skipped) GTEST_SKIP() << "the rows without /proc: " << skipped;
+}
+
+// Another user who may write a shared folder (sticky, as /tmp) turns the
+// name of a root run's output back and forth between a folder of theirs and
+// their link to a pipe in a folder of root's that no one else may enter:
+// every look that does not follow the name finds the folder, every look that
+// follows it finds the link. strace holds each system call on the name as it
+// enters, and the test puts the folder or the link under the name while it
+// waits. The run writes into the file that its rule for links looked at (the
+// folder, which it refuses) and never into the pipe behind the link.
+TEST(OutputFaults, ALinkThatComesUnderTheNameBetweenTwoLooksIsNotFollowed) {
+    REQUIRE_STRACE();
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    ScratchDir scratch;
+    chmod(scratch.path().c_str(), 0755);
+    scratch.copy_data("cif/ALA.cif");
+    const std::string shared = scratch.path() + "/shared";
+    const std::string secret = scratch.path() + "/secret";
+    fs::create_directory(shared);
+    fs::create_directory(secret);
+    chmod(shared.c_str(), 01777);
+    chmod(secret.c_str(), 0700);
+    const std::string fifo = secret + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    // The other user's folder under the name, and their link beside it.
+    const std::string name = shared + "/out.lib";
+    const std::string spare = shared + "/spare";
+    fs::create_directory(name);
+    ASSERT_EQ(chown(name.c_str(), kOtherUser, kOtherGroup), 0);
+    fs::create_symlink("../secret/fifo", spare);
+    ASSERT_EQ(lchown(spare.c_str(), kOtherUser, kOtherGroup), 0);
+    bool link_under_name = false;
+    const auto put = [&](bool link) {
+        if (link == link_under_name) return;
+        ASSERT_EQ(renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE), 0)
+            << std::strerror(errno);
+        link_under_name = link;
+    };
+    // Whether the system call that a process is held in looks at the last
+    // element of a name without following it, from its number and its
+    // arguments as /proc shows them.
+    const auto does_not_follow = [](pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+        long number = -1;
+        std::string a[4];
+        if (!(in >> number >> a[0] >> a[1] >> a[2] >> a[3])) return false;
+        const auto flags = [&](int i) { return std::stoul(a[i], nullptr, 16); };
+        switch (number) {
+            case SYS_openat: return (flags(2) & O_NOFOLLOW) != 0;
+            case SYS_newfstatat:
+            case SYS_faccessat2: return (flags(3) & AT_SYMLINK_NOFOLLOW) != 0;
+#ifdef SYS_lstat
+            case SYS_lstat:
+#endif
+#ifdef SYS_readlink
+            case SYS_readlink:
+#endif
+            case SYS_readlinkat:
+            case SYS_lgetxattr: return true;
+            default: return false;
+        }
+    };
+    const std::string err = scratch.path() + "/err";
+    const pid_t run = start_process({strace_program(), "-f", "-qq", "-o", "/dev/null", "-P", name, "-e",
+                                     "inject=all:delay_enter=300000", VARNEX_BINARY, "-aa", "-o", name, "ALA.cif"},
+                                    scratch.path(), [&] { testing_support::send_to_file(2, err); });
+    // Each system call on the name, while strace holds it: the name is made
+    // to show what the call is to find before the call goes on.
+    int ended = -1;
+    const bool done = wait_until([&] {
+        if (waitpid(run, &ended, WNOHANG) == run) return true;
+        const pid_t held = child_of(run);
+        if (held > 0 && system_call_of(held).number >= 0) put(!does_not_follow(held));
+        return false;
+    });
+    EXPECT_TRUE(done) << "the run did not end";
+    ASSERT_TRUE(WIFEXITED(ended)) << read_file(err);
+    EXPECT_EQ(WEXITSTATUS(ended), 2) << read_file(err);
+    EXPECT_EQ(read_file(err), "varnex: cannot write the residue library file " + name + ": Is a directory\n");
+    char buffer[4096];
+    EXPECT_LE(read(reader, buffer, sizeof buffer), 0) << "the pipe behind the link took the entry";
+    close(reader);
 }
 
 // Where the system has no /proc, a hidden link to the old file could only be

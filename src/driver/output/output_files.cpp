@@ -199,12 +199,14 @@ bool folder_keeps_its_files(int folder_fd) {
 }
 
 // Whether a device or pipe, opened by its name, is the one that the plan
-// found as it found it: the same file, with the same owner, group, mode,
-// device number and change time.
+// found: while the plan holds it, no other file gets its inode number, so
+// the same file (device and inode), of the same type, device number and
+// owner, is that one. What a write or a chmod changes (the change time, the
+// permissions) does not make it another: a pipe that another program
+// writes into is still the pipe the run found.
 bool as_found(const struct stat& now, const struct stat& found) {
-    return one_file(now, found) && now.st_uid == found.st_uid && now.st_gid == found.st_gid &&
-           now.st_mode == found.st_mode && now.st_rdev == found.st_rdev &&
-           now.st_ctim.tv_sec == found.st_ctim.tv_sec && now.st_ctim.tv_nsec == found.st_ctim.tv_nsec;
+    return one_file(now, found) && (now.st_mode & S_IFMT) == (found.st_mode & S_IFMT) &&
+           now.st_rdev == found.st_rdev && now.st_uid == found.st_uid;
 }
 
 // One output and what the run has done for it so far.
@@ -233,43 +235,6 @@ struct Slot {
 bool in_sticky_folder(const Slot& s) {
     struct stat st;
     return fstat(s.folder_fd, &st) != 0 || (st.st_mode & S_ISVTX) != 0;
-}
-
-// The file that stands under the name of an output, opened where it stands
-// and not followed when it is a link. O_PATH needs no permission on the
-// file and does not open a pipe or a device as one: what the run checks is
-// then the file that it keeps, even where another file comes under the name
-// meanwhile.
-struct FileUnderName {
-    Descriptor fd;
-    struct stat st {};
-    // "/proc/self/fd/N", a name of exactly this file wherever it goes; empty
-    // where the system has no /proc, and the run then goes by the name.
-    std::string by_descriptor;
-
-    const char* name(const OutputPlan& p) const { return by_descriptor.empty() ? p.path.c_str() : by_descriptor.c_str(); }
-};
-
-// "/proc/self/fd/N" for the descriptor, a name that opens exactly its file
-// (`file`, as fstat gives it) without a look at any other name; empty where
-// the system has no /proc that shows it so.
-std::string name_through_proc(int fd, const struct stat& file) {
-    std::string name = "/proc/self/fd/" + std::to_string(fd);
-    struct stat through;
-    if (stat(name.c_str(), &through) != 0 || !one_file(through, file)) name.clear();
-    return name;
-}
-
-// Opens what stands under the output's name; false where nothing does.
-bool open_file_under_name(const OutputPlan& p, FileUnderName& file) {
-    file.fd = Descriptor(open(p.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (file.fd.get() < 0) {
-        if (errno == ENOENT) return false;
-        cannot(p, std::strerror(errno));
-    }
-    if (fstat(file.fd.get(), &file.st) != 0) cannot(p, std::strerror(errno));
-    file.by_descriptor = name_through_proc(file.fd.get(), file.st);
-    return true;
 }
 
 // The outputs of one run, put in place together.
@@ -414,14 +379,14 @@ void Installation::write_streams() {
             // which opens exactly that file and looks at no name: another
             // file that came under the name meanwhile (a link or a pipe that
             // another user put there, say) takes nothing. Without /proc the
-            // name is opened again, and what it opens must be the device or
-            // pipe as the plan found it; while the plan holds it, no other
-            // file gets its number, and its owner, group, mode, device number
-            // and change time are compared too.
+            // name is opened again, not followed (the plan's file was no
+            // link), and what it opens must be the device or pipe that the
+            // plan found (see as_found).
             const std::string by_descriptor = name_through_proc(p.held.get(), p.device);
             const bool by_name = by_descriptor.empty();
-            Descriptor out(open(by_name ? p.path.c_str() : by_descriptor.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-            if (out.get() < 0) cannot(p, std::strerror(errno));
+            Descriptor out(by_name ? open(p.path.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC)
+                                   : open(by_descriptor.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+            if (out.get() < 0) cannot(p, by_name && errno == ELOOP ? kNotTheDeviceFound : std::strerror(errno));
             struct stat st;
             if (fstat(out.get(), &st) != 0) cannot(p, std::strerror(errno));
             if (!one_file(st, p.device) || (by_name && !as_found(st, p.device))) cannot(p, kNotTheDeviceFound);
@@ -430,10 +395,6 @@ void Installation::write_streams() {
         }
     }
 }
-
-// How often the run looks again at a name whose file went away between the
-// check and the keeping: only another program that takes no lock does that.
-constexpr int kLooksAtAName = 100;
 
 // Keeps the old file of the slot, the file that stands under its name now,
 // checked as the plan checks it (see check_old_file), under a hidden name
@@ -448,9 +409,12 @@ bool Installation::keep_old(Slot& s) {
     for (int look = 0; look < kLooksAtAName; ++look) {
         p.old = OldFile();
         FileUnderName old;
-        if (!open_file_under_name(p, old)) return false;
+        if (!open_file_under_name(p.path, old)) {
+            if (errno == ENOENT) return false;
+            cannot(p, std::strerror(errno));
+        }
         if (p.kind == OutputKind::Stale && !is_file_to_remove(old.st)) return false;
-        const StickyRule sticky = check_old_file(p, old.st, old.name(p));
+        const StickyRule sticky = check_old_file(p, old);
         // Through /proc the link is made to the file checked; without it,
         // to what stands under the name then, which is checked after. In a
         // folder with the sticky bit that link could be to another user's

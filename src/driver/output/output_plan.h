@@ -26,6 +26,13 @@ enum class OutputKind {
 
 // Why a device or pipe output is not written: the name opened something else.
 extern const char* const kNotTheDeviceFound;
+// Why an output is not written: the file under its name changed at every
+// look (another program that takes no lock kept changing it).
+extern const char* const kNameKeepsChanging;
+
+// How often the run looks again at a name whose file changed between two
+// looks: only another program that takes no lock changes it meanwhile.
+constexpr int kLooksAtAName = 100;
 
 // One output of the run.
 struct OutputPlan {
@@ -54,9 +61,31 @@ struct OutputFailure {
 // "WHAT (ERROR TEXT)".
 [[noreturn]] void cannot(const OutputPlan& plan, const std::string& what, int error);
 
+// The file that stands under the name of an output, opened where it stands
+// and not followed when it is a link. O_PATH needs no permission on the
+// file and does not open a pipe or a device as one: what the run checks is
+// then the file that it keeps, even where another file comes under the name
+// meanwhile.
+struct FileUnderName {
+    Descriptor fd;
+    struct stat st {};
+    // "/proc/self/fd/N", a name of exactly this file wherever it goes; empty
+    // where the system has no /proc, and the run then goes by the name.
+    std::string by_descriptor;
+};
+
+// Opens what stands under the name `path`; false, with errno set (ENOENT
+// where nothing stands there), where it cannot. `follow` opens what a link
+// of /proc leads to (the system goes there by itself, not by the link's
+// text).
+bool open_file_under_name(const std::string& path, FileUnderName& file, bool follow = false);
+
 // The plan of a new output: what the name leads to (followed through its
 // links) and so how it is written, and the file it replaces (a device or
-// pipe is held, so that the run writes into exactly it). A name that
+// pipe is held, so that the run writes into exactly it). What the plan
+// holds is the very file that the rule for links looked at: a link, or any
+// other file, that comes under the name after that look is not taken for
+// it, and the name is looked at again. A name that
 // cannot be written (a folder, a socket, a descriptor that is not open for
 // writing, a write-protected file, a file that the sticky bit of its folder
 // keeps for another user, another user's link in such a folder, a folder

@@ -74,12 +74,27 @@ struct FreeDeleter {
 // counts them.
 constexpr int kMaxLinks = 40;
 
-// The text of a symbolic link.
-bool read_link(const std::string& path, std::string& target) {
+// A symbolic link held by a descriptor (O_PATH, not followed), so that its
+// owner and its text are read from one link, whatever comes under its name
+// meanwhile.
+struct HeldLink {
+    Descriptor fd;
+    struct stat st {};
+};
+
+// Holds the link that stands under the name now; false where none does (it
+// went, or another file came under the name, since it was looked at).
+bool hold_link(const std::string& path, HeldLink& link) {
+    link.fd = Descriptor(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    return link.fd.get() >= 0 && ::fstat(link.fd.get(), &link.st) == 0 && S_ISLNK(link.st.st_mode);
+}
+
+// The text of a held link; false where it cannot be read or is empty.
+bool read_link(const HeldLink& link, std::string& target) {
     std::string buffer(256, '\0');
     for (;;) {
-        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (n < 0) return false;
+        const ssize_t n = ::readlinkat(link.fd.get(), "", buffer.data(), buffer.size());
+        if (n <= 0) return false;
         if (static_cast<std::size_t>(n) < buffer.size()) {
             target.assign(buffer.data(), static_cast<std::size_t>(n));
             return true;
@@ -274,6 +289,13 @@ bool weakly_canonical_path(std::string_view path, std::string& out) {
     return true;
 }
 
+std::string name_through_proc(int fd, const struct stat& file) {
+    std::string name = "/proc/self/fd/" + std::to_string(fd);
+    struct stat through;
+    if (::stat(name.c_str(), &through) != 0 || !one_file(through, file)) name.clear();
+    return name;
+}
+
 int descriptor_named(std::string_view name) {
     const std::string normal = normal_absolute(name);
     if (normal == "/dev/stdin") return 0;
@@ -300,10 +322,8 @@ int descriptor_named(std::string_view name) {
 }
 
 bool name_target(const std::string& name, NameTarget& out) {
-    out.descriptor = -1;
+    out = NameTarget();
     out.path = name;
-    out.not_followed = false;
-    out.on_the_way = false;
     for (int links = 0; links <= kMaxLinks; ++links) {
         // A name without a separator is a file of the working folder: it
         // stands for a descriptor only through a link ("stdin" in /dev),
@@ -311,19 +331,28 @@ bool name_target(const std::string& name, NameTarget& out) {
         if (out.path.find('/') != std::string::npos) out.descriptor = descriptor_led_to(out.path);
         if (out.descriptor >= 0) return true;
         if (!folders_followed(out.path, out)) return false;
-        struct stat st;
-        std::string target;
-        if (::lstat(out.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        switch (may_follow(out.path, st)) {
+        out.found = ::lstat(out.path.c_str(), &out.seen) == 0;
+        if (!out.found || !S_ISLNK(out.seen.st_mode)) return true;
+        // The link that the rule lets through is the link whose text is
+        // followed; where it went from the name meanwhile, the name is
+        // looked at again.
+        HeldLink link;
+        if (!hold_link(out.path, link)) continue;
+        switch (may_follow(out.path, link.st)) {
             case Follow::Yes: break;
             case Follow::No:
                 out.not_followed = true;
                 return false;
             case Follow::Unknown: return false;
         }
-        if (!read_link(out.path, target) || target.empty()) return true;
+        std::string target;
+        if (!read_link(link, target)) continue;
         std::string next = link_text_name(out.path, std::move(target));
-        if (text_misleads(out.path, next)) return true;
+        if (text_misleads(out.path, next)) {
+            out.seen = link.st;
+            out.system_link = true;
+            return true;
+        }
         out.path = std::move(next);
     }
     errno = ELOOP;
@@ -351,7 +380,16 @@ bool folders_followed(const std::string& name, NameTarget& out) {
             start = next_start;
             continue;
         }
-        switch (may_follow(part, st)) {
+        if (++links > kMaxLinks) {
+            errno = ELOOP;
+            return false;
+        }
+        // The link that the rule lets through is the link whose text the
+        // walk goes on with; where it went meanwhile, the part is looked at
+        // again.
+        HeldLink link;
+        if (!hold_link(part, link)) continue;
+        switch (may_follow(part, link.st)) {
             case Follow::Yes: break;
             case Follow::No:
                 out.path = std::move(part);
@@ -360,12 +398,8 @@ bool folders_followed(const std::string& name, NameTarget& out) {
                 return false;
             case Follow::Unknown: return false;
         }
-        if (++links > kMaxLinks) {
-            errno = ELOOP;
-            return false;
-        }
         std::string text;
-        if (!read_link(part, text) || text.empty()) return true;  // no folder behind it
+        if (!read_link(link, text)) return true;  // no folder behind it
         const std::size_t text_size = text.size();
         const std::string text_name = link_text_name(part, std::move(text));
         if (text_misleads(part, text_name)) {

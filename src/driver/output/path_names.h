@@ -49,6 +49,11 @@ bool weakly_canonical_path(std::string_view path, std::string& out);
 // file.
 inline bool one_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// "/proc/self/fd/N" for the descriptor, a name that opens exactly its file
+// (`file`, as fstat gives it) without a look at any other name; empty where
+// the system has no /proc that shows it so.
+std::string name_through_proc(int fd, const struct stat& file);
+
 // The descriptor of the run that a name stands for: 0, 1 and 2 for
 // "/dev/stdin", "/dev/stdout" and "/dev/stderr", N for "N" in a descriptor
 // folder of the run ("/dev/fd", "/proc/self/fd", "/proc/thread-self/fd",
@@ -63,6 +68,14 @@ struct NameTarget {
     std::string path;     // otherwise the file's name (the name itself when no link is on the way)
     bool not_followed = false;  // `path` is another user's link in a shared folder, which is not followed
     bool on_the_way = false;    // ... and that link stands for a folder on the way to the file
+    // What stood under `path` when the rule looked at it last (lstat): no
+    // link, but for a link of /proc that the system follows by itself
+    // (`system_link`). `found` is false where nothing stood there. Whoever
+    // opens `path` then must find that very file, or look again: another
+    // file, a link above all, may have come under the name since.
+    bool found = false;
+    struct stat seen {};
+    bool system_link = false;
 };
 
 // Follows the symbolic links of a name one by one, so that a link whose
@@ -73,7 +86,9 @@ struct NameTarget {
 // without a separator only through a link.
 // A link of the system's process folders (/proc) whose text does not lead
 // to the file it opens (a pipe, a deleted file) is not followed: the name
-// stays on it. False, with errno set to ELOOP, for a loop of links. False,
+// stays on it. The owner of each link and its text are read from one file,
+// the link held by a descriptor, so that a link put under the name between
+// the two is not followed by the rule of another. False, with errno set to ELOOP, for a loop of links. False,
 // with `not_followed` set and `path` on the link, for a link that another
 // user made in a folder that has the sticky bit and that others may write
 // (the system's rule for such folders: only the run's user's links and the

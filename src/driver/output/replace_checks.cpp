@@ -1,5 +1,6 @@
 #include "driver/output/replace_checks.h"
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -28,19 +29,43 @@ std::string not_followed(const std::string& name, const NameTarget& target) {
     return target.path == name ? "it is " + link : "it leads to " + target.path + ", " + link;
 }
 
-StickyRule check_old_file(const OutputPlan& plan, const struct stat& file, const char* name) {
+namespace {
+
+// access W_OK of a name: one of /proc that leads to a held file, which is
+// followed; or the file's own name, which is not.
+int may_write(const char* name, bool through_proc) {
+    return faccessat(AT_FDCWD, name, W_OK, through_proc ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+StickyRule check_old_file(const OutputPlan& plan, const struct stat& file, const char* name, bool through_proc) {
     if (S_ISDIR(file.st_mode)) cannot(plan, std::strerror(EISDIR));
     // A pipe or a device is written into as it stands, a socket or a link
     // is not what the plan found: none is taken away for a regular file.
     if (!S_ISREG(file.st_mode)) cannot(plan, "what stands under its name now is not a regular file");
     // A write-protected file is not replaced, though the folder would allow it.
-    if (access(name, W_OK) != 0) cannot(plan, std::strerror(errno));
+    if (const int error = may_write(name, through_proc)) cannot(plan, std::strerror(error));
     const StickyRule sticky = check_sticky_rule(plan, file);
     // The output's name was followed through its links as the plan was
     // made; the name of a file to remove is not followed, but the folders on
     // its way are.
     if (plan.kind == OutputKind::Stale) check_way(plan);
     return sticky;
+}
+
+}  // namespace
+
+StickyRule check_old_file(const OutputPlan& plan, const FileUnderName& file) {
+    const bool through_proc = !file.by_descriptor.empty();
+    return check_old_file(plan, file.st, through_proc ? file.by_descriptor.c_str() : plan.path.c_str(), through_proc);
+}
+
+StickyRule check_old_file(const OutputPlan& plan, const struct stat& file, const char* name) {
+    return check_old_file(plan, file, name, false);
+}
+
+int write_access(const OutputPlan& plan, const FileUnderName& file) {
+    const bool through_proc = !file.by_descriptor.empty();
+    return may_write(through_proc ? file.by_descriptor.c_str() : plan.path.c_str(), through_proc);
 }
 
 void check_way(const OutputPlan& plan) {

@@ -36,10 +36,9 @@ enum class StickyRule {
     SystemDecides,
 };
 
-// The file that stands under the name of an output (`file`, as lstat or an
-// fstat of it gives it), which the run is to replace or remove: the run
-// must be allowed to. A regular file must not be write-protected (access
-// W_OK of `name`, a name of exactly that file) and the sticky rule (see
+// The file that stands under the name of an output, which the run is to
+// replace or remove: the run must be allowed to. A regular file must not be
+// write-protected (see write_access) and the sticky rule (see
 // check_sticky_rule) must not keep it from the run; a folder is refused
 // with EISDIR, and anything else (a pipe, a device, a socket, a symbolic
 // link), which can stand there only where it came under the name after the
@@ -48,7 +47,15 @@ enum class StickyRule {
 // check_way). The plan checks the file it finds, and the installation checks
 // again what stands under the name once it holds the folder lock. Throws
 // OutputFailure; returns what the sticky rule says.
+StickyRule check_old_file(const OutputPlan& plan, const FileUnderName& file);
+// The same for a file that `name` stands for (`file`, as lstat or an fstat
+// of it gives it), its last element not followed.
 StickyRule check_old_file(const OutputPlan& plan, const struct stat& file, const char* name);
+
+// Whether the run may write the file (access W_OK): through /proc, the file
+// held; where the system has no /proc, the file under the plan's name, not
+// followed. 0, or the error that refuses it.
+int write_access(const OutputPlan& plan, const FileUnderName& file);
 
 // The links on the way to the plan's file (the folders of `path`, and the
 // links in their texts) must be ones that the run follows (see
