@@ -920,7 +920,8 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
 // follows it finds the link. strace holds each system call on the name as it
 // enters, and the test puts the folder or the link under the name while it
 // waits. The run writes into the file that its rule for links looked at (the
-// folder, which it refuses) and never into the pipe behind the link.
+// folder, which it refuses) and never into the pipe behind the link; where
+// the name shows another file at every look, it gives up.
 TEST(OutputFaults, ALinkThatComesUnderTheNameBetweenTwoLooksIsNotFollowed) {
     REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
@@ -995,6 +996,20 @@ TEST(OutputFaults, ALinkThatComesUnderTheNameBetweenTwoLooksIsNotFollowed) {
     char buffer[4096];
     EXPECT_LE(read(reader, buffer, sizeof buffer), 0) << "the pipe behind the link took the entry";
     close(reader);
+
+    // Where the name shows another file at every look (here every open of
+    // it finds nothing, where the look before found the old entry), the run
+    // gives up before it writes anything.
+    const std::string entry = scratch.write("ALA.lib", kOldLib);
+    const std::string changing_err = scratch.path() + "/changing_err";
+    const pid_t changing = start_process({strace_program(), "-f", "-qq", "-o", "/dev/null", "-P", entry, "-e",
+                                          "inject=openat:error=ENOENT", VARNEX_BINARY, "-aa", "-o", entry, "ALA.cif"},
+                                         scratch.path(), [&] { testing_support::send_to_file(2, changing_err); });
+    EXPECT_EQ(reap(changing), 2);
+    EXPECT_EQ(read_file(changing_err), "varnex: cannot write the residue library file " + entry +
+                                           ": what stands under its name changes while the run looks at it\n");
+    EXPECT_EQ(read_file(entry), kOldLib);
+    EXPECT_EQ(hidden_files(scratch.path()), std::vector<std::string>());
 }
 
 // Where the system has no /proc, a hidden link to the old file could only be
