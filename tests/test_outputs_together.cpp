@@ -1055,6 +1055,21 @@ TEST(OutputsTogether, OwnersInAUserNamespaceAreComparedAsTheSystemDoes) {
         {"another user's entry shown as 65534's, in a folder that all may write", enter_namespace_that_maps_nobody,
          entry_in("home", "PRO.cif", {"PRO.lib", "PRO.vrl"}, kOtherUser, kOtherGroup), {"-aa", "PRO.cif"}, "home",
          "", "home/PRO.lib", kNamespaceUser, kNamespaceUser},
+        // A file shown as 65534's in a sticky folder is kept as a copy
+        // that the run may take away, never as a hidden link to it.
+        {"another user's entry shown as 65534's, in a sticky folder", enter_namespace_that_maps_nobody,
+         entry_in_shared("PRO.cif", {"PRO.lib", "PRO.vrl"}, false), {"-aa", "PRO.cif"}, "shared",
+         "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n", nullptr},
+        // Where the namespace maps the group but not the owner, the group
+        // is kept (not the set-group-id folder's, which a new file gets)
+        // and the owner is the run's.
+        {"another user's entry of the run's group, in a set-group-id folder", enter_user_namespace,
+         [&](const std::string& scratch, uid_t run_user) {
+             own(scratch + "/home", 0, kOtherGroup);
+             chmod((scratch + "/home").c_str(), 02777);
+             entry_in("home", "PRO.cif", {"PRO.lib", "PRO.vrl"}, kOtherUser, kNamespaceUser)(scratch, run_user);
+         },
+         {"-aa", "PRO.cif"}, "home", "", "home/PRO.lib", kNamespaceUser, kNamespaceUser},
         {"nobody's own entry in another user's sticky folder, outside a namespace", nullptr,
          [&](const std::string& scratch, uid_t run_user) {
              own(scratch + "/shared", kOtherUser, kOtherUser);
