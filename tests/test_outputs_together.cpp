@@ -754,29 +754,46 @@ void expect_written_or_refused(const RunResult& run, const std::string& message,
 // In a folder with the sticky bit (as /tmp) only a file's owner, the
 // folder's owner or a privileged run (one with CAP_FOWNER, not merely uid 0)
 // may replace or remove it: another user's file is refused before anything
-// is written, though the run may write it.
+// is written, though the run may write it. A run that cannot read its
+// capabilities (a filter of system calls) is refused so too, as it cannot
+// tell whether it has CAP_FOWNER.
 TEST(OutputsTogether, AnotherUsersFileInAStickyFolderIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    enum Runner {
+        kOrdinaryUser,  // nobody
+        kRootWithoutCapabilities,
+        kRootWhoseCapabilitiesCannotBeRead,  // capget fails (under strace)
+    };
     struct Case {
         const char* what;
         const char* input;
         const char* other_users_file;
-        bool root_without_capabilities;  // else an ordinary user's run
+        Runner runner;
         const char* message;
     };
     const Case cases[] = {
-        {"an entry to replace", "PRO.cif", "PRO.lib", false,
+        {"an entry to replace", "PRO.cif", "PRO.lib", kOrdinaryUser,
          "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n"},
-        {"a macro of an earlier run to remove", "ALA.cif", "ALA.vrl", false,
+        {"a macro of an earlier run to remove", "ALA.cif", "ALA.vrl", kOrdinaryUser,
          "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n"},
-        {"root without capabilities, an entry to replace", "PRO.cif", "PRO.lib", true,
+        {"root without capabilities, an entry to replace", "PRO.cif", "PRO.lib", kRootWithoutCapabilities,
          "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n"},
-        {"root without capabilities, a macro of an earlier run to remove", "ALA.cif", "ALA.vrl", true,
+        {"root without capabilities, a macro of an earlier run to remove", "ALA.cif", "ALA.vrl",
+         kRootWithoutCapabilities,
          "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n"},
+        {"root whose capabilities cannot be read, an entry to replace", "PRO.cif", "PRO.lib",
+         kRootWhoseCapabilitiesCannotBeRead,
+         "varnex: cannot write the residue library file PRO.lib: the capabilities of the run cannot be read "
+         "(Operation not permitted)\n"},
     };
     const UnprivilegedRun unprivileged;
+    bool strace_skipped = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.runner == kRootWhoseCapabilitiesCannotBeRead && !strace_testing::strace_works()) {
+            strace_skipped = true;
+            continue;
+        }
         ScratchDir scratch;
         chmod(scratch.path().c_str(), 0755);
         const std::string folder = scratch.path() + "/shared";
@@ -788,13 +805,17 @@ TEST(OutputsTogether, AnotherUsersFileInAStickyFolderIsRefused) {
         ASSERT_EQ(chown(file.c_str(), kOtherUser, kNobodyGroup), 0);
         chmod(file.c_str(), 0666);
         const std::map<std::string, std::string> before = folder_state(folder);
-        const RunResult run = c.root_without_capabilities
-                                  ? testing_support::run_varnex({"-aa", c.input}, folder, drop_every_capability)
-                                  : unprivileged({"-aa", c.input}, folder);
+        const std::vector<std::string> words{"-aa", c.input};
+        const RunResult run =
+            c.runner == kRootWithoutCapabilities ? testing_support::run_varnex(words, folder, drop_every_capability)
+            : c.runner == kRootWhoseCapabilitiesCannotBeRead
+                ? strace_testing::run_tampered({"capget:error=EPERM"}, words, folder)
+                : unprivileged(words, folder);
         EXPECT_EQ(run.status, 2) << run.out << run.err;
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(folder_state(folder), before);
     }
+    if (strace_skipped) GTEST_SKIP() << "strace is missing or cannot trace here: the case of capget was skipped";
 }
 
 // A symbolic link in a folder that has the sticky bit and that others may
