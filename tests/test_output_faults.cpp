@@ -194,7 +194,11 @@ TEST(OutputFaults, EndingSignalsPutEveryNameBack) {
         {SIGALRM, {}},
         {SIGXCPU, {}},
         {SIGVTALRM, {}},
+        {SIGPROF, {}},
+        {SIGIO, {}},
         {SIGPWR, {}},
+        {SIGSTKFLT, {}},
+        {SIGRTMIN, {}},
         {SIGRTMIN + 1, {}},
         {SIGRTMAX, {}},
     };
