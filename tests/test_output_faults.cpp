@@ -194,7 +194,11 @@ TEST(OutputFaults, EndingSignalsPutEveryNameBack) {
         {SIGALRM, {}},
         {SIGXCPU, {}},
         {SIGVTALRM, {}},
+        {SIGPROF, {}},
+        {SIGIO, {}},
         {SIGPWR, {}},
+        {SIGSTKFLT, {}},
+        {SIGRTMIN, {}},
         {SIGRTMIN + 1, {}},
         {SIGRTMAX, {}},
     };
@@ -549,12 +553,21 @@ TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
         bool acl;          // the old entry has an access ACL
         bool default_acl;  // the folder has a default ACL, which the new file gets
         const char* why;   // after "varnex: cannot write the residue library file PRO.lib: "
+        // The old entry's owner and group (for root's runs).
+        uid_t owner = kOtherUser;
+        gid_t group = kOtherGroup;
     };
     const Case cases[] = {
         {"root's run cannot give back the owner", {"fchown:error=EINVAL"}, kRoot, false, false,
          "its owner and group cannot be kept (Invalid argument)"},
         {"a file system takes the change of owner without making it", {"fchown:retval=0"}, kRoot, false, false,
          "its owner and group cannot be kept (Operation not permitted)"},
+        // The new file is root's, of root's group: the owner and the group
+        // that the file system did not take are each found on their own.
+        {"a file system takes the change without making it, only the group differing", {"fchown:retval=0"}, kRoot,
+         false, false, "its owner and group cannot be kept (Operation not permitted)", 0, kOtherGroup},
+        {"a file system takes the change without making it, only the owner differing", {"fchown:retval=0"}, kRoot,
+         false, false, "its owner and group cannot be kept (Operation not permitted)", kOtherUser, 0},
         {"the same, for the copy that keeps the old file", {"link,linkat:error=EPERM", "fchown:retval=0"}, kRoot,
          false, false, "cannot keep a copy of the old file: its owner and group cannot be kept (Operation not permitted)"},
         {"the run's capabilities cannot be read", {"capget:error=EPERM"}, kRoot, false, false,
@@ -597,7 +610,7 @@ TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
                 ASSERT_EQ(chown((folder.path() + "/" + name).c_str(), kNobody, kOtherGroup), 0);
             }
         } else {
-            ASSERT_EQ(chown(lib.c_str(), kOtherUser, kOtherGroup), 0);
+            ASSERT_EQ(chown(lib.c_str(), c.owner, c.group), 0);
         }
         const RunResult run =
             c.runner == kNobodyInOtherGroup ? run_tampered(c.tamper, {"-aa", "PRO.cif"}, folder.path(),

@@ -650,13 +650,12 @@ constexpr gid_t kNoGroup = static_cast<gid_t>(-1);
 // its user 65534, as a rootless container maps a range of users.
 constexpr uid_t kMappedNobody = 4245;
 
-// For the new process: kNamespaceUser, root in a user namespace that maps
-// 4245 to 65534 as well, as the map "0 100000 65536" of a rootless
-// container maps its nobody: an id shown as 65534 there may be that user or
-// any user that the namespace does not map. Such a map can only be written
-// by a privileged process outside the namespace: a helper that the new
-// process starts while it is still root.
-void enter_namespace_that_maps_nobody() {
+// For the new process: `user` (and the group of that number), root in a
+// user namespace of its own whose uid_map and gid_map are both `map`. A map
+// of more than the run's own id can only be written by a privileged process
+// outside the namespace: a helper that the new process starts while it is
+// still root. Exits with 125 where the system allows no such namespace.
+void enter_namespace_mapped_by_helper(const char* map, uid_t user) {
     int unshared[2], mapped[2];
     if (pipe(unshared) != 0 || pipe(mapped) != 0) _exit(126);
     const pid_t self = getpid();
@@ -665,14 +664,12 @@ void enter_namespace_that_maps_nobody() {
         char c;
         if (read(unshared[0], &c, 1) != 1) _exit(1);
         const std::string folder = "/proc/" + std::to_string(self) + "/";
-        const std::string map = "0 4244 1\n65534 4245 1\n";
-        const bool written = write_proc_file((folder + "uid_map").c_str(), map.c_str()) &&
-                             write_proc_file((folder + "gid_map").c_str(), map.c_str());
+        const bool written = write_proc_file((folder + "uid_map").c_str(), map) &&
+                             write_proc_file((folder + "gid_map").c_str(), map);
         if (written) (void)!write(mapped[1], "x", 1);
         _exit(0);
     }
-    if (helper < 0 || setgroups(0, nullptr) != 0 || setgid(kNamespaceUser) != 0 || setuid(kNamespaceUser) != 0)
-        _exit(126);
+    if (helper < 0 || setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(126);
     prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
     if (unshare(CLONE_NEWUSER) != 0) _exit(125);
     char c = 'x';
@@ -683,6 +680,19 @@ void enter_namespace_that_maps_nobody() {
     if (!maps) _exit(125);
     for (const int fd : {unshared[0], unshared[1], mapped[0]}) close(fd);
 }
+
+// For the new process: kNamespaceUser, root in a user namespace that maps
+// 4245 to 65534 as well, as the map "0 100000 65536" of a rootless
+// container maps its nobody: an id shown as 65534 there may be that user or
+// any user that the namespace does not map.
+void enter_namespace_that_maps_nobody() {
+    enter_namespace_mapped_by_helper("0 4244 1\n65534 4245 1\n", kNamespaceUser);
+}
+
+// For the new process: root, in a user namespace that maps every id to
+// itself (as a container that shares the host's users has it): 65534 there
+// is surely the user 65534, as outside any namespace.
+void enter_namespace_that_maps_every_id() { enter_namespace_mapped_by_helper("0 0 4294967295\n", 0); }
 
 // Whether an ordinary user may make a user namespace here (a container may
 // forbid it).
@@ -744,29 +754,46 @@ void expect_written_or_refused(const RunResult& run, const std::string& message,
 // In a folder with the sticky bit (as /tmp) only a file's owner, the
 // folder's owner or a privileged run (one with CAP_FOWNER, not merely uid 0)
 // may replace or remove it: another user's file is refused before anything
-// is written, though the run may write it.
+// is written, though the run may write it. A run that cannot read its
+// capabilities (a filter of system calls) is refused so too, as it cannot
+// tell whether it has CAP_FOWNER.
 TEST(OutputsTogether, AnotherUsersFileInAStickyFolderIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    enum Runner {
+        kOrdinaryUser,  // nobody
+        kRootWithoutCapabilities,
+        kRootWhoseCapabilitiesCannotBeRead,  // capget fails (under strace)
+    };
     struct Case {
         const char* what;
         const char* input;
         const char* other_users_file;
-        bool root_without_capabilities;  // else an ordinary user's run
+        Runner runner;
         const char* message;
     };
     const Case cases[] = {
-        {"an entry to replace", "PRO.cif", "PRO.lib", false,
+        {"an entry to replace", "PRO.cif", "PRO.lib", kOrdinaryUser,
          "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n"},
-        {"a macro of an earlier run to remove", "ALA.cif", "ALA.vrl", false,
+        {"a macro of an earlier run to remove", "ALA.cif", "ALA.vrl", kOrdinaryUser,
          "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n"},
-        {"root without capabilities, an entry to replace", "PRO.cif", "PRO.lib", true,
+        {"root without capabilities, an entry to replace", "PRO.cif", "PRO.lib", kRootWithoutCapabilities,
          "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n"},
-        {"root without capabilities, a macro of an earlier run to remove", "ALA.cif", "ALA.vrl", true,
+        {"root without capabilities, a macro of an earlier run to remove", "ALA.cif", "ALA.vrl",
+         kRootWithoutCapabilities,
          "varnex: cannot remove the ring-closure macro file ALA.vrl: Operation not permitted\n"},
+        {"root whose capabilities cannot be read, an entry to replace", "PRO.cif", "PRO.lib",
+         kRootWhoseCapabilitiesCannotBeRead,
+         "varnex: cannot write the residue library file PRO.lib: the capabilities of the run cannot be read "
+         "(Operation not permitted)\n"},
     };
     const UnprivilegedRun unprivileged;
+    bool strace_skipped = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.runner == kRootWhoseCapabilitiesCannotBeRead && !strace_testing::strace_works()) {
+            strace_skipped = true;
+            continue;
+        }
         ScratchDir scratch;
         chmod(scratch.path().c_str(), 0755);
         const std::string folder = scratch.path() + "/shared";
@@ -778,13 +805,17 @@ TEST(OutputsTogether, AnotherUsersFileInAStickyFolderIsRefused) {
         ASSERT_EQ(chown(file.c_str(), kOtherUser, kNobodyGroup), 0);
         chmod(file.c_str(), 0666);
         const std::map<std::string, std::string> before = folder_state(folder);
-        const RunResult run = c.root_without_capabilities
-                                  ? testing_support::run_varnex({"-aa", c.input}, folder, drop_every_capability)
-                                  : unprivileged({"-aa", c.input}, folder);
+        const std::vector<std::string> words{"-aa", c.input};
+        const RunResult run =
+            c.runner == kRootWithoutCapabilities ? testing_support::run_varnex(words, folder, drop_every_capability)
+            : c.runner == kRootWhoseCapabilitiesCannotBeRead
+                ? strace_testing::run_tampered({"capget:error=EPERM"}, words, folder)
+                : unprivileged(words, folder);
         EXPECT_EQ(run.status, 2) << run.out << run.err;
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(folder_state(folder), before);
     }
+    if (strace_skipped) GTEST_SKIP() << "strace is missing or cannot trace here: the case of capget was skipped";
 }
 
 // A symbolic link in a folder that has the sticky bit and that others may
@@ -1045,6 +1076,21 @@ TEST(OutputsTogether, OwnersInAUserNamespaceAreComparedAsTheSystemDoes) {
         {"another user's entry shown as 65534's, in a folder that all may write", enter_namespace_that_maps_nobody,
          entry_in("home", "PRO.cif", {"PRO.lib", "PRO.vrl"}, kOtherUser, kOtherGroup), {"-aa", "PRO.cif"}, "home",
          "", "home/PRO.lib", kNamespaceUser, kNamespaceUser},
+        // A file shown as 65534's in a sticky folder is kept as a copy
+        // that the run may take away, never as a hidden link to it.
+        {"another user's entry shown as 65534's, in a sticky folder", enter_namespace_that_maps_nobody,
+         entry_in_shared("PRO.cif", {"PRO.lib", "PRO.vrl"}, false), {"-aa", "PRO.cif"}, "shared",
+         "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n", nullptr},
+        // Where the namespace maps the group but not the owner, the group
+        // is kept (not the set-group-id folder's, which a new file gets)
+        // and the owner is the run's.
+        {"another user's entry of the run's group, in a set-group-id folder", enter_user_namespace,
+         [&](const std::string& scratch, uid_t run_user) {
+             own(scratch + "/home", 0, kOtherGroup);
+             chmod((scratch + "/home").c_str(), 02777);
+             entry_in("home", "PRO.cif", {"PRO.lib", "PRO.vrl"}, kOtherUser, kNamespaceUser)(scratch, run_user);
+         },
+         {"-aa", "PRO.cif"}, "home", "", "home/PRO.lib", kNamespaceUser, kNamespaceUser},
         {"nobody's own entry in another user's sticky folder, outside a namespace", nullptr,
          [&](const std::string& scratch, uid_t run_user) {
              own(scratch + "/shared", kOtherUser, kOtherUser);
@@ -1089,10 +1135,19 @@ TEST(OutputsTogether, OwnersInAUserNamespaceAreComparedAsTheSystemDoes) {
 // A replaced file keeps what the old one had: its group where the run may
 // give it, its owner where the run may (CAP_CHOWN, not merely uid 0), and
 // its set-id bits only where it keeps both, as `cp -p` does: a set-id
-// program of one user or group never becomes one of another.
+// program of one user or group never becomes one of another. Without /proc
+// the run cannot read a namespace's maps: an owner shown as 65534 is then
+// given as it shows (most likely the user nobody, outside any namespace),
+// but not its set-id bits, as that owner may be another.
 TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAndPermissions) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user or group needs root";
-    enum Runner { kRoot, kRootWithoutCapabilities, kNobodyInOtherGroup };
+    enum Runner {
+        kRoot,
+        kRootWithoutCapabilities,
+        kNobodyInOtherGroup,
+        kRootWithoutProc,                    // on a system without /proc
+        kRootOfANamespaceThatMapsEveryId,  // enter_namespace_that_maps_every_id
+    };
     struct Case {
         const char* what;
         Runner runner;
@@ -1117,21 +1172,42 @@ TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAndPermissions) {
         // owner: see WhatAnOrdinaryUsersRunCannotKeepFailsIt.)
         {"an ordinary user over another user's set-group-id file that it may write", kNobodyInOtherGroup, kOtherUser,
          kOtherGroup, 02664, kNobody, kOtherGroup, 0664},
+        {"root of a namespace that maps every id replaces 65534's set-user-id file", kRootOfANamespaceThatMapsEveryId,
+         kNobody, kNobodyGroup, 04755, kNobody, kNobodyGroup, 04755},
+        {"root without /proc replaces 65534's entry", kRootWithoutProc, kNobody, kNobodyGroup, 0644, kNobody,
+         kNobodyGroup, 0644},
+        {"root without /proc replaces 65534's set-user-id file: the bit goes with the owner that may be another",
+         kRootWithoutProc, kNobody, kOtherGroup, 04755, kNobody, kOtherGroup, 0755},
     };
     const UnprivilegedRun in_other_group({kOtherGroup});
+    std::vector<std::string> skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.runner == kRootWithoutProc) {
+            skipped.push_back(std::string(c.what) + ": the sanitizers' runtime needs /proc");
+            continue;
+        }
+#endif
         ScratchDir scratch;
         chmod(scratch.path().c_str(), 0777);
         scratch.copy_data("cif/ALA.cif");
         const std::string lib = scratch.write("ALA.lib", "old entry\n");
         ASSERT_EQ(chown(lib.c_str(), c.owner, c.group), 0);
         ASSERT_EQ(chmod(lib.c_str(), c.mode), 0);
-        const RunResult run =
-            c.runner == kNobodyInOtherGroup ? in_other_group({"-aa", "ALA.cif"}, scratch.path())
-            : c.runner == kRootWithoutCapabilities
-                ? testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path(), drop_every_capability)
-                : testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path());
+        const std::function<void()> in_child = c.runner == kRootWithoutCapabilities ? drop_every_capability
+                                               : c.runner == kRootWithoutProc ? strace_testing::hide_proc
+                                               : c.runner == kRootOfANamespaceThatMapsEveryId
+                                                   ? enter_namespace_that_maps_every_id
+                                                   : std::function<void()>();
+        const RunResult run = c.runner == kNobodyInOtherGroup
+                                  ? in_other_group({"-aa", "ALA.cif"}, scratch.path())
+                                  : testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path(), in_child);
+        if (run.status == 125 && (c.runner == kRootWithoutProc || c.runner == kRootOfANamespaceThatMapsEveryId)) {
+            skipped.push_back(std::string(c.what) + (c.runner == kRootWithoutProc ? ": no mount namespace here"
+                                                                                 : ": no such user namespace here"));
+            continue;
+        }
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_EQ(read_file(lib).substr(0, 7), "REMARK ");
         struct stat st {};
@@ -1139,6 +1215,11 @@ TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAndPermissions) {
         EXPECT_EQ(st.st_uid, c.new_owner);
         EXPECT_EQ(st.st_gid, c.new_group);
         EXPECT_EQ(st.st_mode & 07777, c.new_mode);
+    }
+    if (!skipped.empty()) {
+        std::string why;
+        for (const std::string& s : skipped) why += "\n  " + s;
+        GTEST_SKIP() << "cases skipped:" << why;
     }
 }
 
