@@ -1053,12 +1053,14 @@ TEST(ReadmeStatements, MethylBackboneEndRestartsOnlyWithPseudoAtoms) {
     run_cases(cases);
 }
 
-// Atoms whose names are equal in their first five characters: an mmCIF
-// entry ends the run, a MOL2 molecule is renamed without a message. The
-// MOL2 file names its atoms C C N O H H H H H; the edited copy names the
-// fifth and sixth HB12345 and HB12399. Each atom is known in the entry by
-// its x coordinate.
+// Atoms of one name, and names longer than five characters: an mmCIF entry
+// ends the run, a MOL2 molecule is renamed without a message. The MOL2 file
+// names its atoms C C N O H H H H H; the edited copy names the fifth and
+// sixth HB12345 and HB12399. Each atom is known in the entry by its x
+// coordinate.
 TEST(ReadmeStatements, RepeatedAtomNamesEndOnlyAnMmcifRun) {
+    const std::string long_name = " Error! The atom name HB1234 in line 60 of the input file has 6 characters; a "
+                                  "residue library entry holds atom names of at most 5.";
     const std::string ez = "mol2/rdkit_EZ_mol2_issue114.mol2";
     // The entry's atoms in order, each as its name and its x coordinate.
     auto atoms = [](const std::string& lib) {
@@ -1090,16 +1092,16 @@ TEST(ReadmeStatements, RepeatedAtomNamesEndOnlyAnMmcifRun) {
          1,
          " Error! The atom name HB2 occurs more than once in the chemical component.\n",
          {"ALA.cif"}},
-        {"two mmCIF atom names equal in their first five characters end the run",
+        {"an mmCIF atom name longer than five characters ends the run, named with its line, as the README shows",
          {"-aa", "ALA.cif"},
-         write_file("ALA.cif",
-                    [] {
-                        return replaced(edited("cif/ALA.cif", "ALA HB1 1HB", "ALA HB12345 1HB"), "ALA HB2 2HB",
-                                        "ALA HB12399 2HB");
-                    }),
+         write_file("ALA.cif", [] { return edited("cif/ALA.cif", "ALA HB1 1HB", "ALA HB1234 1HB"); }),
          1,
-         " Error! The atom name HB123 occurs more than once in the chemical component.\n",
-         {"ALA.cif"}},
+         long_name + "\n",
+         {"ALA.cif"},
+         {},
+         [&](const std::string&, const RunResult&) {
+             EXPECT_NE(read_file(data("../../README.md")).find("(`" + long_name + "`)"), std::string::npos);
+         }},
         {"the MOL2 reader numbers the later atoms of a name",
          {"ez.mol2"},
          copy_entry(ez, "ez.mol2"),
