@@ -257,6 +257,25 @@ void expect_shown_in_readme(const std::string& text) {
     EXPECT_NE(readme.find("```\n" + text + "```\n"), std::string::npos) << "the README does not show:\n" << text;
 }
 
+// Whether the README shows a command as a code line of its own.
+void expect_command_in_readme(const std::string& command) {
+    const std::string readme = read_file(data("../../README.md"));
+    EXPECT_NE(readme.find("    " + command + "\n"), std::string::npos) << "the README does not show:\n" << command;
+}
+
+// Runs a shell command in the folder, with the built program first on the
+// search path, as the README's commands call it.
+RunResult shell(const std::string& command, const std::string& folder) {
+    const std::string bin = fs::path(VARNEX_BINARY).parent_path().string();
+    return testing_support::run_varnex(
+        {"-c", command}, folder,
+        [bin] {
+            const char* path = getenv("PATH");
+            setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+        },
+        "/bin/sh");
+}
+
 // The files in the folder are the ones that the README shows whole.
 std::function<void(const std::string&, const RunResult&)> shown_whole_in_readme(const Names& files) {
     return [=](const std::string& folder, const RunResult&) {
@@ -628,16 +647,23 @@ TEST(ReadmeStatements, ExampleShowsTheFilesTheProgramWrites) {
     run_cases(cases);
 }
 
-// The README's install line: `cmake --install build --prefix P` puts an
-// executable P/bin/varnex, which converts the bundled example as the built
-// program does.
+// The README's install line: `cmake --install build --strip --prefix P` puts
+// an executable P/bin/varnex, smaller than the one installed without
+// --strip, which converts the bundled example as the built program does.
 TEST(ReadmeStatements, InstallPutsTheProgramIntoPrefixBin) {
-    ScratchDir prefix;
-    const RunResult install = testing_support::run_varnex({"--install", VARNEX_BUILD_DIR, "--prefix", prefix.path()},
-                                                          "", {}, VARNEX_CMAKE);
+    expect_command_in_readme(
+        "cmake --install build --strip --prefix \"$HOME/.local\"    # writes ~/.local/bin/varnex");
+    ScratchDir prefix, unstripped;
+    const RunResult install = testing_support::run_varnex(
+        {"--install", VARNEX_BUILD_DIR, "--strip", "--prefix", prefix.path()}, "", {}, VARNEX_CMAKE);
     ASSERT_EQ(install.status, 0) << install.out << install.err;
     const std::string program = prefix.path() + "/bin/varnex";
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+    ASSERT_EQ(testing_support::run_varnex({"--install", VARNEX_BUILD_DIR, "--prefix", unstripped.path()}, "", {},
+                                          VARNEX_CMAKE)
+                  .status,
+              0);
+    EXPECT_LT(fs::file_size(program), fs::file_size(unstripped.path() + "/bin/varnex"));
     // A run of the example in a fresh folder by the given program.
     auto example_run = [](const std::string& binary) {
         ScratchDir dir;
@@ -1408,25 +1434,6 @@ TEST(ReadmeStatements, Mol2InputNeedsTriposTypesAndExplicitHydrogens) {
 }
 
 namespace {
-
-// Whether the README shows a command as a code line of its own.
-void expect_command_in_readme(const std::string& command) {
-    const std::string readme = read_file(data("../../README.md"));
-    EXPECT_NE(readme.find("    " + command + "\n"), std::string::npos) << "the README does not show:\n" << command;
-}
-
-// Runs a shell command in the folder, with the built program first on the
-// search path, as the README's commands call it.
-RunResult shell(const std::string& command, const std::string& folder) {
-    const std::string bin = fs::path(VARNEX_BINARY).parent_path().string();
-    return testing_support::run_varnex(
-        {"-c", command}, folder,
-        [bin] {
-            const char* path = getenv("PATH");
-            setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-        },
-        "/bin/sh");
-}
 
 // Prepares a folder with a copy of a corpus entry, then runs the README's
 // command on it there.
