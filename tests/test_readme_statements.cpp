@@ -1536,8 +1536,38 @@ TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
     auto says = [](const std::string& text, std::size_t times) {
         return [=](const std::string&, const RunResult& r) { EXPECT_EQ(testing_support::count_of(r.out, text), times) << r.out; };
     };
+    // Heme with a water bonded to its iron: a fifth bond of FE (after line 90
+    // the atom row of the water, after line 213 its bond).
+    auto heme_with_water = [] {
+        std::string out;
+        int n = 0;
+        for (const std::string& line : split_lines(read_file(data("cif/HEM.cif")))) {
+            out += line + "\n";
+            ++n;
+            if (n == 90)
+                out += "HEM  OW    OW    O   0  0  N  N  N   2.196  -20.749  38.914   1.010   0.157   2.040  OW    HEM  "
+                       "100\n";
+            if (n == 213) out += "HEM  FE   OW    SING  N  N  200\n";
+        }
+        return out;
+    };
     const std::vector<Case> cases = {
         {"a single atom has no bond", {"MG.cif"}, copy_entry("cif/MG.cif", "MG.cif"), 1, no_bond, {"MG.cif"}},
+        {"a compressed file named .cif has no bond either",
+         {"ALA.cif"},
+         [](const ScratchDir& dir) {
+             dir.copy_data("cif/ALA.cif", "plain.cif");
+             EXPECT_EQ(shell("gzip -c plain.cif > ALA.cif && rm plain.cif", dir.path()).status, 0);
+         },
+         1,
+         no_bond,
+         {"ALA.cif"}},
+        {"an iron of five bonds", {"-aa", "HEM.cif"}, write_file("HEM.cif", heme_with_water), 1,
+         " Error: the atom FE    has more than 4 bonds!\n", {"HEM.cif"},
+         {}, [](const std::string&, const RunResult&) {
+             EXPECT_NE(read_file(data("../../README.md")).find("- ` Error: the atom FE    has more than 4 bonds!`"),
+                       std::string::npos);
+         }},
         {"a placeholder of no atoms has no bond", {"UNX.cif"}, copy_entry("cif/UNX.cif", "UNX.cif"), 1, no_bond,
          {"UNX.cif"}},
         {"a bond given as single items is not read", {"CMO.cif"}, copy_entry("cif/CMO.cif", "CMO.cif"), 1, no_bond,
@@ -1715,12 +1745,13 @@ TEST(ReadmeStatements, BackboneEndsWhereTheResidueJoinsItsNeighbours) {
 }
 
 // The README's recipe for many entries, run as it stands on mmCIF and MOL2
-// inputs: every input gets a log beside it, and failed.txt names the status
-// and input of each run that failed.
+// inputs: every input gets a log of its own beside it, also X.cif and
+// X.mol2 in one folder, and failed.txt names the status and input of each
+// run that failed.
 TEST(ReadmeStatements, BatchRecipeConvertsMmcifAndMol2Inputs) {
     const std::string find_line = "find entries \\( -name '*.cif' -o -name '*.mol2' \\) -print0 |";
     const std::string xargs_line =
-        "xargs -0 -n 1 -P 4 sh -c 'varnex \"$1\" > \"${1%.*}.log\" 2>&1 || echo \"$? $1\"' sh > failed.txt";
+        "xargs -0 -n 1 -P 4 sh -c 'varnex \"$1\" > \"$1.log\" 2>&1 || echo \"$? $1\"' sh > failed.txt";
     const std::string readme = read_file(data("../../README.md"));
     EXPECT_NE(readme.find("    " + find_line + "\n      " + xargs_line + "\n"), std::string::npos);
     ScratchDir dir;
@@ -1728,15 +1759,23 @@ TEST(ReadmeStatements, BatchRecipeConvertsMmcifAndMol2Inputs) {
     for (const char* file : {"cif/ALA.cif", "cif/MG.cif", "cif/PRO.cif", "mol2/rdkit_EZ_mol2_issue114.mol2",
                              "mol2/rdkit_Noxide.mol2"})
         dir.copy_data(file, std::string("entries/") + fs::path(file).filename().string());
+    dir.write("entries/ALA.mol2", alanine_mol2(Hydrogens::All));
     const RunResult r = shell(find_line + "\n  " + xargs_line, dir.path());
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     Names failed = split_lines(read_file(dir.path() + "/failed.txt"));
     std::sort(failed.begin(), failed.end());
     EXPECT_EQ(failed, (Names{"1 entries/MG.cif", "1 entries/rdkit_Noxide.mol2"}));
     EXPECT_EQ(testing_support::folder_names(dir.path() + "/entries"),
-              (Names{"ALA.cif", "ALA.lib", "ALA.log", "MG.cif", "MG.log", "PRO.cif", "PRO.lib", "PRO.log", "PRO.vrl",
-                     "rdkit_EZ_mol2_issue114.lib", "rdkit_EZ_mol2_issue114.log", "rdkit_EZ_mol2_issue114.mol2",
-                     "rdkit_Noxide.log", "rdkit_Noxide.mol2"}));
-    EXPECT_EQ(testing_support::last_line(read_file(dir.path() + "/entries/MG.log")),
+              (Names{"ALA.cif", "ALA.cif.log", "ALA.lib", "ALA.mol2", "ALA.mol2.log", "MG.cif", "MG.cif.log",
+                     "PRO.cif", "PRO.cif.log", "PRO.lib", "PRO.vrl", "rdkit_EZ_mol2_issue114.lib",
+                     "rdkit_EZ_mol2_issue114.mol2", "rdkit_EZ_mol2_issue114.mol2.log", "rdkit_Noxide.mol2",
+                     "rdkit_Noxide.mol2.log"}));
+    EXPECT_EQ(testing_support::last_line(read_file(dir.path() + "/entries/MG.cif.log")),
               " Error! There is not any bond available in the mmCIF input file.");
+    // The two runs that write ALA.lib keep their messages apart, each whole.
+    for (const char* input : {"ALA.cif", "ALA.mol2"}) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(read_file(dir.path() + "/entries/" + input + ".log"),
+                  quiet_output("entries/" + std::string(input), "entries/ALA.lib"));
+    }
 }
