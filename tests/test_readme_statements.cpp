@@ -647,6 +647,58 @@ TEST(ReadmeStatements, ExampleShowsTheFilesTheProgramWrites) {
     run_cases(cases);
 }
 
+// The README's key to the RESIDUE line: columns 26-35 give 3 and the atom
+// count - 1 under -aa, the third leading and the second trailing dummy atom
+// under -nc, and 1 and the atom count otherwise, so that the overlap atoms of
+// -n and -c lie inside. Under -aa the first backbone angle is OMEGA and the
+// last PSI; without it neither name occurs.
+TEST(ReadmeStatements, ResidueLineKeyAndBackboneAngleNames) {
+    struct Row {
+        const char* option;
+        int atoms, first, last;
+        // The atoms at the first and last number, as "name type".
+        const char* first_atom;
+        const char* last_atom;
+        Names backbone_angles;  // in entry order (last column 0)
+    };
+    const Row rows[] = {
+        {"-aa", 14, 3, 13, "N N_AMI", "O O_BYL", {"OMEGA", "PHI", "PSI"}},
+        {"-nc", 21, 3, 20, "Q3 DUMMY", "Q2 DUMMY", {"PHI", "PHI2", "PHI3"}},
+        {"-n", 15, 1, 15, "C C_BYL", "HXT H_OXY", {"PHI", "PHI2", "PHI3"}},
+        {"-c", 14, 1, 14, "N N_AMI", "N N_AMI", {"PHI", "PHI2"}},
+        {"", 15, 1, 15, "N N_AMI", "HXT H_OXY", {"PHI", "PHI2", "PHI3"}},
+    };
+    ScratchDir dir;
+    dir.copy_data("cif/ALA.cif", "ALA.cif");
+    auto field = [](const std::string& line, std::size_t column, std::size_t width) {
+        std::string f = line.substr(column - 1, width);
+        f.erase(f.find_last_not_of(' ') + 1);
+        return f.erase(0, f.find_first_not_of(' '));
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        Words words = {"ALA.cif"};
+        if (*row.option) words.insert(words.begin(), row.option);
+        ASSERT_EQ(testing_support::run_varnex(words, dir.path()).status, 0);
+        std::string residue;
+        Names atoms(1), angles;  // atoms by number
+        for (const std::string& line : split_lines(read_file(dir.path() + "/ALA.lib"))) {
+            if (line.rfind("RESIDUE", 0) == 0) residue = line;
+            else if (!residue.empty() && line.size() >= 85) atoms.push_back(field(line, 6, 5) + " " + field(line, 11, 5));
+            else if (!residue.empty() && line.size() >= 55 && field(line, 51, 5) == "0") angles.push_back(field(line, 6, 6));
+        }
+        ASSERT_GE(residue.size(), 35u);
+        EXPECT_EQ(std::stoi(field(residue, 21, 5)), row.atoms);
+        EXPECT_EQ(static_cast<int>(atoms.size()) - 1, row.atoms);
+        const int first = std::stoi(field(residue, 26, 5)), last = std::stoi(field(residue, 31, 5));
+        EXPECT_EQ(first, row.first);
+        EXPECT_EQ(last, row.last);
+        EXPECT_EQ(atoms.at(static_cast<std::size_t>(first)), row.first_atom);
+        EXPECT_EQ(atoms.at(static_cast<std::size_t>(last)), row.last_atom);
+        EXPECT_EQ(angles, row.backbone_angles);
+    }
+}
+
 // The README's install line: `cmake --install build --strip --prefix P` puts
 // an executable P/bin/varnex, smaller than the one installed without
 // --strip, which converts the bundled example as the built program does.
@@ -1056,7 +1108,14 @@ TEST(ReadmeStatements, MethylBackboneEndRestartsOnlyWithPseudoAtoms) {
          {"AIB.cif", "AIB.lib"},
          {},
          [&](const std::string& folder, const RunResult& r) {
+             // A warning and the restart record, then the new run's messages
+             // from its banner on.
              EXPECT_EQ(testing_support::count_of(r.out, symmetric), 1u);
+             const std::size_t restart = r.out.find(symmetric + " The program is restarted with ");
+             ASSERT_NE(restart, std::string::npos) << r.out;
+             const std::string new_run = quiet_output("AIB.cif", "AIB.lib");
+             EXPECT_EQ(r.out.find(testing_support::banner(), restart), r.out.size() - new_run.size()) << r.out;
+             EXPECT_EQ(tail_of(r.out, new_run), new_run);
              EXPECT_EQ(read_file(folder + "/AIB.lib"), entry_of({"-lba", "CA"}));
          }},
         {"under -np the backbone ends on the methyl carbon",
@@ -1118,7 +1177,7 @@ TEST(ReadmeStatements, RepeatedAtomNamesEndOnlyAnMmcifRun) {
          1,
          " Error! The atom name HB2 occurs more than once in the chemical component.\n",
          {"ALA.cif"}},
-        {"an mmCIF atom name longer than five characters ends the run, named with its line, as the README shows",
+        {"an mmCIF atom name longer than five characters ends the run, named with its line, as the document shows",
          {"-aa", "ALA.cif"},
          write_file("ALA.cif", [] { return edited("cif/ALA.cif", "ALA HB1 1HB", "ALA HB1234 1HB"); }),
          1,
@@ -1126,7 +1185,8 @@ TEST(ReadmeStatements, RepeatedAtomNamesEndOnlyAnMmcifRun) {
          {"ALA.cif"},
          {},
          [&](const std::string&, const RunResult&) {
-             EXPECT_NE(read_file(data("../../README.md")).find("(`" + long_name + "`)"), std::string::npos);
+             EXPECT_NE(read_file(data("../../docs/names-and-statuses.md")).find("`" + long_name.substr(1) + "`"),
+                       std::string::npos);
          }},
         {"the MOL2 reader numbers the later atoms of a name",
          {"ez.mol2"},
