@@ -356,14 +356,55 @@ TEST(CifReader, ControlCharactersInNamesEndTheRun) {
     EXPECT_EQ(r.m->chemical_component_atom_ptr(2).cca_atom_id.view(), "C2   ");
 }
 
+// An atom name longer than five characters, in the atom table or the bond
+// table, ends the run at reading, naming it, its line and the limit: the
+// atom table would cut it to five characters and the bond table to six, so
+// that its bonds would name no atom. Blanks at the end of a quoted name do
+// not count; blanks in front of it do, as the stored name keeps them.
+TEST(CifReader, AtomNamesLongerThanFiveCharactersEndTheRun) {
+    ScratchDir dir;
+    auto atom_row = [](const std::string& name, int ordinal) {
+        return "X " + name + " A C 0 1 N N N 1 2 3 4 5 6 A X " + std::to_string(ordinal) + "\n";
+    };
+    auto refused = [](const std::string& name, int line) {
+        return " Error! The atom name " + name + " in line " + std::to_string(line) + " of the input file has " +
+               std::to_string(name.size()) + " characters; a residue library entry holds atom names of at most 5.\n";
+    };
+    struct Case {
+        const char* behaviour;
+        std::string file;
+        std::string out;  // empty: the entry is read
+    };
+    // The atom rows are lines 22 and 23 of the fixture, the bond rows begin
+    // on line 33.
+    const std::vector<Case> cases = {
+        {"six characters in the atom table", entry(atom_row("C1", 1) + atom_row("HB1234", 2), "X C1 HB1234 SING N N 1\n"),
+         refused("HB1234", 23)},
+        {"five characters", entry(atom_row("C1", 1) + atom_row("HB123", 2), "X C1 HB123 SING N N 1\n"), ""},
+        {"five characters and blanks at the end of a quoted name",
+         entry(atom_row("C1", 1) + atom_row("'HB123   '", 2), "X C1 \"HB123 \" SING N N 1\n"), ""},
+        {"a blank in front of five characters", entry(atom_row("C1", 1) + atom_row("' HB123'", 2)), refused(" HB123", 23)},
+        {"a long second name of a bond row whose atoms are all short",
+         entry(kTwoAtoms, "X C1 C2 SING N N 1\nX C1 C20000 SING N N 2\n"), refused("C20000", 34)},
+        {"the first name of a bond row goes first, on the line it stands on",
+         entry(kTwoAtoms, "X LONGNAME1\nLONGNAME2 SING N N 1\n"), refused("LONGNAME1", 33)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const InputRead r = read_cif(dir.write("e.cif", c.file));
+        EXPECT_EQ(r.status, c.out.empty() ? 0 : 1);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
 TEST(CifReader, RowValues) {
     ScratchDir dir;
-    // A double-quoted name holding an apostrophe, a six-character name, and
+    // A double-quoted name holding an apostrophe, a five-character name, and
     // a row that goes on on the next line.
     std::string rows =
         "X \"C1'\" \"C1'\" C 0 1 N N N 1 2 3 4 5 6 C1 X 1\n"
-        "X CLONG6 CL C 0 1 N N N 1 2 3\n 4 5 6 CL X 2\n";
-    std::string bonds = "X \"C1'\" CLONG6 SING Y N 1\n";
+        "X CLONG CL C 0 1 N N N 1 2 3\n 4 5 6 CL X 2\n";
+    std::string bonds = "X \"C1'\" CLONG SING Y N 1\n";
     InputRead r = read_cif(dir.write("e.cif", entry(rows, bonds)));
     ASSERT_EQ(r.status, 0) << r.out;
     const mmcif& m = *r.m;
@@ -373,7 +414,7 @@ TEST(CifReader, RowValues) {
     EXPECT_EQ(m.chemical_component_atom_ptr(2).cca_atom_id.view(), "CLONG");
     EXPECT_FLOAT_EQ(m.chemical_component_atom_ptr(2).cca_pdbx_model_Cartn_z_ideal, 6.0f);
     EXPECT_EQ(m.chemical_component_bond_ptr(1).ccb_atom_id_1.view(), "C1'   ");
-    EXPECT_EQ(m.chemical_component_bond_ptr(1).ccb_atom_id_2.view(), "CLONG6");
+    EXPECT_EQ(m.chemical_component_bond_ptr(1).ccb_atom_id_2.view(), "CLONG ");
     EXPECT_TRUE(m.chemical_component_bond_ptr(1).ccb_in_aromatic_cycle);
     EXPECT_TRUE(m.chemical_component_atom_ptr(1).cca_atom_id == m.chemical_component_bond_ptr(1).ccb_atom_id_1);
 }

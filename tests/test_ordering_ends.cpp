@@ -377,8 +377,12 @@ TEST(OverlapMessages, EachFailureEndsTheRunWithItsMessage) {
     const std::string no_h2_atom = without_lines(kAla, {"ALA H2  HN2"});
     const std::string no_oxt_atom = without_lines(kAla, {"ALA OXT OXT"});
     const std::string no_hxt_atom = without_lines(kAla, {"ALA HXT HXT"});
-    // The hydrogen's bond name fills six characters; the atom's name is cut
-    // to five, so no atom bears it.
+    // The hydrogen's name has six characters, which no atom name of an entry
+    // holds: the reader refuses it (row 3, line 27) before the overlap stage
+    // could look for an atom of that name in vain.
+    const std::string long_name =
+        "Error! The atom name HN2345 in line 27 of the input file has 6 characters; a residue library entry holds "
+        "atom names of at most 5.";
     const std::string long_h =
         mini_cif("LNG", {{"N", "N"}, {"CA", "C"}, {"HN2345", "H"}}, {{"N", "CA"}, {"N", "HN2345"}});
 
@@ -391,7 +395,7 @@ TEST(OverlapMessages, EachFailureEndsTheRunWithItsMessage) {
     const std::vector<Case> cases = {
         {"start only, N not nitrogen", n_as_carbon, "-n", start_not_n},
         {"start only, bonded hydrogen missing from the atoms", no_h2_atom, "-n", no_h},
-        {"start only, six-character hydrogen name", long_h, "-n", no_h},
+        {"start only, six-character hydrogen name", long_h, "-n", long_name},
         {"end only, C not carbon", c_as_nitrogen, "-c", end_not_c},
         {"end only, no OXT atom", no_oxt_atom, "-c", no_oxt_last},
         {"end only, no HXT atom", no_hxt_atom, "-c", no_hxt},

@@ -71,13 +71,14 @@ TEST(ReaderChecks, RepeatedAtomNameEndsTheRun) {
               " Error! The atom name HB occurs more than once in the chemical component.\n");
     EXPECT_FALSE(file_exists(dir.path() + "/THR.lib"));
 
-    // Names that become equal when cut to five characters count too.
-    InputRead cut = read_inprocess(
-        dir.write("e.cif", cif_entry(cif_atom_row("C1", 1) + cif_atom_row("CLONG1", 2) + cif_atom_row("C2", 3) +
-                                     cif_atom_row("CLONG2", 4))),
+    // Names that are equal as stored count too: a quoted name with blanks
+    // at its end is the name without them.
+    InputRead stored = read_inprocess(
+        dir.write("e.cif", cif_entry(cif_atom_row("C1", 1) + cif_atom_row("CLONG", 2) + cif_atom_row("C2", 3) +
+                                     cif_atom_row("'CLONG  '", 4))),
         varnex::readfromfile);
-    EXPECT_EQ(cut.status, 1);
-    EXPECT_EQ(cut.out, " Error! The atom name CLONG occurs more than once in the chemical component.\n");
+    EXPECT_EQ(stored.status, 1);
+    EXPECT_EQ(stored.out, " Error! The atom name CLONG occurs more than once in the chemical component.\n");
 }
 
 // A bond of an atom to itself ends the run at reading, by either reader,
@@ -110,9 +111,9 @@ TEST(ReaderChecks, BondOfAnAtomToItself) {
         {"a row that spans lines names the line of its second atom name", "b.cif",
          cif_entry(cif_atom_row("C1", 1) + cif_atom_row("C2", 2), "X C1\n'C1 '\nSING N N 1\n"),
          " Error! The bond in line 34 joins the atom C1 to itself.\n"},
-        {"names equal as stored: cut to six characters", "c.cif",
-         cif_entry(cif_atom_row("C1", 1) + cif_atom_row("C2", 2), "X C1 C2 SING N N 1\nX LONGNAME1 LONGNAME2 SING N N 2\n"),
-         " Error! The bond in line 34 joins the atom LONGNA to itself.\n"},
+        {"names equal as stored: blanks at the end of a quoted name", "c.cif",
+         cif_entry(cif_atom_row("C1", 1) + cif_atom_row("C2", 2), "X C1 C2 SING N N 1\nX C2 \"C2   \" SING N N 2\n"),
+         " Error! The bond in line 34 joins the atom C2 to itself.\n"},
         {"a MOL2 bond record whose two atom ids are equal", "a.mol2",
          mol2_text("3 3", water, {"1 1 2 1", "2 1 3 1", "3 1 1 1"}),
          " Error! The bond in line 14 joins the atom O1 to itself.\n"},

@@ -257,6 +257,25 @@ void expect_shown_in_readme(const std::string& text) {
     EXPECT_NE(readme.find("```\n" + text + "```\n"), std::string::npos) << "the README does not show:\n" << text;
 }
 
+// Whether the README shows a command as a code line of its own.
+void expect_command_in_readme(const std::string& command) {
+    const std::string readme = read_file(data("../../README.md"));
+    EXPECT_NE(readme.find("    " + command + "\n"), std::string::npos) << "the README does not show:\n" << command;
+}
+
+// Runs a shell command in the folder, with the built program first on the
+// search path, as the README's commands call it.
+RunResult shell(const std::string& command, const std::string& folder) {
+    const std::string bin = fs::path(VARNEX_BINARY).parent_path().string();
+    return testing_support::run_varnex(
+        {"-c", command}, folder,
+        [bin] {
+            const char* path = getenv("PATH");
+            setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+        },
+        "/bin/sh");
+}
+
 // The files in the folder are the ones that the README shows whole.
 std::function<void(const std::string&, const RunResult&)> shown_whole_in_readme(const Names& files) {
     return [=](const std::string& folder, const RunResult&) {
@@ -628,16 +647,75 @@ TEST(ReadmeStatements, ExampleShowsTheFilesTheProgramWrites) {
     run_cases(cases);
 }
 
-// The README's install line: `cmake --install build --prefix P` puts an
-// executable P/bin/varnex, which converts the bundled example as the built
-// program does.
+// The README's key to the RESIDUE line: columns 26-35 give 3 and the atom
+// count - 1 under -aa, the third leading and the second trailing dummy atom
+// under -nc, and 1 and the atom count otherwise, so that the overlap atoms of
+// -n and -c lie inside. Under -aa the first backbone angle is OMEGA and the
+// last PSI; without it neither name occurs.
+TEST(ReadmeStatements, ResidueLineKeyAndBackboneAngleNames) {
+    struct Row {
+        const char* option;
+        int atoms, first, last;
+        // The atoms at the first and last number, as "name type".
+        const char* first_atom;
+        const char* last_atom;
+        Names backbone_angles;  // in entry order (last column 0)
+    };
+    const Row rows[] = {
+        {"-aa", 14, 3, 13, "N N_AMI", "O O_BYL", {"OMEGA", "PHI", "PSI"}},
+        {"-nc", 21, 3, 20, "Q3 DUMMY", "Q2 DUMMY", {"PHI", "PHI2", "PHI3"}},
+        {"-n", 15, 1, 15, "C C_BYL", "HXT H_OXY", {"PHI", "PHI2", "PHI3"}},
+        {"-c", 14, 1, 14, "N N_AMI", "N N_AMI", {"PHI", "PHI2"}},
+        {"", 15, 1, 15, "N N_AMI", "HXT H_OXY", {"PHI", "PHI2", "PHI3"}},
+    };
+    ScratchDir dir;
+    dir.copy_data("cif/ALA.cif", "ALA.cif");
+    auto field = [](const std::string& line, std::size_t column, std::size_t width) {
+        std::string f = line.substr(column - 1, width);
+        f.erase(f.find_last_not_of(' ') + 1);
+        return f.erase(0, f.find_first_not_of(' '));
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        Words words = {"ALA.cif"};
+        if (*row.option) words.insert(words.begin(), row.option);
+        ASSERT_EQ(testing_support::run_varnex(words, dir.path()).status, 0);
+        std::string residue;
+        Names atoms(1), angles;  // atoms by number
+        for (const std::string& line : split_lines(read_file(dir.path() + "/ALA.lib"))) {
+            if (line.rfind("RESIDUE", 0) == 0) residue = line;
+            else if (!residue.empty() && line.size() >= 85) atoms.push_back(field(line, 6, 5) + " " + field(line, 11, 5));
+            else if (!residue.empty() && line.size() >= 55 && field(line, 51, 5) == "0") angles.push_back(field(line, 6, 6));
+        }
+        ASSERT_GE(residue.size(), 35u);
+        EXPECT_EQ(std::stoi(field(residue, 21, 5)), row.atoms);
+        EXPECT_EQ(static_cast<int>(atoms.size()) - 1, row.atoms);
+        const int first = std::stoi(field(residue, 26, 5)), last = std::stoi(field(residue, 31, 5));
+        EXPECT_EQ(first, row.first);
+        EXPECT_EQ(last, row.last);
+        EXPECT_EQ(atoms.at(static_cast<std::size_t>(first)), row.first_atom);
+        EXPECT_EQ(atoms.at(static_cast<std::size_t>(last)), row.last_atom);
+        EXPECT_EQ(angles, row.backbone_angles);
+    }
+}
+
+// The README's install line: `cmake --install build --strip --prefix P` puts
+// an executable P/bin/varnex, smaller than the one installed without
+// --strip, which converts the bundled example as the built program does.
 TEST(ReadmeStatements, InstallPutsTheProgramIntoPrefixBin) {
-    ScratchDir prefix;
-    const RunResult install = testing_support::run_varnex({"--install", VARNEX_BUILD_DIR, "--prefix", prefix.path()},
-                                                          "", {}, VARNEX_CMAKE);
+    expect_command_in_readme(
+        "cmake --install build --strip --prefix \"$HOME/.local\"    # writes ~/.local/bin/varnex");
+    ScratchDir prefix, unstripped;
+    const RunResult install = testing_support::run_varnex(
+        {"--install", VARNEX_BUILD_DIR, "--strip", "--prefix", prefix.path()}, "", {}, VARNEX_CMAKE);
     ASSERT_EQ(install.status, 0) << install.out << install.err;
     const std::string program = prefix.path() + "/bin/varnex";
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+    ASSERT_EQ(testing_support::run_varnex({"--install", VARNEX_BUILD_DIR, "--prefix", unstripped.path()}, "", {},
+                                          VARNEX_CMAKE)
+                  .status,
+              0);
+    EXPECT_LT(fs::file_size(program), fs::file_size(unstripped.path() + "/bin/varnex"));
     // A run of the example in a fresh folder by the given program.
     auto example_run = [](const std::string& binary) {
         ScratchDir dir;
@@ -1030,7 +1108,14 @@ TEST(ReadmeStatements, MethylBackboneEndRestartsOnlyWithPseudoAtoms) {
          {"AIB.cif", "AIB.lib"},
          {},
          [&](const std::string& folder, const RunResult& r) {
+             // A warning and the restart record, then the new run's messages
+             // from its banner on.
              EXPECT_EQ(testing_support::count_of(r.out, symmetric), 1u);
+             const std::size_t restart = r.out.find(symmetric + " The program is restarted with ");
+             ASSERT_NE(restart, std::string::npos) << r.out;
+             const std::string new_run = quiet_output("AIB.cif", "AIB.lib");
+             EXPECT_EQ(r.out.find(testing_support::banner(), restart), r.out.size() - new_run.size()) << r.out;
+             EXPECT_EQ(tail_of(r.out, new_run), new_run);
              EXPECT_EQ(read_file(folder + "/AIB.lib"), entry_of({"-lba", "CA"}));
          }},
         {"under -np the backbone ends on the methyl carbon",
@@ -1053,12 +1138,14 @@ TEST(ReadmeStatements, MethylBackboneEndRestartsOnlyWithPseudoAtoms) {
     run_cases(cases);
 }
 
-// Atoms whose names are equal in their first five characters: an mmCIF
-// entry ends the run, a MOL2 molecule is renamed without a message. The
-// MOL2 file names its atoms C C N O H H H H H; the edited copy names the
-// fifth and sixth HB12345 and HB12399. Each atom is known in the entry by
-// its x coordinate.
+// Atoms of one name, and names longer than five characters: an mmCIF entry
+// ends the run, a MOL2 molecule is renamed without a message. The MOL2 file
+// names its atoms C C N O H H H H H; the edited copy names the fifth and
+// sixth HB12345 and HB12399. Each atom is known in the entry by its x
+// coordinate.
 TEST(ReadmeStatements, RepeatedAtomNamesEndOnlyAnMmcifRun) {
+    const std::string long_name = " Error! The atom name HB1234 in line 60 of the input file has 6 characters; a "
+                                  "residue library entry holds atom names of at most 5.";
     const std::string ez = "mol2/rdkit_EZ_mol2_issue114.mol2";
     // The entry's atoms in order, each as its name and its x coordinate.
     auto atoms = [](const std::string& lib) {
@@ -1090,16 +1177,17 @@ TEST(ReadmeStatements, RepeatedAtomNamesEndOnlyAnMmcifRun) {
          1,
          " Error! The atom name HB2 occurs more than once in the chemical component.\n",
          {"ALA.cif"}},
-        {"two mmCIF atom names equal in their first five characters end the run",
+        {"an mmCIF atom name longer than five characters ends the run, named with its line, as the document shows",
          {"-aa", "ALA.cif"},
-         write_file("ALA.cif",
-                    [] {
-                        return replaced(edited("cif/ALA.cif", "ALA HB1 1HB", "ALA HB12345 1HB"), "ALA HB2 2HB",
-                                        "ALA HB12399 2HB");
-                    }),
+         write_file("ALA.cif", [] { return edited("cif/ALA.cif", "ALA HB1 1HB", "ALA HB1234 1HB"); }),
          1,
-         " Error! The atom name HB123 occurs more than once in the chemical component.\n",
-         {"ALA.cif"}},
+         long_name + "\n",
+         {"ALA.cif"},
+         {},
+         [&](const std::string&, const RunResult&) {
+             EXPECT_NE(read_file(data("../../docs/names-and-statuses.md")).find("`" + long_name.substr(1) + "`"),
+                       std::string::npos);
+         }},
         {"the MOL2 reader numbers the later atoms of a name",
          {"ez.mol2"},
          copy_entry(ez, "ez.mol2"),
@@ -1407,25 +1495,6 @@ TEST(ReadmeStatements, Mol2InputNeedsTriposTypesAndExplicitHydrogens) {
 
 namespace {
 
-// Whether the README shows a command as a code line of its own.
-void expect_command_in_readme(const std::string& command) {
-    const std::string readme = read_file(data("../../README.md"));
-    EXPECT_NE(readme.find("    " + command + "\n"), std::string::npos) << "the README does not show:\n" << command;
-}
-
-// Runs a shell command in the folder, with the built program first on the
-// search path, as the README's commands call it.
-RunResult shell(const std::string& command, const std::string& folder) {
-    const std::string bin = fs::path(VARNEX_BINARY).parent_path().string();
-    return testing_support::run_varnex(
-        {"-c", command}, folder,
-        [bin] {
-            const char* path = getenv("PATH");
-            setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-        },
-        "/bin/sh");
-}
-
 // Prepares a folder with a copy of a corpus entry, then runs the README's
 // command on it there.
 std::function<void(const ScratchDir&)> copy_and_run(const std::string& file, const std::string& as,
@@ -1527,8 +1596,38 @@ TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
     auto says = [](const std::string& text, std::size_t times) {
         return [=](const std::string&, const RunResult& r) { EXPECT_EQ(testing_support::count_of(r.out, text), times) << r.out; };
     };
+    // Heme with a water bonded to its iron: a fifth bond of FE (after line 90
+    // the atom row of the water, after line 213 its bond).
+    auto heme_with_water = [] {
+        std::string out;
+        int n = 0;
+        for (const std::string& line : split_lines(read_file(data("cif/HEM.cif")))) {
+            out += line + "\n";
+            ++n;
+            if (n == 90)
+                out += "HEM  OW    OW    O   0  0  N  N  N   2.196  -20.749  38.914   1.010   0.157   2.040  OW    HEM  "
+                       "100\n";
+            if (n == 213) out += "HEM  FE   OW    SING  N  N  200\n";
+        }
+        return out;
+    };
     const std::vector<Case> cases = {
         {"a single atom has no bond", {"MG.cif"}, copy_entry("cif/MG.cif", "MG.cif"), 1, no_bond, {"MG.cif"}},
+        {"a compressed file named .cif has no bond either",
+         {"ALA.cif"},
+         [](const ScratchDir& dir) {
+             dir.copy_data("cif/ALA.cif", "plain.cif");
+             EXPECT_EQ(shell("gzip -c plain.cif > ALA.cif && rm plain.cif", dir.path()).status, 0);
+         },
+         1,
+         no_bond,
+         {"ALA.cif"}},
+        {"an iron of five bonds", {"-aa", "HEM.cif"}, write_file("HEM.cif", heme_with_water), 1,
+         " Error: the atom FE    has more than 4 bonds!\n", {"HEM.cif"},
+         {}, [](const std::string&, const RunResult&) {
+             EXPECT_NE(read_file(data("../../README.md")).find("- ` Error: the atom FE    has more than 4 bonds!`"),
+                       std::string::npos);
+         }},
         {"a placeholder of no atoms has no bond", {"UNX.cif"}, copy_entry("cif/UNX.cif", "UNX.cif"), 1, no_bond,
          {"UNX.cif"}},
         {"a bond given as single items is not read", {"CMO.cif"}, copy_entry("cif/CMO.cif", "CMO.cif"), 1, no_bond,
@@ -1706,12 +1805,13 @@ TEST(ReadmeStatements, BackboneEndsWhereTheResidueJoinsItsNeighbours) {
 }
 
 // The README's recipe for many entries, run as it stands on mmCIF and MOL2
-// inputs: every input gets a log beside it, and failed.txt names the status
-// and input of each run that failed.
+// inputs: every input gets a log of its own beside it, also X.cif and
+// X.mol2 in one folder, and failed.txt names the status and input of each
+// run that failed.
 TEST(ReadmeStatements, BatchRecipeConvertsMmcifAndMol2Inputs) {
     const std::string find_line = "find entries \\( -name '*.cif' -o -name '*.mol2' \\) -print0 |";
     const std::string xargs_line =
-        "xargs -0 -n 1 -P 4 sh -c 'varnex \"$1\" > \"${1%.*}.log\" 2>&1 || echo \"$? $1\"' sh > failed.txt";
+        "xargs -0 -n 1 -P 4 sh -c 'varnex \"$1\" > \"$1.log\" 2>&1 || echo \"$? $1\"' sh > failed.txt";
     const std::string readme = read_file(data("../../README.md"));
     EXPECT_NE(readme.find("    " + find_line + "\n      " + xargs_line + "\n"), std::string::npos);
     ScratchDir dir;
@@ -1719,15 +1819,23 @@ TEST(ReadmeStatements, BatchRecipeConvertsMmcifAndMol2Inputs) {
     for (const char* file : {"cif/ALA.cif", "cif/MG.cif", "cif/PRO.cif", "mol2/rdkit_EZ_mol2_issue114.mol2",
                              "mol2/rdkit_Noxide.mol2"})
         dir.copy_data(file, std::string("entries/") + fs::path(file).filename().string());
+    dir.write("entries/ALA.mol2", alanine_mol2(Hydrogens::All));
     const RunResult r = shell(find_line + "\n  " + xargs_line, dir.path());
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     Names failed = split_lines(read_file(dir.path() + "/failed.txt"));
     std::sort(failed.begin(), failed.end());
     EXPECT_EQ(failed, (Names{"1 entries/MG.cif", "1 entries/rdkit_Noxide.mol2"}));
     EXPECT_EQ(testing_support::folder_names(dir.path() + "/entries"),
-              (Names{"ALA.cif", "ALA.lib", "ALA.log", "MG.cif", "MG.log", "PRO.cif", "PRO.lib", "PRO.log", "PRO.vrl",
-                     "rdkit_EZ_mol2_issue114.lib", "rdkit_EZ_mol2_issue114.log", "rdkit_EZ_mol2_issue114.mol2",
-                     "rdkit_Noxide.log", "rdkit_Noxide.mol2"}));
-    EXPECT_EQ(testing_support::last_line(read_file(dir.path() + "/entries/MG.log")),
+              (Names{"ALA.cif", "ALA.cif.log", "ALA.lib", "ALA.mol2", "ALA.mol2.log", "MG.cif", "MG.cif.log",
+                     "PRO.cif", "PRO.cif.log", "PRO.lib", "PRO.vrl", "rdkit_EZ_mol2_issue114.lib",
+                     "rdkit_EZ_mol2_issue114.mol2", "rdkit_EZ_mol2_issue114.mol2.log", "rdkit_Noxide.mol2",
+                     "rdkit_Noxide.mol2.log"}));
+    EXPECT_EQ(testing_support::last_line(read_file(dir.path() + "/entries/MG.cif.log")),
               " Error! There is not any bond available in the mmCIF input file.");
+    // The two runs that write ALA.lib keep their messages apart, each whole.
+    for (const char* input : {"ALA.cif", "ALA.mol2"}) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(read_file(dir.path() + "/entries/" + input + ".log"),
+                  quiet_output("entries/" + std::string(input), "entries/ALA.lib"));
+    }
 }

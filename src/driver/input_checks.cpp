@@ -28,6 +28,15 @@ void check_name_characters(std::string_view name, const char* what, long file_li
                   std::to_string(static_cast<unsigned char>(c)) + ")."});
 }
 
+void check_atom_name_length(std::string_view name, long file_line) {
+    const std::string_view kept = trim_right(name);
+    if (kept.size() > AtomName::width())
+        fail({"Error! The atom name " + std::string(kept) + " in line " + std::to_string(file_line) +
+              " of the input file has " + std::to_string(kept.size()) +
+              " characters; a residue library entry holds atom names of at most " +
+              std::to_string(AtomName::width()) + "."});
+}
+
 void bond_to_itself(std::string_view name, long file_line) {
     fail({"Error! The bond in line " + std::to_string(file_line) + " joins the atom " + std::string(trim_right(name)) +
           " to itself."});

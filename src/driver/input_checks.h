@@ -31,8 +31,8 @@ void check_atom_count(long long atoms);
 void check_table_rows(const char* what, long long rows);
 
 // Ends the run when two component atoms carry the same name as stored (in
-// the 5-character, blank-padded field, so long names that became equal when
-// they were cut count too). Every later stage finds atoms by name.
+// the 5-character, blank-padded field, so a quoted name with blanks at its
+// end equals the name without them). Every later stage finds atoms by name.
 void check_unique_atom_names(const mmcif& self);
 
 // Ends the run when a name that goes into the residue entry (`what`: "atom
@@ -40,6 +40,15 @@ void check_unique_atom_names(const mmcif& self);
 // tab, a delete, ...): it would break the fixed-column lines of the output.
 // `file_line` is the input line the name stands on.
 void check_name_characters(std::string_view name, const char* what, long file_line);
+
+// Ends the run when an mmCIF atom name, of the atom table or of the bond
+// table, is longer than an atom name of the residue entry. The atom table
+// would keep its first five characters and the bond table its first six, so
+// that the bonds of such an atom name nothing, and the run would end later
+// with a message that points at no name. Blanks at the end of a quoted name
+// do not count: the stored name drops them anyway. `file_line` is the input
+// line the name stands on.
+void check_atom_name_length(std::string_view name, long file_line);
 
 // Ends the run on a bond whose two ends are one atom (`name`, as the reader
 // stores it), in line `file_line` of the input: no stage could make sense of

@@ -345,6 +345,7 @@ void CifReader::read_atom_row(chemicalcomponentatom& a, const AtomColumns& colum
         end_run();
     }
     check_name_characters(v(1), "atom name", r.line_of(1));
+    check_atom_name_length(v(1), r.line_of(1));
     a.cca_comp_id = v(0);
     a.cca_atom_id = v(1);
     a.cca_alt_atom_id = v(2);
@@ -451,6 +452,8 @@ void CifReader::read_bond_table() {
         // the same way.
         check_name_characters(r.text(1), "atom name", r.line_of(1));
         check_name_characters(r.text(2), "atom name", r.line_of(2));
+        check_atom_name_length(r.text(1), r.line_of(1));
+        check_atom_name_length(r.text(2), r.line_of(2));
         b.ccb_comp_id = r.text(0);
         b.ccb_atom_id_1 = r.text(1);
         b.ccb_atom_id_2 = r.text(2);
