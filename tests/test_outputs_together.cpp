@@ -180,6 +180,7 @@ TEST(OutputsTogether, FailedRunLeavesTheFolderAsItFoundIt) {
          true, nullptr, 2, "varnex: cannot remove the ring-closure macro file ALA.vrl: Permission denied\n"},
     };
     const UnprivilegedRun unprivileged;
+    bool unreadable_skipped = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir scratch;
@@ -189,6 +190,13 @@ TEST(OutputsTogether, FailedRunLeavesTheFolderAsItFoundIt) {
         scratch.write("work/" + c.words.back(), c.text());
         for (const std::string& f : c.old_files) scratch.write("work/" + f, "old " + f + "\n");
         if (c.prepare) c.prepare(folder);
+        // Only root's tests can look into a folder that its user may not
+        // read.
+        if (access(folder.c_str(), R_OK) != 0) {
+            chmod(folder.c_str(), 0755);
+            unreadable_skipped = true;
+            continue;
+        }
         const std::map<std::string, std::string> before = folder_state(folder);
 
         const RunResult run = c.unprivileged ? unprivileged(c.words, folder)
@@ -199,6 +207,7 @@ TEST(OutputsTogether, FailedRunLeavesTheFolderAsItFoundIt) {
         EXPECT_NE(stream.find(c.message), std::string::npos) << stream;
         EXPECT_EQ(folder_state(folder), before);
     }
+    if (unreadable_skipped) GTEST_SKIP() << "a folder that the test may not read needs root: its row was skipped";
 }
 
 // A run that needs no macro removes the ".vrl" of its input's name that an
