@@ -37,13 +37,16 @@ int may_write(const char* name, bool through_proc) {
     return faccessat(AT_FDCWD, name, W_OK, through_proc ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
-StickyRule check_old_file(const OutputPlan& plan, const struct stat& file, const char* name, bool through_proc) {
+// check_old_file with `write_error`, which tells (0, or the error) whether
+// the run may write the file, asked only of a regular file.
+template <typename WriteError>
+StickyRule check_old_file_by(const OutputPlan& plan, const struct stat& file, WriteError write_error) {
     if (S_ISDIR(file.st_mode)) cannot(plan, std::strerror(EISDIR));
     // A pipe or a device is written into as it stands, a socket or a link
     // is not what the plan found: none is taken away for a regular file.
     if (!S_ISREG(file.st_mode)) cannot(plan, "what stands under its name now is not a regular file");
     // A write-protected file is not replaced, though the folder would allow it.
-    if (const int error = may_write(name, through_proc)) cannot(plan, std::strerror(error));
+    if (const int error = write_error()) cannot(plan, std::strerror(error));
     const StickyRule sticky = check_sticky_rule(plan, file);
     // The output's name was followed through its links as the plan was
     // made; the name of a file to remove is not followed, but the folders on
@@ -55,12 +58,11 @@ StickyRule check_old_file(const OutputPlan& plan, const struct stat& file, const
 }  // namespace
 
 StickyRule check_old_file(const OutputPlan& plan, const FileUnderName& file) {
-    const bool through_proc = !file.by_descriptor.empty();
-    return check_old_file(plan, file.st, through_proc ? file.by_descriptor.c_str() : plan.path.c_str(), through_proc);
+    return check_old_file_by(plan, file.st, [&] { return write_access(plan, file); });
 }
 
 StickyRule check_old_file(const OutputPlan& plan, const struct stat& file, const char* name) {
-    return check_old_file(plan, file, name, false);
+    return check_old_file_by(plan, file, [name] { return may_write(name, false); });
 }
 
 int write_access(const OutputPlan& plan, const FileUnderName& file) {
