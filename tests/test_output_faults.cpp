@@ -88,7 +88,7 @@ struct Folder {
 };
 
 // The system calls by which a run puts its outputs in place.
-const char* const kSteps[] = {"openat", "write", "fchmod", "close", "linkat", "rename", "unlink", "flock"};
+const char* const kSteps[] = {"openat", "write", "fchmod", "close", "linkat", "renameat", "unlinkat", "flock"};
 
 // The occurrences of a system call that belong to putting the outputs in
 // place, in a run of `-aa PRO.cif` that is not tampered with: from the first
@@ -135,7 +135,7 @@ void at_every_step(int signal, bool fresh, const std::vector<std::string>& steps
         // Links and removals are made only for old files, and so are the
         // permissions that a new file keeps from the file it replaces; every
         // other step happens in every run.
-        if (!fresh || (step != "linkat" && step != "unlink" && step != "fchmod")) {
+        if (!fresh || (step != "linkat" && step != "unlinkat" && step != "fchmod")) {
             EXPECT_LE(o.first, o.last) << step;
         }
         for (int when = o.first; when <= o.last; ++when) {
@@ -185,10 +185,10 @@ TEST(OutputFaults, EndingSignalsPutEveryNameBack) {
     };
     const Case cases[] = {
         {SIGINT, {std::begin(kSteps), std::end(kSteps)}},
-        {SIGTERM, {"write", "linkat", "rename"}},
-        {SIGHUP, {"rename", "unlink"}},
-        {SIGQUIT, {"rename", "flock"}},
-        {SIGUSR1, {"rename"}},
+        {SIGTERM, {"write", "linkat", "renameat"}},
+        {SIGHUP, {"renameat", "unlinkat"}},
+        {SIGQUIT, {"renameat", "flock"}},
+        {SIGUSR1, {"renameat"}},
         // Between the two renames only.
         {SIGUSR2, {}},
         {SIGALRM, {}},
@@ -214,7 +214,7 @@ TEST(OutputFaults, EndingSignalsPutEveryNameBack) {
         });
         // Between the two renames that put the files in place.
         Folder folder;
-        const RunResult run = run_tampered({"rename:signal=" + std::to_string(c.signal) + ":when=2"},
+        const RunResult run = run_tampered({"renameat:signal=" + std::to_string(c.signal) + ":when=2"},
                                            {"-aa", "PRO.cif"}, folder.path());
         EXPECT_EQ(run.status, 128 + c.signal);
         EXPECT_EQ(folder.lib(), kOldLib);
@@ -228,7 +228,7 @@ TEST(OutputFaults, IgnoredSignalStaysIgnored) {
     REQUIRE_STRACE();
     const Written fresh = written_by({"-aa", "PRO.cif"});
     Folder folder;
-    const RunResult run = run_tampered({"rename:signal=HUP:when=2"}, {"-aa", "PRO.cif"}, folder.path(), [] {
+    const RunResult run = run_tampered({"renameat:signal=HUP:when=2"}, {"-aa", "PRO.cif"}, folder.path(), [] {
         no_core();
         signal(SIGHUP, SIG_IGN);
     });
@@ -247,7 +247,7 @@ TEST(OutputFaults, UndoRenamesBackAndNamesWhatItCannotTakeAway) {
         Folder folder;
         ScratchDir traces;
         const std::string trace = traces.path() + "/trace";
-        const RunResult run = run_tampered({"rename:error=EIO:when=2"}, {"-aa", "PRO.cif"}, folder.path(), no_core,
+        const RunResult run = run_tampered({"renameat:error=EIO:when=2"}, {"-aa", "PRO.cif"}, folder.path(), no_core,
                                            trace, "unlink,unlinkat,rename,renameat,renameat2");
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, "varnex: cannot write the ring-closure macro file PRO.vrl: Input/output error\n");
@@ -255,13 +255,13 @@ TEST(OutputFaults, UndoRenamesBackAndNamesWhatItCannotTakeAway) {
         EXPECT_EQ(folder.vrl(), kOldVrl);
         EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
         const std::string calls = read_file(trace);
-        EXPECT_EQ(calls.find("unlink(\"PRO.lib\""), std::string::npos) << calls;
-        EXPECT_EQ(calls.find("unlink(\"PRO.vrl\""), std::string::npos) << calls;
+        EXPECT_EQ(calls.find("\"PRO.lib\", 0)"), std::string::npos) << calls;
+        EXPECT_EQ(calls.find("\"PRO.vrl\", 0)"), std::string::npos) << calls;
     }
     {
         SCOPED_TRACE("the old file cannot be put back");
         Folder folder;
-        const RunResult run = run_tampered({"rename:error=EIO:when=2+"}, {"-aa", "PRO.cif"}, folder.path());
+        const RunResult run = run_tampered({"renameat:error=EIO:when=2+"}, {"-aa", "PRO.cif"}, folder.path());
         EXPECT_EQ(run.status, 2);
         const std::vector<std::string> hidden = hidden_files(folder.path());
         ASSERT_EQ(hidden.size(), 1u);
@@ -273,7 +273,7 @@ TEST(OutputFaults, UndoRenamesBackAndNamesWhatItCannotTakeAway) {
     {
         SCOPED_TRACE("hidden files cannot be removed");
         Folder folder;
-        const RunResult run = run_tampered({"rename:error=EIO:when=1", "unlink:error=EACCES"}, {"-aa", "PRO.cif"},
+        const RunResult run = run_tampered({"renameat:error=EIO:when=1", "unlinkat:error=EACCES"}, {"-aa", "PRO.cif"},
                                            folder.path());
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(folder.lib(), kOldLib);
@@ -296,7 +296,7 @@ TEST(OutputFaults, OldFileKeptAsACopyWithoutHardLinks) {
     EXPECT_EQ(hidden_files(replaced.path()), std::vector<std::string>());
 
     Folder failed;
-    run = run_tampered({"linkat:error=EPERM", "rename:error=EIO:when=2"}, {"-aa", "PRO.cif"}, failed.path());
+    run = run_tampered({"linkat:error=EPERM", "renameat:error=EIO:when=2"}, {"-aa", "PRO.cif"}, failed.path());
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(failed.lib(), kOldLib);
     EXPECT_EQ(failed.vrl(), kOldVrl);
@@ -321,9 +321,9 @@ TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
     const Case cases[] = {
         // Held for a second before each rename: the second run comes while
         // the first waits to put its macro in place, and waits for it.
-        {"both runs write a macro", false, {"-aa", "PRO.cif"}, "rename:delay_enter=1000000", true,
+        {"both runs write a macro", false, {"-aa", "PRO.cif"}, "renameat:delay_enter=1000000", true,
          {"-aa", "-nic", "PRO.cif"}, true},
-        {"the second run removes the macro", false, {"-aa", "PRO.cif"}, "rename:delay_enter=1000000", true,
+        {"the second run removes the macro", false, {"-aa", "PRO.cif"}, "renameat:delay_enter=1000000", true,
          {"-aa", "-sc", "PRO.cif"}, true},
         // Held after its check, before it locks the folder: the macro that
         // the second run puts there meanwhile is the one the first removes.
@@ -356,7 +356,7 @@ TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
 // reader has gone), and then ends the run as any failed write does.
 TEST(OutputFaults, EveryNameIsBackAndUnlockedBeforeTheReport) {
     REQUIRE_STRACE();
-    const std::vector<std::string> fail_second_rename{"rename:error=EIO:when=2"};
+    const std::vector<std::string> fail_second_rename{"renameat:error=EIO:when=2"};
     const std::string message = "varnex: cannot write the ring-closure macro file PRO.vrl: Input/output error\n";
     {
         SCOPED_TRACE("standard output a full pipe that nobody reads");
@@ -428,7 +428,7 @@ TEST(OutputFaults, EndingSignalEndsTheFirstProcessOfANamespaceToo) {
         int signal;
     };
     const Case cases[] = {
-        {"SIGINT right after the last rename", "rename:signal=INT:when=2", SIGINT},
+        {"SIGINT right after the last rename", "renameat:signal=INT:when=2", SIGINT},
         {"SIGTERM on the way to the folder lock", "flock:signal=TERM", SIGTERM},
     };
     for (const Case& c : cases) {
@@ -488,7 +488,7 @@ TEST(OutputFaults, WhatTheInstallationDoesNotPromise) {
     {
         SCOPED_TRACE("a SIGKILL between the two renames");
         Folder folder;
-        const RunResult run = run_tampered({"rename:signal=KILL:when=2"}, {"-aa", "PRO.cif"}, folder.path());
+        const RunResult run = run_tampered({"renameat:signal=KILL:when=2"}, {"-aa", "PRO.cif"}, folder.path());
         EXPECT_EQ(run.status, 128 + SIGKILL);
         EXPECT_EQ(folder.lib(), fresh.lib);
         EXPECT_EQ(folder.vrl(), kOldVrl);
@@ -505,7 +505,7 @@ TEST(OutputFaults, WhatTheInstallationDoesNotPromise) {
         SCOPED_TRACE("a run stopped while it holds the folder lock");
         Folder folder;
         // The first run stops as its first rename returns, with the lock.
-        const pid_t first = start_tampered({"rename:signal=STOP:when=1"}, {"-aa", "PRO.cif"}, folder.path());
+        const pid_t first = start_tampered({"renameat:signal=STOP:when=1"}, {"-aa", "PRO.cif"}, folder.path());
         ASSERT_TRUE(wait_until([&] { return folder.lib() == fresh.lib; }));
         const pid_t stopped = child_of(first);
         const pid_t second = start_process({VARNEX_BINARY, "-aa", "-nic", "PRO.cif"}, folder.path());
@@ -662,7 +662,7 @@ TEST(OutputFaults, WhatAnOrdinaryUsersRunCannotKeepFailsIt) {
          "its permissions cannot be kept (Operation not permitted)"},
         // The link is refused as fs.protected_hardlinks refuses it; the
         // second rename fails, so that a copy kept would be put back.
-        {"another user's set-user-id entry kept as a copy", {"link,linkat:error=EPERM", "rename:error=EIO:when=2"},
+        {"another user's set-user-id entry kept as a copy", {"link,linkat:error=EPERM", "renameat:error=EIO:when=2"},
          0777, kOtherUser, 04666, "cannot keep a copy of the old file: its owner and group cannot be kept (Operation not permitted)"},
     };
     const testing_support::UnprivilegedRun unprivileged;
@@ -760,7 +760,7 @@ TEST(OutputFaults, OldFilesKeptAsCopiesKeepTheirAcls) {
             GTEST_SKIP() << "the file system keeps no ACL here";
     }
     const RunResult run =
-        run_tampered({"linkat:error=EPERM", "unlink:signal=TERM:when=1"}, {"-aa", "ALA.cif"}, scratch.path());
+        run_tampered({"linkat:error=EPERM", "unlinkat:signal=TERM:when=1"}, {"-aa", "ALA.cif"}, scratch.path());
     EXPECT_EQ(run.status, 128 + SIGTERM) << run.out << run.err;
     EXPECT_EQ(read_file(lib), kOldLib);
     EXPECT_EQ(read_file(vrl), kOldVrl);
@@ -780,9 +780,10 @@ TEST(OutputFaults, OldFilesKeptAsCopiesKeepTheirAcls) {
 // user's, mode 600) gets the entry. Without /proc the run opens the name
 // again and writes only into the pipe it found: another pipe is refused,
 // while the pipe it found, which another program wrote into meanwhile (and
-// so gave a new change time), is still that pipe. The run is held after the
-// plan, as it opens the input's folder to lock it for a macro of an earlier
-// run.
+// so gave a new change time), is still that pipe; another user's pipe that
+// no one reads never holds the run, which waits only for the reader of the
+// pipe it found. The run is held after the plan, as it checks that it may
+// write the input's folder, for a macro of an earlier run.
 TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
     REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "giving a pipe to another user needs root";
@@ -790,6 +791,7 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
     enum Meanwhile {
         kLinkToRootsFile,  // it goes for another user's link to root's file
         kOtherUsersPipe,   // it goes for another user's pipe
+        kUnreadPipe,       // it goes for another user's pipe that no one reads
         kWrittenInto,      // another program writes into it
     };
     struct Case {
@@ -805,6 +807,8 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
         {"another user's pipe, without /proc", kOtherUsersPipe, false, 2,
          "what stands under its name now is not the device or pipe that the run found\n"},
         {"the pipe written into by another program, without /proc", kWrittenInto, false, 0, nullptr},
+        {"another user's pipe that no one reads, without /proc", kUnreadPipe, false, 2,
+         "what stands under its name now is not the device or pipe that the run found\n"},
     };
     const std::string other_text = "written by another program\n";
     // What is in a pipe (open without waiting) now.
@@ -823,14 +827,18 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         entry = read_file(reference.path() + "/ALA.lib");
     }
-    // Seen in an openat of a folder: the run stops at every system call for
-    // the tracer.
+    // Seen as it asks whether it may write and search a folder (W_OK |
+    // X_OK, by a name or in a held folder): the run stops at every system
+    // call for the tracer, and is held at these.
     const auto opens_a_folder = [](pid_t pid) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
         long number = -1;
-        std::string dir, name, flags;
-        return in >> number >> dir >> name >> flags && number == SYS_openat &&
-               (std::stol(flags, nullptr, 16) & O_DIRECTORY) != 0;
+        std::string a[4];
+        if (!(in >> number >> a[0] >> a[1] >> a[2] >> a[3])) return false;
+        const auto arg = [&](int i) { return std::stoul(a[i], nullptr, 16); };
+        constexpr unsigned long kWriteAndSearch = W_OK | X_OK;
+        return (number == SYS_access && arg(1) == kWriteAndSearch) ||
+               (number == SYS_faccessat2 && arg(2) == kWriteAndSearch && arg(3) == 0);
     };
     const char* skipped = nullptr;
     for (const Case& c : cases) {
@@ -855,11 +863,12 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
         ASSERT_GE(found_reader, 0);
         int other_reader = -1;
         const std::string err = scratch.path() + "/err";
-        // The run is held as it opens the input's folder (-P: only the
-        // system calls on that folder's name are traced and delayed).
-        const pid_t run = start_process({strace_program(), "-f", "-qq", "-o", "/dev/null", "-P", scratch.path(), "-e",
-                                         "trace=openat", "-e", "inject=openat:delay_enter=1000000", VARNEX_BINARY,
-                                         "-o", pipe_name, input},
+        // The run is held at each check of whether it may write a file or
+        // folder.
+        const pid_t run = start_process({strace_program(), "-f", "-qq", "-o", "/dev/null", "-e",
+                                         "trace=access,faccessat2", "-e",
+                                         "inject=access,faccessat2:delay_enter=1000000", VARNEX_BINARY, "-o",
+                                         pipe_name, input},
                                         scratch.path(), [&] {
                                             testing_support::send_to_file(2, err);
                                             if (!c.with_proc) hide_proc();
@@ -901,10 +910,11 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
             if (c.meanwhile == kLinkToRootsFile) {
                 fs::create_symlink(victim, pipe_name);
                 EXPECT_EQ(lchown(pipe_name.c_str(), kOtherUser, kOtherGroup), 0);
-            } else if (c.meanwhile == kOtherUsersPipe) {
+            } else if (c.meanwhile == kOtherUsersPipe || c.meanwhile == kUnreadPipe) {
                 EXPECT_EQ(mkfifo(pipe_name.c_str(), 0600), 0);
                 EXPECT_EQ(chown(pipe_name.c_str(), kOtherUser, kOtherGroup), 0);
-                other_reader = open(pipe_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                if (c.meanwhile == kOtherUsersPipe)
+                    other_reader = open(pipe_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             }
             EXPECT_TRUE(opens_a_folder(held)) << "the name changed after the run went on";
         }
@@ -932,9 +942,12 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
 // every look that does not follow the name finds the folder, every look that
 // follows it finds the link. strace holds each system call on the name as it
 // enters, and the test puts the folder or the link under the name while it
-// waits. The run writes into the file that its rule for links looked at (the
-// folder, which it refuses) and never into the pipe behind the link; where
-// the name shows another file at every look, it gives up.
+// waits (the calls in the name's folder, as the run holds it, are held
+// too). The run writes into the file that its rule for links looked at (the
+// folder, which it refuses) and never into the pipe behind the link. Where
+// the file under a name goes at every look (every hidden link to it finds
+// it gone), the run gives up with the same message whether the name is the
+// file's own or a link to it.
 TEST(OutputFaults, ALinkThatComesUnderTheNameBetweenTwoLooksIsNotFollowed) {
     REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
@@ -990,8 +1003,8 @@ TEST(OutputFaults, ALinkThatComesUnderTheNameBetweenTwoLooksIsNotFollowed) {
         }
     };
     const std::string err = scratch.path() + "/err";
-    const pid_t run = start_process({strace_program(), "-f", "-qq", "-o", "/dev/null", "-P", name, "-e",
-                                     "inject=all:delay_enter=300000", VARNEX_BINARY, "-aa", "-o", name, "ALA.cif"},
+    const pid_t run = start_process({strace_program(), "-f", "-qq", "-o", "/dev/null", "-P", name, "-P", shared,
+                                     "-e", "inject=all:delay_enter=300000", VARNEX_BINARY, "-aa", "-o", name, "ALA.cif"},
                                     scratch.path(), [&] { testing_support::send_to_file(2, err); });
     // Each system call on the name, while strace holds it: the name is made
     // to show what the call is to find before the call goes on.
@@ -1010,19 +1023,116 @@ TEST(OutputFaults, ALinkThatComesUnderTheNameBetweenTwoLooksIsNotFollowed) {
     EXPECT_LE(read(reader, buffer, sizeof buffer), 0) << "the pipe behind the link took the entry";
     close(reader);
 
-    // Where the name shows another file at every look (here every open of
-    // it finds nothing, where the look before found the old entry), the run
-    // gives up before it writes anything.
+    // Where the file checked has gone at every look (here every hidden link
+    // to it fails with ENOENT), the run gives up before it writes anything.
     const std::string entry = scratch.write("ALA.lib", kOldLib);
-    const std::string changing_err = scratch.path() + "/changing_err";
-    const pid_t changing = start_process({strace_program(), "-f", "-qq", "-o", "/dev/null", "-P", entry, "-e",
-                                          "inject=openat:error=ENOENT", VARNEX_BINARY, "-aa", "-o", entry, "ALA.cif"},
-                                         scratch.path(), [&] { testing_support::send_to_file(2, changing_err); });
-    EXPECT_EQ(reap(changing), 2);
-    EXPECT_EQ(read_file(changing_err), "varnex: cannot write the residue library file " + entry +
-                                           ": what stands under its name changes while the run looks at it\n");
-    EXPECT_EQ(read_file(entry), kOldLib);
-    EXPECT_EQ(hidden_files(scratch.path()), std::vector<std::string>());
+    fs::create_symlink("ALA.lib", scratch.path() + "/link.lib");
+    for (const char* output : {"ALA.lib", "link.lib"}) {
+        SCOPED_TRACE(output);
+        const RunResult changing =
+            run_tampered({"link,linkat:error=ENOENT"}, {"-aa", "-o", output, "ALA.cif"}, scratch.path());
+        EXPECT_EQ(changing.status, 2);
+        EXPECT_EQ(changing.err, std::string("varnex: cannot write the residue library file ") + output +
+                                    ": what stands under its name changes while the run looks at it\n");
+        EXPECT_EQ(read_file(entry), kOldLib);
+        EXPECT_EQ(hidden_files(scratch.path()), std::vector<std::string>());
+    }
+}
+
+// Another user owns a folder on the way of root's output, in a shared folder
+// (sticky, as /tmp), and swaps it for his link to a folder of root's that no
+// one else may enter (renameat2 with RENAME_EXCHANGE) once the run has
+// checked the way: the run is held as it opens the folder to lock it, the
+// first step after the check. The run acts only in the folder that its
+// check let through, now under the other name: it writes its entry there,
+// or, where it fails, leaves it as it was, and removes a macro of an earlier
+// run there; root's folder keeps exactly what it had, and gets no hidden
+// file.
+TEST(OutputFaults, ARunActsOnlyInTheFolderThatItsCheckLetThrough) {
+    REQUIRE_STRACE();
+    if (geteuid() != 0) GTEST_SKIP() << "giving a folder and a link to another user needs root";
+    struct Case {
+        const char* what;
+        bool input_in_folder;  // the input, with a macro of an earlier run, stands in the other user's folder
+        bool small_file_limit;  // ulimit -f: the entry cannot be written
+        int status;
+        const char* message;  // after "varnex: cannot write the residue library file FOLDER/out.lib: "
+        std::vector<std::string> left;  // in the folder checked, after the run
+    };
+    const Case cases[] = {
+        {"the entry is written", false, false, 0, nullptr, {"out.lib"}},
+        {"the entry cannot be written", false, true, 2, "File too large\n", {}},
+        {"the macro of an earlier run is removed", true, false, 0, nullptr, {"PRO.cif"}},
+    };
+    // Held in an open of a folder that is not only held (O_PATH): the run
+    // stops at every system call for the tracer.
+    const auto opens_a_folder = [](pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+        long number = -1;
+        std::string dir, name, flags;
+        return in >> number >> dir >> name >> flags && number == SYS_openat &&
+               (std::stoul(flags, nullptr, 16) & (O_DIRECTORY | O_PATH)) == O_DIRECTORY;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        const std::string shared = scratch.path() + "/shared";
+        const std::string folder = shared + "/d";  // the other user's folder
+        const std::string link = shared + "/e";    // his link to root's folder
+        const std::string secret = scratch.path() + "/secret";
+        fs::create_directory(shared);
+        chmod(shared.c_str(), 01777);
+        fs::create_directory(folder);
+        ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherGroup), 0);
+        fs::create_directory(secret);
+        chmod(secret.c_str(), 0700);
+        scratch.write("secret/out.lib", "root's entry\n");
+        scratch.write("secret/PRO.vrl", "root's macro\n");
+        fs::create_symlink("../secret", link);
+        ASSERT_EQ(lchown(link.c_str(), kOtherUser, kOtherGroup), 0);
+        std::vector<std::string> words;
+        if (c.input_in_folder) {
+            scratch.copy_data("cif/PRO.cif", "shared/d/PRO.cif");
+            scratch.write("shared/d/PRO.vrl", kOldVrl);
+            words = {"-sc", "-o", scratch.path() + "/out.lib", folder + "/PRO.cif"};
+        } else {
+            scratch.copy_data("cif/ALA.cif");
+            words = {"-aa", "-o", folder + "/out.lib", "ALA.cif"};
+        }
+        std::vector<std::string> argv{strace_program(), "-f", "-qq", "-o", "/dev/null", "-P", folder, "-e",
+                                      "inject=openat:delay_enter=300000", VARNEX_BINARY};
+        argv.insert(argv.end(), words.begin(), words.end());
+        const std::string err = scratch.path() + "/err";
+        const pid_t run = start_process(argv, scratch.path(), [&] {
+            testing_support::send_to_file(2, err);
+            if (c.small_file_limit) {
+                const rlimit small{1000, 1000};
+                setrlimit(RLIMIT_FSIZE, &small);
+            }
+        });
+        const bool held = wait_until([&] {
+            const pid_t child = child_of(run);
+            return child > 0 && opens_a_folder(child);
+        });
+        EXPECT_TRUE(held) << "the run never came to open its folder";
+        if (held) {
+            ASSERT_EQ(renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0)
+                << std::strerror(errno);
+        }
+        EXPECT_EQ(reap(run), c.status) << read_file(err);
+        EXPECT_EQ(read_file(err), c.message ? "varnex: cannot write the residue library file " + folder +
+                                                  "/out.lib: " + c.message
+                                            : "");
+        // The folder checked now stands under the link's old name.
+        EXPECT_EQ(testing_support::folder_names(link), c.left);
+        if (c.status == 0 && !c.input_in_folder) {
+            EXPECT_EQ(read_file(link + "/out.lib").substr(0, 7), "REMARK ");
+        }
+        EXPECT_EQ(testing_support::folder_names(secret), (std::vector<std::string>{"PRO.vrl", "out.lib"}));
+        EXPECT_EQ(read_file(secret + "/out.lib"), "root's entry\n");
+        EXPECT_EQ(read_file(secret + "/PRO.vrl"), "root's macro\n");
+    }
 }
 
 // Where the system has no /proc, a hidden link to the old file could only be

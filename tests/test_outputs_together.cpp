@@ -1477,10 +1477,11 @@ TEST(OutputsTogether, WhatStandsUnderTheNameAtTheLockIsWhatTheRunReplaces) {
     }
 }
 
-// A folder on the way of an output name that another user turns into a link
-// of theirs in a shared folder while the run waits for the folder lock: the
-// run looks at the way again under the lock and does not follow the link.
-TEST(OutputsTogether, AFolderLinkPlantedWhileTheRunWaitsIsNotFollowed) {
+// A folder on the way of an output name that another user moves away and
+// replaces with a link of theirs in a shared folder while the run waits for
+// the folder lock: the run holds the folder that it checked, and puts its
+// entry there, under the folder's new name; the link leads it nowhere.
+TEST(OutputsTogether, AFolderReplacedByALinkWhileTheRunWaitsKeepsTheEntry) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
     ScratchDir scratch;
     chmod(scratch.path().c_str(), 0755);
@@ -1507,11 +1508,11 @@ TEST(OutputsTogether, AFolderLinkPlantedWhileTheRunWaitsIsNotFollowed) {
         ASSERT_EQ(lchown((work + "/job").c_str(), kOtherUser, kOtherGroup), 0);
     }
     close(lock);
-    EXPECT_EQ(strace_testing::reap(run), 2) << read_file(err);
-    EXPECT_EQ(read_file(err),
-              "varnex: cannot write the residue library file job/ALA.lib: it leads through job, " + kLinkNotFollowed);
+    EXPECT_EQ(strace_testing::reap(run), 0) << read_file(err);
+    EXPECT_EQ(read_file(err), "");
     EXPECT_EQ(testing_support::folder_names(scratch.path() + "/elsewhere"), std::vector<std::string>());
-    EXPECT_EQ(testing_support::folder_names(work + "/job.moved"), std::vector<std::string>());
+    EXPECT_EQ(testing_support::folder_names(work + "/job.moved"), std::vector<std::string>{"ALA.lib"});
+    EXPECT_EQ(read_file(work + "/job.moved/ALA.lib").substr(0, 7), "REMARK ");
 }
 
 // A folder whose files may be added but not renamed or removed (append-only,

@@ -959,7 +959,7 @@ TEST(ReadmeStatements, HiddenFilesAndStreamsUnderInjectedFaults) {
     const FaultCase cases[] = {
         {"hidden copies that cannot be removed",
          {"-aa", "PRO.cif"},
-         {"unlink:error=EACCES"},
+         {"unlinkat:error=EACCES"},
          nullptr,
          nullptr,
          0,
@@ -981,7 +981,7 @@ TEST(ReadmeStatements, HiddenFilesAndStreamsUnderInjectedFaults) {
          }},
         {"a descriptor keeps what it took",
          {"-aa", "-o", "/dev/fd/3", "PRO.cif"},
-         {"rename:error=EIO"},
+         {"renameat:error=EIO"},
          nullptr,
          [&fd3] { as_descriptor_3(fd3[1]); },
          2,
@@ -994,7 +994,7 @@ TEST(ReadmeStatements, HiddenFilesAndStreamsUnderInjectedFaults) {
          }},
         {"every output folder is left as it was",
          {"-aa", "-o", "out/x.lib", "PRO.cif"},
-         {"rename:error=EIO:when=2"},
+         {"renameat:error=EIO:when=2"},
          [](const ScratchDir& dir) {
              fs::create_directory(dir.path() + "/out");
              dir.write("out/x.lib", "old entry\n");

@@ -1,13 +1,16 @@
 #include "driver/output/old_attributes.h"
 
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "driver/output/replace_checks.h"
+#include "driver/file_io.h"
+#include "driver/output/path_names.h"
 #include "driver/output/user_ids.h"
 
 namespace varnex {
@@ -37,8 +40,22 @@ int read_acl(Get get, std::string& acl) {
 
 }  // namespace
 
-int read_access_acl(const std::string& path, std::string& acl) {
-    return read_acl([&path](void* to, std::size_t n) { return lgetxattr(path.c_str(), kAccessAcl, to, n); }, acl);
+int read_access_acl(int dir, const std::string& name, std::string& acl) {
+    const auto by_name = [&acl](const std::string& path) {
+        return read_acl([&path](void* to, std::size_t n) { return lgetxattr(path.c_str(), kAccessAcl, to, n); }, acl);
+    };
+    // The system has no call that reads an attribute by a name in a held
+    // folder: through /proc the run names the file in exactly that folder;
+    // without /proc it goes into the folder for the read, and back.
+    struct stat held;
+    if (fstat(dir, &held) != 0) return errno;
+    const std::string folder = name_through_proc(dir, held);
+    if (!folder.empty()) return by_name(folder + "/" + name);
+    const Descriptor back(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (back.get() < 0 || fchdir(dir) != 0) return errno;
+    const int error = by_name(name);
+    if (fchdir(back.get()) != 0) return errno;
+    return error;
 }
 
 int read_access_acl(int fd, std::string& acl) {

@@ -17,10 +17,11 @@ struct OldFile {
     std::string acl;
 };
 
-// Reads the access ACL of a file (by path, not following a last link; or
-// by descriptor) into `acl`: empty when it has none or its file system
-// keeps none. Returns 0, or the error that kept it from being read.
-int read_access_acl(const std::string& path, std::string& acl);
+// Reads the access ACL of a file (`name` in the held folder `dir`, not
+// followed; or by descriptor) into `acl`: empty when it has none or its
+// file system keeps none. Returns 0, or the error that kept it from being
+// read.
+int read_access_acl(int dir, const std::string& name, std::string& acl);
 int read_access_acl(int fd, std::string& acl);
 
 // What a file made from an old file keeps of the old file's ownership. An

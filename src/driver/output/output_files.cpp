@@ -18,6 +18,7 @@
 
 #include "driver/file_io.h"
 #include "driver/output/output_plan.h"
+#include "driver/output/output_records.h"
 #include "driver/output/path_names.h"
 #include "driver/output/replace_checks.h"
 #include "driver/output/run_signals.h"
@@ -30,7 +31,7 @@ namespace {
 // Hidden files of a run (new content not yet in place, old content kept
 // until every output is in place) are short-named, so that a long final
 // name cannot make them too long for the file system.
-constexpr const char* kHiddenPrefix = "/.varnex-";
+constexpr const char* kHiddenPrefix = ".varnex-";
 constexpr int kHiddenRandomChars = 6;
 
 // Six characters for a hidden name, from the system's random source (or,
@@ -52,21 +53,23 @@ std::string random_chars() {
     return s;
 }
 
-// Makes a hidden file in the folder by `make` (given a fresh hidden name,
-// it returns a result that is not negative, or -1 with errno set), trying
-// another name while the one tried is taken. The name goes into `record` in
-// the same step as the file is made, with the ending signals held, so that
-// an undo always knows it. Returns what `make` returned, or -1 with errno
-// set when no file can be made.
+// Makes a hidden file in the held folder by `make` (given a fresh hidden
+// name in it, it returns a result that is not negative, or -1 with errno
+// set), trying another name while the one tried is taken. The name, behind
+// the folder's name `folder` for messages, goes into `record` in the same
+// step as the file is made, with the ending signals held, so that an undo
+// always knows it. Returns what `make` returned, or -1 with errno set when
+// no file can be made.
 template <typename Make>
 int make_hidden(const std::string& folder, std::string& record, Make make) {
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        std::string name = folder + kHiddenPrefix + random_chars();
+        const std::string name = kHiddenPrefix + random_chars();
+        std::string shown = folder + "/" + name;
         const SignalHold hold;
         const int made = make(name.c_str());
         if (made >= 0) {
-            record = std::move(name);
+            record = std::move(shown);
             return made;
         }
         error = errno;
@@ -75,13 +78,14 @@ int make_hidden(const std::string& folder, std::string& record, Make make) {
     return -1;
 }
 
-// A fresh empty hidden file in the folder, open for writing, made with the
-// mode given as any program makes a file (the umask, or the folder's default
-// ACL, applies), its name in `record`. -1, with errno set, when no file can
-// be made.
-int create_hidden_file(const std::string& folder, mode_t mode, std::string& record) {
-    return make_hidden(folder, record,
-                       [mode](const char* name) { return open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
+// A fresh empty hidden file in the held folder `dir` (named `folder`),
+// open for writing, made with the mode given as any program makes a file
+// (the umask, or the folder's default ACL, applies), its name in `record`.
+// -1, with errno set, when no file can be made.
+int create_hidden_file(int dir, const std::string& folder, mode_t mode, std::string& record) {
+    return make_hidden(folder, record, [dir, mode](const char* name) {
+        return openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    });
 }
 
 // The mode of a hidden file that is to get an old file's attributes: no one
@@ -103,17 +107,16 @@ public:
     FolderLocks& operator=(const FolderLocks&) = delete;
     ~FolderLocks() { release(); }
 
-    // Opens one folder to lock it later, and returns its descriptor, which
-    // stays open until release(). A folder that cannot be opened (one that
-    // its user may write but not read) cannot be locked, and a run that
-    // wrote there unlocked could mix its files with another run's: the run
-    // ends before it writes anything. -1, with errno set, then.
-    int open_folder(const std::string& folder) { return add(open_to_lock(folder)); }
+    // Opens one held folder to lock it later, and returns its descriptor,
+    // which stays open until release(). A folder that cannot be opened (one
+    // that its user may write but not read) cannot be locked, and a run
+    // that wrote there unlocked could mix its files with another run's: the
+    // run ends before it writes anything. -1, with errno set, then.
+    int open_folder(int dir) { return add(open_to_lock(dir)); }
 
-    // A folder opened to lock it (the descriptor, or -1 with errno set).
-    static int open_to_lock(const std::string& folder) {
-        return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    }
+    // A held folder (O_PATH) opened to lock it, as itself: no name is
+    // looked up (the descriptor, or -1 with errno set).
+    static int open_to_lock(int dir) { return openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
     // Takes a folder that open_to_lock opened among those to lock, and
     // returns the descriptor to lock it by (that of an earlier output where
@@ -170,24 +173,10 @@ const char* last_element(const char* path) noexcept {
     return slash ? slash + 1 : path;
 }
 
-// Takes a hidden file of the run away, by its name, or, where the name no
-// longer leads to the folder it was made in (that folder was moved or
-// replaced meanwhile), in that folder as the run opened it. 0, or -1 with
+// Takes a file of the run (named with its folder) away, in the folder as
+// the run holds it, wherever that folder went meanwhile. 0, or -1 with
 // errno set. Safe in a signal handler.
-int remove_hidden(int folder_fd, const char* name) noexcept {
-    if (unlink(name) == 0) return 0;
-    if (errno != ENOENT || folder_fd < 0) return -1;
-    return unlinkat(folder_fd, last_element(name), 0);
-}
-
-// Renames a file of the folder over another of it (both named with the
-// folder), in the folder as the run opened it where the names no longer
-// lead there. 0, or -1 with errno set. Safe in a signal handler.
-int rename_in_folder(int folder_fd, const char* from, const char* to) noexcept {
-    if (rename(from, to) == 0) return 0;
-    if (errno != ENOENT || folder_fd < 0) return -1;
-    return renameat(folder_fd, last_element(from), folder_fd, last_element(to));
-}
+int remove_hidden(int folder_fd, const char* name) noexcept { return unlinkat(folder_fd, last_element(name), 0); }
 
 // Whether a folder forbids renaming and removing its files though its
 // permissions allow them: an append-only or immutable folder (chattr +a,
@@ -209,6 +198,39 @@ bool as_found(const struct stat& now, const struct stat& found) {
            now.st_rdev == found.st_rdev && now.st_uid == found.st_uid;
 }
 
+// Without /proc, the device or pipe of an output opened again by its name in
+// the held folder, not followed (the plan's file was no link): what that
+// opens must be the device or pipe that the plan found (see as_found) before
+// the run can wait in it. So the name is opened without waiting; a pipe
+// that has no reader yet is waited for, as writing into a pipe waits, only
+// while its name still shows the pipe that the plan found, and another
+// user's pipe that comes there never holds the run. Throws OutputFailure.
+Descriptor open_found_device(const OutputPlan& p) {
+    const auto not_found = [&p](const struct stat& st) {
+        if (!as_found(st, p.device)) cannot(p, kNotTheDeviceFound);
+    };
+    for (long pause_ms = 1;; pause_ms = std::min(pause_ms * 2, 100L)) {
+        Descriptor out(openat(p.dir.get(), p.last.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (out.get() >= 0) {
+            if (fstat(out.get(), &st) != 0) cannot(p, std::strerror(errno));
+            not_found(st);
+            // From here on written as any writer writes into it.
+            const int flags = fcntl(out.get(), F_GETFL);
+            if (flags < 0 || fcntl(out.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) cannot(p, std::strerror(errno));
+            return out;
+        }
+        if (errno == ELOOP) cannot(p, kNotTheDeviceFound);
+        // ENXIO: a pipe without a reader (or a device without its driver,
+        // which no wait brings).
+        if (errno != ENXIO || !S_ISFIFO(p.device.st_mode)) cannot(p, std::strerror(errno));
+        if (fstatat(p.dir.get(), p.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) cannot(p, std::strerror(errno));
+        not_found(st);
+        const timespec pause{0, pause_ms * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 // One output and what the run has done for it so far.
 //
 // The fields besides the plan describe what the run has done to the file
@@ -223,10 +245,11 @@ struct Slot {
     std::string backup;  // a hidden link to (or copy of) the old file, kept until every output is in place
     bool placed = false;  // the new content stands under the name (a stale file: it is gone)
     struct stat new_file {};  // the new file, to know it again when it has to go
-    // The folder of the output as the run opened it to lock it (-1 where it
-    // did not): where the folder is moved or replaced while the run has
-    // hidden files in it, they are found there. A stale file is looked at
-    // again under the locks only where its folder is locked.
+    // The folder of the output as the run holds it, opened to lock it (-1
+    // where it did not): every file of the output is made, renamed and
+    // removed there, wherever that folder goes and whatever comes under its
+    // name. A stale file is looked at again under the locks only where its
+    // folder is locked.
     int folder_fd = -1;
 };
 
@@ -273,7 +296,7 @@ private:
     void remove_stale(Slot& s);
     void finish();
     bool keep_old(Slot& s);
-    int link_hidden(Slot& s, const char* from, int flags);
+    int link_hidden(Slot& s, int from_dir, const char* from, int flags);
     void check_what_was_linked(Slot& s, struct stat& checked);
     bool keep_old_as_copy(Slot& s, const FileUnderName& checked);
     void close_temporaries() noexcept;
@@ -327,8 +350,8 @@ void Installation::open_folders() {
             // (append-only or immutable), is left alone: the run writes
             // nothing there, and does not look there again, so a file that
             // another run puts there meanwhile stays.
-            if (access(p.folder.c_str(), W_OK | X_OK) != 0) continue;
-            const int fd = FolderLocks::open_to_lock(p.folder);
+            if (p.dir.get() < 0 || faccessat(p.dir.get(), ".", W_OK | X_OK, 0) != 0) continue;
+            const int fd = FolderLocks::open_to_lock(p.dir.get());
             if (fd >= 0 && folder_keeps_its_files(fd)) {
                 close(fd);
                 continue;
@@ -336,7 +359,7 @@ void Installation::open_folders() {
             s.folder_fd = locks_.add(fd);
             continue;
         }
-        s.folder_fd = locks_.open_folder(p.folder);
+        s.folder_fd = locks_.open_folder(p.dir.get());
         if (s.folder_fd < 0) {
             const int error = errno;
             cannot(p, "its folder " + p.folder + " cannot be locked against other runs", error);
@@ -356,7 +379,7 @@ void Installation::write_temporaries() {
 // open until it goes in place.
 void Installation::write_temporary(Slot& s, bool private_file) {
     const OutputPlan& p = s.plan;
-    s.temp_fd = create_hidden_file(p.folder, private_file ? kPrivateMode : kNewFileMode, s.temp);
+    s.temp_fd = create_hidden_file(s.folder_fd, p.folder, private_file ? kPrivateMode : kNewFileMode, s.temp);
     if (s.temp_fd < 0) cannot(p, std::strerror(errno));
     s.private_temp = private_file;
     if (!write_all(s.temp_fd, p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
@@ -378,18 +401,15 @@ void Installation::write_streams() {
             // or pipe that the plan holds is opened again through /proc,
             // which opens exactly that file and looks at no name: another
             // file that came under the name meanwhile (a link or a pipe that
-            // another user put there, say) takes nothing. Without /proc the
-            // name is opened again, not followed (the plan's file was no
-            // link), and what it opens must be the device or pipe that the
-            // plan found (see as_found).
+            // another user put there, say) takes nothing.
             const std::string by_descriptor = name_through_proc(p.held.get(), p.device);
-            const bool by_name = by_descriptor.empty();
-            Descriptor out(by_name ? open(p.path.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC)
-                                   : open(by_descriptor.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-            if (out.get() < 0) cannot(p, by_name && errno == ELOOP ? kNotTheDeviceFound : std::strerror(errno));
+            Descriptor out = by_descriptor.empty()
+                                 ? open_found_device(p)
+                                 : Descriptor(open(by_descriptor.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+            if (out.get() < 0) cannot(p, std::strerror(errno));
             struct stat st;
             if (fstat(out.get(), &st) != 0) cannot(p, std::strerror(errno));
-            if (!one_file(st, p.device) || (by_name && !as_found(st, p.device))) cannot(p, kNotTheDeviceFound);
+            if (!one_file(st, p.device)) cannot(p, kNotTheDeviceFound);
             if (!write_all(out.get(), p.text->data(), p.text->size())) cannot(p, std::strerror(errno));
             if (out.close() != 0) cannot(p, std::strerror(errno));
         }
@@ -409,7 +429,7 @@ bool Installation::keep_old(Slot& s) {
     for (int look = 0; look < kLooksAtAName; ++look) {
         p.old = OldFile();
         FileUnderName old;
-        if (!open_file_under_name(p.path, old)) {
+        if (!open_file_under_name(p, old)) {
             if (errno == ENOENT) return false;
             cannot(p, std::strerror(errno));
         }
@@ -428,8 +448,8 @@ bool Installation::keep_old(Slot& s) {
             if (keep_old_as_copy(s, old)) return true;
             continue;  // the file checked has gone from the name
         }
-        const int error = by_name ? link_hidden(s, p.path.c_str(), 0)
-                                  : link_hidden(s, old.by_descriptor.c_str(), AT_SYMLINK_FOLLOW);
+        const int error = by_name ? link_hidden(s, s.folder_fd, p.last.c_str(), 0)
+                                  : link_hidden(s, AT_FDCWD, old.by_descriptor.c_str(), AT_SYMLINK_FOLLOW);
         if (error == 0) {
             if (by_name) check_what_was_linked(s, old.st);
             p.old.exists = true;
@@ -445,15 +465,17 @@ bool Installation::keep_old(Slot& s) {
         // there now, if anything, is looked at again.
         if (by_name) return false;
     }
-    cannot(p, "cannot keep the old file", ENOENT);
+    cannot(p, kNameKeepsChanging);
 }
 
-// A hidden name in the slot's folder for the file that `from` names (as
-// linkat takes it with `flags`), recorded as the slot's kept old file in the
-// same step. 0, or the error that kept it from being made.
-int Installation::link_hidden(Slot& s, const char* from, int flags) {
-    const int made = make_hidden(s.plan.folder, s.backup,
-                                 [=](const char* name) { return linkat(AT_FDCWD, from, AT_FDCWD, name, flags); });
+// A hidden name in the slot's folder for the file that `from` names in
+// `from_dir` (as linkat takes it with `flags`), recorded as the slot's kept
+// old file in the same step. 0, or the error that kept it from being made.
+int Installation::link_hidden(Slot& s, int from_dir, const char* from, int flags) {
+    const int to_dir = s.folder_fd;
+    const int made = make_hidden(s.plan.folder, s.backup, [=](const char* name) {
+        return linkat(from_dir, from, to_dir, name, flags);
+    });
     return made == 0 ? 0 : errno;
 }
 
@@ -463,10 +485,11 @@ int Installation::link_hidden(Slot& s, const char* from, int flags) {
 void Installation::check_what_was_linked(Slot& s, struct stat& checked) {
     const OutputPlan& p = s.plan;
     struct stat kept;
-    if (lstat(s.backup.c_str(), &kept) != 0)
+    const char* const backup = last_element(s.backup.c_str());
+    if (fstatat(s.folder_fd, backup, &kept, AT_SYMLINK_NOFOLLOW) != 0)
         cannot(p, "cannot keep the old file", errno);
     if (one_file(kept, checked)) return;
-    check_old_file(p, kept, s.backup.c_str());
+    check_old_file(p, kept, s.folder_fd, backup);
     checked = kept;
 }
 
@@ -482,7 +505,7 @@ bool Installation::keep_old_as_copy(Slot& s, const FileUnderName& checked) {
     const bool by_name = checked.by_descriptor.empty();
     // By the name, a pipe that came under it meanwhile does not hold the run
     // up: it is opened without waiting for a writer, and refused.
-    Descriptor in(by_name ? open(p.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+    Descriptor in(by_name ? openat(s.folder_fd, p.last.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
                           : open(checked.by_descriptor.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
         if (by_name && errno == ENOENT) return false;
@@ -492,9 +515,9 @@ bool Installation::keep_old_as_copy(Slot& s, const FileUnderName& checked) {
     old.exists = true;
     if (fstat(in.get(), &old.st) != 0) failed(errno);
     if (!by_name && old.st.st_nlink == 0) return false;
-    if (!one_file(old.st, checked.st)) check_old_file(p, old.st, p.path.c_str());
+    if (!one_file(old.st, checked.st)) check_old_file(p, old.st, s.folder_fd, p.last.c_str());
     if (const int error = read_access_acl(in.get(), old.acl)) cannot(p, "its access ACL cannot be read", error);
-    Descriptor out(create_hidden_file(p.folder, kPrivateMode, s.backup));
+    Descriptor out(create_hidden_file(s.folder_fd, p.folder, kPrivateMode, s.backup));
     if (out.get() < 0) failed(errno);
     char buffer[65536];
     for (;;) {
@@ -524,14 +547,12 @@ void Installation::place() {
 // replaced, whatever the plan found, and the new file gets what it had.
 void Installation::place_file(Slot& s) {
     OutputPlan& p = s.plan;
-    // An output is written where its name leads: another user's link in a
-    // shared folder that came on its way since the plan is not followed.
-    check_way(p);
     // The name holds the old file until the rename gives it the new one, in
     // one step; the hidden file keeps the old one meanwhile, and the new
     // file gets its access ACL from it.
     if (keep_old(s)) {
-        if (const int error = read_access_acl(s.backup, p.old.acl)) cannot(p, "its access ACL cannot be read", error);
+        if (const int error = read_access_acl(s.folder_fd, last_element(s.backup.c_str()), p.old.acl))
+            cannot(p, "its access ACL cannot be read", error);
         const std::string why = give_old_attributes(s.temp_fd, p.old, Ownership::AsTheRunMay);
         if (!why.empty()) cannot(p, why);
     } else if (s.private_temp) {
@@ -541,7 +562,7 @@ void Installation::place_file(Slot& s) {
         s.temp_fd = -1;
         {
             const SignalHold hold;
-            if (unlink(s.temp.c_str()) != 0) cannot(p, std::strerror(errno));
+            if (remove_hidden(s.folder_fd, s.temp.c_str()) != 0) cannot(p, std::strerror(errno));
             s.temp.clear();
         }
         write_temporary(s, false);
@@ -552,7 +573,8 @@ void Installation::place_file(Slot& s) {
     s.temp_fd = -1;
     if (closed != 0) cannot(p, std::strerror(errno));
     const SignalHold hold;
-    if (rename(s.temp.c_str(), p.path.c_str()) != 0) cannot(p, std::strerror(errno));
+    if (renameat(s.folder_fd, last_element(s.temp.c_str()), s.folder_fd, p.last.c_str()) != 0)
+        cannot(p, std::strerror(errno));
     s.temp.clear();
     s.placed = true;
 }
@@ -563,7 +585,7 @@ void Installation::place_file(Slot& s) {
 void Installation::remove_stale(Slot& s) {
     if (!keep_old(s)) return;
     const SignalHold hold;
-    if (unlink(s.plan.path.c_str()) != 0) cannot(s.plan, std::strerror(errno));
+    if (unlinkat(s.folder_fd, s.plan.last.c_str(), 0) != 0) cannot(s.plan, std::strerror(errno));
     s.placed = true;
 }
 
@@ -613,20 +635,18 @@ void Installation::undo(bool in_handler) noexcept {
         const Slot& s = *it;
         const char* const what = s.plan.what.c_str();
         const char* const shown = s.plan.shown.c_str();
-        const char* const path = s.plan.path.c_str();
+        const char* const name = s.plan.last.c_str();
         if (s.placed && !s.backup.empty()) {
             // The old file goes back over the new one in one step.
-            if (rename_in_folder(s.folder_fd, s.backup.c_str(), path) != 0)
+            if (renameat(s.folder_fd, last_element(s.backup.c_str()), s.folder_fd, name) != 0)
                 notes_.add({"cannot put back the old ", what, " ", shown, ": it is kept as ", s.backup.c_str()}, errno,
                            in_handler);
         } else if (s.placed) {
             // A new file where there was none goes, as long as it is still
             // this run's file.
             struct stat st;
-            bool found = lstat(path, &st) == 0;
-            if (!found && errno == ENOENT && s.folder_fd >= 0)
-                found = fstatat(s.folder_fd, last_element(path), &st, AT_SYMLINK_NOFOLLOW) == 0;
-            if (found && one_file(st, s.new_file) && remove_hidden(s.folder_fd, path) != 0)
+            const bool found = fstatat(s.folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (found && one_file(st, s.new_file) && unlinkat(s.folder_fd, name, 0) != 0)
                 notes_.add({"cannot remove the new ", what, " ", shown}, errno, in_handler);
         } else if (!s.backup.empty() && remove_hidden(s.folder_fd, s.backup.c_str()) != 0) {
             notes_.add({"cannot remove the hidden file ", s.backup.c_str(), " that keeps the old ", what, " ", shown},

@@ -35,96 +35,84 @@ bool open_for_writing(int fd) {
     return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
 }
 
-// The folder where the run makes, renames and removes files.
+// The folder where the run makes, renames and removes files, as held.
 void check_folder(const OutputPlan& plan) {
-    if (access(plan.folder.c_str(), W_OK | X_OK) != 0)
-        cannot(plan, "its folder cannot be written", errno);
+    if (faccessat(plan.dir.get(), ".", W_OK | X_OK, 0) != 0) cannot(plan, "its folder cannot be written", errno);
+}
+
+// The folder that the walk ended in becomes the plan's; where it found none
+// (a folder on the way is missing, or is no folder), the output cannot be
+// written there.
+void take_folder(OutputPlan& plan, NameTarget& target) {
+    if (target.folder.get() < 0) {
+        if (target.folder_error == ENOENT) cannot(plan, "its folder cannot be written", ENOENT);
+        cannot(plan, std::strerror(target.folder_error));
+    }
+    plan.dir = std::move(target.folder);
+    plan.last = std::move(target.last);
 }
 
 }  // namespace
-
-const char* const kNotTheDeviceFound = "what stands under its name now is not the device or pipe that the run found";
-const char* const kNameKeepsChanging = "what stands under its name changes while the run looks at it";
-
-void cannot(const OutputPlan& plan, const std::string& why) {
-    throw OutputFailure{std::string(plan.kind == OutputKind::Stale ? "cannot remove the " : "cannot write the ") +
-                        plan.what + " " + plan.shown + ": " + why};
-}
-
-void cannot(const OutputPlan& plan, const std::string& what, int error) {
-    cannot(plan, what + " (" + std::strerror(error) + ")");
-}
-
-bool open_file_under_name(const std::string& path, FileUnderName& file, bool follow) {
-    file.fd = Descriptor(open(path.c_str(), O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
-    if (file.fd.get() < 0 || fstat(file.fd.get(), &file.st) != 0) return false;
-    file.by_descriptor = name_through_proc(file.fd.get(), file.st);
-    return true;
-}
 
 OutputPlan plan_output(const std::string& name, const std::string& what, const std::string& text) {
     OutputPlan plan;
     plan.shown = name;
     plan.what = what;
     plan.text = &text;
-    for (int look = 0; look < kLooksAtAName; ++look) {
-        NameTarget target;
-        if (!name_target(name, target))
-            cannot(plan, target.not_followed ? not_followed(name, target) : std::strerror(errno));
-        if (target.descriptor >= 0) {
-            // A descriptor of the run is written through, at its position,
-            // whatever it is open on; one that is not open for writing is
-            // not opened anew under its name.
-            if (!open_for_writing(target.descriptor)) cannot(plan, std::strerror(EBADF));
-            plan.kind = OutputKind::Stream;
-            plan.descriptor = target.descriptor;
-            return plan;
-        }
-        plan.path = target.path;
-        plan.folder = folder_of(plan.path);
-        // What the rule looked at last is opened where it stands, its name
-        // not followed again (but for a link of /proc, which the system
-        // follows by itself): a link that another user put under the name
-        // since then, to a pipe or device of the run's user, is not what the
-        // rule let through. Where the file opened is not the one that the
-        // rule saw, the name is looked at again.
-        FileUnderName file;
-        const bool there = open_file_under_name(plan.path, file, target.system_link);
-        if (!there && errno != ENOENT) cannot(plan, std::strerror(errno));
-        if (!target.system_link && (there != target.found || (there && !one_file(file.st, target.seen)))) continue;
-        if (!there) {
-            check_folder(plan);
-            return plan;  // a new file
-        }
-        const struct stat& st = file.st;
-        if (S_ISDIR(st.st_mode)) cannot(plan, std::strerror(EISDIR));
-        // The file that the run's messages go to takes the entry behind them.
-        plan.descriptor = run_stream_on(st);
-        if (plan.descriptor >= 0) {
-            plan.kind = OutputKind::Stream;
-            return plan;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            // A socket is connected to, not opened (an open gives ENXIO), and
-            // the run connects to nothing.
-            if (S_ISSOCK(st.st_mode)) cannot(plan, "it is a socket");
-            if (const int error = write_access(plan, file)) cannot(plan, std::strerror(error));
-            // Held from here on, so that the entry goes into exactly this
-            // device or pipe, whatever comes under its name meanwhile. O_PATH
-            // opens neither as such: a pipe's reader sees no writer come, and
-            // a device does not act on it.
-            plan.kind = OutputKind::Device;
-            plan.device = st;
-            plan.held = std::move(file.fd);
-            return plan;
-        }
-        check_old_file(plan, file);
-        check_folder(plan);
-        plan.old.exists = true;
-        plan.old.st = st;
+    NameTarget target;
+    if (!name_target(name, target))
+        cannot(plan, target.not_followed ? not_followed(name, target) : std::strerror(errno));
+    if (target.descriptor >= 0) {
+        // A descriptor of the run is written through, at its position,
+        // whatever it is open on; one that is not open for writing is not
+        // opened anew under its name.
+        if (!open_for_writing(target.descriptor)) cannot(plan, std::strerror(EBADF));
+        plan.kind = OutputKind::Stream;
+        plan.descriptor = target.descriptor;
         return plan;
     }
-    cannot(plan, kNameKeepsChanging);
+    plan.path = target.path;
+    plan.folder = folder_of(plan.path);
+    take_folder(plan, target);
+    // What the rule looked at last is what the plan keeps: held by the walk
+    // in the held folder, its name not followed (but for a link of /proc,
+    // which the system follows by itself).
+    if (!target.found) {
+        if (target.look_error != ENOENT) cannot(plan, std::strerror(target.look_error));
+        check_folder(plan);
+        return plan;  // a new file
+    }
+    FileUnderName file;
+    file.fd = std::move(target.file);
+    file.st = target.seen;
+    file.by_descriptor = name_through_proc(file.fd.get(), file.st);
+    const struct stat& st = file.st;
+    if (S_ISDIR(st.st_mode)) cannot(plan, std::strerror(EISDIR));
+    // The file that the run's messages go to takes the entry behind them.
+    plan.descriptor = run_stream_on(st);
+    if (plan.descriptor >= 0) {
+        plan.kind = OutputKind::Stream;
+        return plan;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A socket is connected to, not opened (an open gives ENXIO), and
+        // the run connects to nothing.
+        if (S_ISSOCK(st.st_mode)) cannot(plan, "it is a socket");
+        if (const int error = write_access(plan, file)) cannot(plan, std::strerror(error));
+        // Held from here on, so that the entry goes into exactly this
+        // device or pipe, whatever comes under its name meanwhile. O_PATH
+        // opens neither as such: a pipe's reader sees no writer come, and a
+        // device does not act on it.
+        plan.kind = OutputKind::Device;
+        plan.device = st;
+        plan.held = std::move(file.fd);
+        return plan;
+    }
+    check_old_file(plan, file);
+    check_folder(plan);
+    plan.old.exists = true;
+    plan.old.st = st;
+    return plan;
 }
 
 OutputPlan plan_removal(const std::string& name, const std::string& what) {
@@ -134,9 +122,25 @@ OutputPlan plan_removal(const std::string& name, const std::string& what) {
     plan.kind = OutputKind::Stale;
     plan.path = name;
     plan.folder = folder_of(name);
-    // The file under the name, held: its last element is not followed.
+    // The folders on the way are followed by the rule for links, and the
+    // folder of the file is held; the file's own name is not followed.
+    NameTarget way;
+    if (!folders_followed(name, way)) {
+        // A link on the way that the run does not follow (or cannot look
+        // at) refuses the removal only where a file to remove stands
+        // behind it; the name is only looked at then, and never acted on.
+        const int error = errno;
+        const Descriptor behind(open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (behind.get() >= 0 && fstat(behind.get(), &st) == 0 && is_file_to_remove(st))
+            cannot(plan, way.not_followed ? not_followed(name, way) : std::strerror(error));
+        return plan;
+    }
+    if (way.folder.get() < 0) return plan;  // no folder, so nothing to remove
+    plan.dir = std::move(way.folder);
+    plan.last = std::move(way.last);
     FileUnderName file;
-    if (open_file_under_name(plan.path, file) && is_file_to_remove(file.st)) {
+    if (open_file_under_name(plan, file) && is_file_to_remove(file.st)) {
         check_old_file(plan, file);
         check_folder(plan);
         plan.old.exists = true;

@@ -74,26 +74,12 @@ struct FreeDeleter {
 // counts them.
 constexpr int kMaxLinks = 40;
 
-// A symbolic link held by a descriptor (O_PATH, not followed), so that its
-// owner and its text are read from one link, whatever comes under its name
-// meanwhile.
-struct HeldLink {
-    Descriptor fd;
-    struct stat st {};
-};
-
-// Holds the link that stands under the name now; false where none does (it
-// went, or another file came under the name, since it was looked at).
-bool hold_link(const std::string& path, HeldLink& link) {
-    link.fd = Descriptor(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    return link.fd.get() >= 0 && ::fstat(link.fd.get(), &link.st) == 0 && S_ISLNK(link.st.st_mode);
-}
-
-// The text of a held link; false where it cannot be read or is empty.
-bool read_link(const HeldLink& link, std::string& target) {
+// The text of a link held by a descriptor (O_PATH, not followed); false
+// where it cannot be read or is empty.
+bool read_link(int link, std::string& target) {
     std::string buffer(256, '\0');
     for (;;) {
-        const ssize_t n = ::readlinkat(link.fd.get(), "", buffer.data(), buffer.size());
+        const ssize_t n = ::readlinkat(link, "", buffer.data(), buffer.size());
         if (n <= 0) return false;
         if (static_cast<std::size_t>(n) < buffer.size()) {
             target.assign(buffer.data(), static_cast<std::size_t>(n));
@@ -108,12 +94,6 @@ bool read_link(const HeldLink& link, std::string& target) {
 std::string normal_absolute(std::string_view name) {
     std::string absolute;
     return absolute_path(name, absolute) ? lexically_normal(absolute) : std::string();
-}
-
-// Whether both names lead to one file.
-bool lead_to_one_file(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && one_file(sa, sb);
 }
 
 // The descriptor of the run that a name leads to: the one its text names,
@@ -131,10 +111,11 @@ int descriptor_led_to(const std::string& name) {
 }
 
 // Whether the system, which applies this rule itself where it is told to
-// (fs.protected_symlinks), follows the link for the run: where the owners
-// that it shows cannot tell, the system, which knows them, decides. Where it
-// applies no such rule, the run cannot tell and does not follow.
-bool system_follows(const std::string& link) {
+// (fs.protected_symlinks), follows the link `name` of the held folder for
+// the run: where the owners that it shows cannot tell, the system, which
+// knows them, decides. Where it applies no such rule, the run cannot tell
+// and does not follow.
+bool system_follows(int folder, const std::string& name) {
     char setting = '0';
     const int sysctl = ::open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
     if (sysctl < 0) return false;
@@ -143,12 +124,13 @@ bool system_follows(const std::string& link) {
     if (!read || setting != '1') return false;
     // The system refuses to follow the link with EACCES; a target that is
     // not there yet is reached through it.
-    const int fd = ::open(link.c_str(), O_PATH | O_CLOEXEC);
+    const int fd = ::openat(folder, name.c_str(), O_PATH | O_CLOEXEC);
     if (fd >= 0) ::close(fd);  // an O_PATH descriptor: nothing to report
     return fd >= 0 || errno == ENOENT;
 }
 
-// Whether the run follows a symbolic link (`st` from its lstat), by the rule
+// Whether the run follows a symbolic link (`st` from an fstat of it held),
+// `name` in the held folder `folder_fd`, by the rule
 // that the system applies to links in shared folders (fs.protected_symlinks):
 // in a folder that has the sticky bit and that others may write (as /tmp),
 // a link is followed only when it is the run's user's or the folder owner's,
@@ -160,17 +142,16 @@ bool system_follows(const std::string& link) {
 // both show as the overflow id and still be two users.
 enum class Follow { Yes, No, Unknown };  // Unknown: the folder cannot be looked at (errno set)
 
-Follow may_follow(const std::string& link, const struct stat& st) {
+Follow may_follow(int folder_fd, const std::string& name, const struct stat& st) {
     const uid_t me = ::geteuid();
     if (same_user(st.st_uid, me)) return Follow::Yes;  // the run's own link: no look at its folder
-    const std::string parent = parent_path(link);
     struct stat folder;
-    if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0) return Follow::Unknown;
+    if (::fstat(folder_fd, &folder) != 0) return Follow::Unknown;
     const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
     if (!shared || same_user(folder.st_uid, st.st_uid)) return Follow::Yes;
     // The same id, shown as the overflow id: one user or two.
     const bool unsure = uid_mapping(st.st_uid) == IdMapping::Unknown && (st.st_uid == me || st.st_uid == folder.st_uid);
-    return unsure && system_follows(link) ? Follow::Yes : Follow::No;
+    return unsure && system_follows(folder_fd, name) ? Follow::Yes : Follow::No;
 }
 
 // The name that a link's text leads to: the text itself when it begins at
@@ -184,9 +165,109 @@ std::string link_text_name(const std::string& link, std::string&& text) {
 
 // The links of /proc open what their process holds, and the system goes
 // there straight, not by their text; that text is only a description
-// ("pipe:[4026]", "/x (deleted)") unless it names that same file.
-bool text_misleads(const std::string& link, const std::string& text_name) {
-    return starts_with(normal_absolute(link), "/proc/") && !lead_to_one_file(text_name, link);
+// ("pipe:[4026]", "/x (deleted)") unless it names that same file. `link`
+// is the link's name, for where it stands; `name` is it in the held folder.
+bool text_misleads(const std::string& link, int folder, const std::string& name, const std::string& text_name) {
+    if (!starts_with(normal_absolute(link), "/proc/")) return false;
+    struct stat by_text, opened;
+    return !(::stat(text_name.c_str(), &by_text) == 0 && ::fstatat(folder, name.c_str(), &opened, 0) == 0 &&
+             one_file(by_text, opened));
+}
+
+// The folder that a name begins in: the root for a name that begins with a
+// separator, else the working folder. -1, with errno set, where it cannot
+// be opened.
+int starting_folder(const std::string& path) {
+    return ::open(!path.empty() && path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The walk of folders_followed from the element of `path` that begins at
+// `start`, in the folder `here` that the part of `path` before it names
+// (from the beginning of `path` where no folder is given):
+// each element but the last opened in the folder before it, not followed,
+// and held in turn. A link among them is checked by the rule, and the walk
+// goes on through its text, from its own folder (or the root), since the
+// links there are followed on the way too.
+bool walk_folders(std::string path, std::size_t start, Descriptor here, NameTarget& out) {
+    int links = 0;
+    out.folder = Descriptor();
+    out.folder_error = 0;
+    if (here.get() < 0) {
+        start = path.find_first_not_of('/');
+        here = Descriptor(starting_folder(path));
+        if (here.get() < 0) {
+            out.folder_error = errno;
+            return true;
+        }
+    }
+    while (start != std::string::npos) {
+        const std::size_t end = path.find('/', start);
+        if (end == std::string::npos) break;  // the last element: not a folder on the way
+        const std::size_t next_start = path.find_first_not_of('/', end);
+        if (next_start == std::string::npos) break;  // "dir/": the folder is the last element
+        const std::string element = path.substr(start, end - start);
+        Descriptor at(::openat(here.get(), element.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (at.get() < 0 || ::fstat(at.get(), &st) != 0) {
+            // Where a part is missing or cannot be looked at, the system
+            // finds no file behind it either: writing there fails by itself.
+            out.folder_error = errno;
+            return true;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            here = std::move(at);
+            start = next_start;
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            out.folder_error = ENOTDIR;
+            return true;
+        }
+        if (++links > kMaxLinks) {
+            errno = ELOOP;
+            return false;
+        }
+        std::string part = path.substr(0, end);
+        switch (may_follow(here.get(), element, st)) {
+            case Follow::Yes: break;
+            case Follow::No:
+                out.path = std::move(part);
+                out.not_followed = true;
+                out.on_the_way = true;
+                return false;
+            case Follow::Unknown: return false;
+        }
+        std::string text;
+        if (!read_link(at.get(), text)) {
+            out.folder_error = ENOENT;  // no folder behind it
+            return true;
+        }
+        const std::size_t text_size = text.size();
+        const bool from_root = text[0] == '/';
+        const std::string text_name = link_text_name(part, std::move(text));
+        if (text_misleads(part, here.get(), element, text_name)) {
+            // The walk goes on by the link's own name, in what it opens.
+            here = Descriptor(::openat(here.get(), element.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (here.get() < 0) {
+                out.folder_error = errno;
+                return true;
+            }
+            start = next_start;
+            continue;
+        }
+        if (from_root) {
+            here = Descriptor(starting_folder(text_name));
+            if (here.get() < 0) {
+                out.folder_error = errno;
+                return true;
+            }
+        }
+        path = text_name + path.substr(end);
+        start = path.find_first_not_of('/', text_name.size() - text_size);
+    }
+    out.last = start == std::string::npos ? std::string(".") : path.substr(start);
+    out.folder = std::move(here);
+    return true;
 }
 
 }  // namespace
@@ -324,21 +405,29 @@ int descriptor_named(std::string_view name) {
 bool name_target(const std::string& name, NameTarget& out) {
     out = NameTarget();
     out.path = name;
+    // Where the walk goes on after a link: the link's text, in the link's
+    // own folder (from the beginning, for a text that begins at the root).
+    std::size_t start = 0;
+    Descriptor here;
     for (int links = 0; links <= kMaxLinks; ++links) {
         // A name without a separator is a file of the working folder: it
         // stands for a descriptor only through a link ("stdin" in /dev),
         // which the next step follows.
         if (out.path.find('/') != std::string::npos) out.descriptor = descriptor_led_to(out.path);
         if (out.descriptor >= 0) return true;
-        if (!folders_followed(out.path, out)) return false;
-        out.found = ::lstat(out.path.c_str(), &out.seen) == 0;
-        if (!out.found || !S_ISLNK(out.seen.st_mode)) return true;
-        // The link that the rule lets through is the link whose text is
-        // followed; where it went from the name meanwhile, the name is
-        // looked at again.
-        HeldLink link;
-        if (!hold_link(out.path, link)) continue;
-        switch (may_follow(out.path, link.st)) {
+        if (!walk_folders(out.path, start, std::move(here), out)) return false;
+        if (out.folder.get() < 0) return true;
+        out.file = Descriptor(::openat(out.folder.get(), out.last.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        out.found = out.file.get() >= 0 && ::fstat(out.file.get(), &out.seen) == 0;
+        if (!out.found) {
+            out.look_error = errno;
+            out.file = Descriptor();
+            return true;
+        }
+        if (!S_ISLNK(out.seen.st_mode)) return true;
+        // The link held is the one that the rule looks at, and the one
+        // whose text is followed.
+        switch (may_follow(out.folder.get(), out.last, out.seen)) {
             case Follow::Yes: break;
             case Follow::No:
                 out.not_followed = true;
@@ -346,13 +435,28 @@ bool name_target(const std::string& name, NameTarget& out) {
             case Follow::Unknown: return false;
         }
         std::string target;
-        if (!read_link(link, target)) continue;
+        if (!read_link(out.file.get(), target)) return false;
+        const std::size_t text_size = target.size();
+        const bool from_root = target[0] == '/';
         std::string next = link_text_name(out.path, std::move(target));
-        if (text_misleads(out.path, next)) {
-            out.seen = link.st;
+        if (text_misleads(out.path, out.folder.get(), out.last, next)) {
+            out.file = Descriptor(::openat(out.folder.get(), out.last.c_str(), O_PATH | O_CLOEXEC));
+            out.found = out.file.get() >= 0 && ::fstat(out.file.get(), &out.seen) == 0;
+            if (!out.found) {
+                out.look_error = errno;
+                out.file = Descriptor();
+            }
             out.system_link = true;
             return true;
         }
+        if (from_root) {
+            here = Descriptor();
+        } else {
+            here = std::move(out.folder);
+            start = next.find_first_not_of('/', next.size() - text_size);
+        }
+        out.file = Descriptor();
+        out.found = false;
         out.path = std::move(next);
     }
     errno = ELOOP;
@@ -360,56 +464,14 @@ bool name_target(const std::string& name, NameTarget& out) {
 }
 
 bool folders_followed(const std::string& name, NameTarget& out) {
-    // The leading parts of the name that end before a separator, one by
-    // one. A link among them is checked, and the walk goes on through its
-    // text, since the links there are followed on the way too; the parts
-    // before it are no links, so the walk goes on where the text begins.
-    std::string path = name;
-    int links = 0;
-    std::size_t start = path.find_first_not_of('/');  // of the next element
-    while (start != std::string::npos) {
-        const std::size_t end = path.find('/', start);
-        if (end == std::string::npos) return true;  // the last element: not a folder on the way
-        const std::size_t next_start = path.find_first_not_of('/', end);
-        if (next_start == std::string::npos) return true;  // "dir/": the folder is the last element
-        std::string part = path.substr(0, end);
-        struct stat st;
-        // Where a part is missing or cannot be looked at, the system finds
-        // no file behind it either: writing there fails by itself.
-        if (::lstat(part.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            start = next_start;
-            continue;
-        }
-        if (++links > kMaxLinks) {
-            errno = ELOOP;
-            return false;
-        }
-        // The link that the rule lets through is the link whose text the
-        // walk goes on with; where it went meanwhile, the part is looked at
-        // again.
-        HeldLink link;
-        if (!hold_link(part, link)) continue;
-        switch (may_follow(part, link.st)) {
-            case Follow::Yes: break;
-            case Follow::No:
-                out.path = std::move(part);
-                out.not_followed = true;
-                out.on_the_way = true;
-                return false;
-            case Follow::Unknown: return false;
-        }
-        std::string text;
-        if (!read_link(link, text)) return true;  // no folder behind it
-        const std::size_t text_size = text.size();
-        const std::string text_name = link_text_name(part, std::move(text));
-        if (text_misleads(part, text_name)) {
-            start = next_start;  // the walk goes on by the link's own name
-            continue;
-        }
-        path = text_name + path.substr(end);
-        start = path.find_first_not_of('/', text_name.size() - text_size);
-    }
-    return true;
+    return walk_folders(name, 0, Descriptor(), out);
+}
+
+std::string not_followed(const std::string& name, const NameTarget& target) {
+    const std::string link =
+        "a symbolic link of another user in a shared folder (sticky and writable by others), which is not followed";
+    if (target.on_the_way) return "it leads through " + target.path + ", " + link;
+    return target.path == name ? "it is " + link : "it leads to " + target.path + ", " + link;
 }
 
 }  // namespace varnex

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/file_io.h"
+
 namespace varnex {
 
 // path.parent_path(): the name without its last element and the separators
@@ -62,50 +64,74 @@ std::string name_through_proc(int fd, const struct stat& file);
 int descriptor_named(std::string_view name);
 
 // What an output name leads to: a descriptor of the run, or the file that
-// the name stands for once its symbolic links are followed.
+// the name stands for once its symbolic links are followed, with the folder
+// it stands in.
+//
+// The folders on the way are walked one element at a time, each opened
+// relative to the one before it (O_PATH, its name not followed) and held:
+// every link on the way is looked at, by the rule for links, as the very
+// link that the walk then follows, and the folder that the walk ends in is
+// the one that the rule let through, whatever comes under the name of any
+// folder on the way afterwards. Whoever writes or removes a file there acts
+// relative to `folder`, and never looks the name up again.
 struct NameTarget {
     int descriptor = -1;  // the descriptor the name stands for, or -1
     std::string path;     // otherwise the file's name (the name itself when no link is on the way)
     bool not_followed = false;  // `path` is another user's link in a shared folder, which is not followed
     bool on_the_way = false;    // ... and that link stands for a folder on the way to the file
-    // What stood under `path` when the rule looked at it last (lstat): no
-    // link, but for a link of /proc that the system follows by itself
-    // (`system_link`). `found` is false where nothing stood there. Whoever
-    // opens `path` then must find that very file, or look again: another
-    // file, a link above all, may have come under the name since.
+    // The folder that the last element of `path` stands in, held (O_PATH),
+    // and that element (the name of the file in it). Not held where a
+    // folder on the way is missing, is no folder or cannot be searched:
+    // `folder_error` then says why (errno).
+    Descriptor folder;
+    std::string last;
+    int folder_error = 0;
+    // What stood under `last` in `folder` when the rule looked at it last,
+    // held (O_PATH, not followed, so no link but for a link of /proc that
+    // the system follows by itself: `system_link`, opened as the system
+    // follows it). `found` is false where nothing could be looked at there
+    // (`look_error` says why: ENOENT where nothing stands there).
+    Descriptor file;
     bool found = false;
     struct stat seen {};
+    int look_error = 0;
     bool system_link = false;
 };
 
 // Follows the symbolic links of a name one by one, so that a link whose
 // target does not exist yet leads to that target; a relative target counts
-// from the link's own folder. A name that stands for a descriptor of the run
-// (descriptor_named) and leads to that descriptor's file as the system
-// resolves it, directly or through links, leads to that descriptor; a name
-// without a separator only through a link.
+// from the link's own folder, held by the walk. A name that stands for a
+// descriptor of the run (descriptor_named) and leads to that descriptor's
+// file as the system resolves it, directly or through links, leads to that
+// descriptor; a name without a separator only through a link.
 // A link of the system's process folders (/proc) whose text does not lead
 // to the file it opens (a pipe, a deleted file) is not followed: the name
-// stays on it. The owner of each link and its text are read from one file,
-// the link held by a descriptor, so that a link put under the name between
-// the two is not followed by the rule of another. False, with errno set to ELOOP, for a loop of links. False,
-// with `not_followed` set and `path` on the link, for a link that another
-// user made in a folder that has the sticky bit and that others may write
-// (the system's rule for such folders: only the run's user's links and the
-// folder owner's are followed), whether it is the last element of the name
-// (or of a link's text) or stands for a folder on the way (see
-// folders_followed); false, with errno set, where the folder of another
-// user's link cannot be looked at.
+// stays on it. The owner of each link and its text are read from the link
+// held by a descriptor. False, with errno set to ELOOP, for a loop of
+// links. False, with `not_followed` set and `path` on the link, for a link
+// that another user made in a folder that has the sticky bit and that
+// others may write (the system's rule for such folders: only the run's
+// user's links and the folder owner's are followed), whether it is the last
+// element of the name (or of a link's text) or stands for a folder on the
+// way (see folders_followed); false, with errno set, where the folder of
+// another user's link cannot be looked at.
 bool name_target(const std::string& name, NameTarget& out);
 
-// The rule of name_target for the links that the system follows on the way
-// to the last element of a name: those that stand for folders, and the
-// links in their text. True where each of them is followed, at once for a
-// name without a separator; false, with `not_followed` and `on_the_way` set
-// and `path` on the link, for one that is not; false, with errno set, where
-// the folder of another user's link cannot be looked at, or for a loop of
-// links (ELOOP). The name itself is left as it is (`path` is untouched where
-// the way is clear).
+// The walk of name_target through the folders on the way to the last
+// element of a name: those folders, the links that stand for them, and the
+// links in their text. True where each link is followed, with `folder` and
+// `last` set (or `folder_error`, where the walk finds no folder: the system
+// finds no file behind it either, and writing there fails by itself); at
+// once, in the working folder, for a name without a separator. False, with
+// `not_followed` and `on_the_way` set and `path` on the link, for a link
+// that is not followed; false, with errno set, where the folder of another
+// user's link cannot be looked at, or for a loop of links (ELOOP). The name
+// itself is left as it is (`path` is untouched where the way is clear).
 bool folders_followed(const std::string& name, NameTarget& out);
+
+// Why a name that leads to a link the run does not follow (see
+// name_target, folders_followed) is not written: "it is ...", "it leads to
+// LINK, ..." or "it leads through LINK, ...".
+std::string not_followed(const std::string& name, const NameTarget& target);
 
 }  // namespace varnex

@@ -8,21 +8,9 @@
 
 #include <string>
 
-#include "driver/output/output_plan.h"
-#include "driver/output/path_names.h"
+#include "driver/output/output_records.h"
 
 namespace varnex {
-
-// Whether the run has the capability (CAP_FOWNER, CAP_CHOWN) in its
-// effective set, in `has`. Returns 0, or the error that kept the system from
-// telling (a filter of system calls may): the run cannot then know what it
-// may do, and must not guess.
-int read_capability(int capability, bool& has);
-
-// Why a name that leads to a link the run does not follow (see
-// name_target, folders_followed) is not written: "it is ...", "it leads to
-// LINK, ..." or "it leads through LINK, ...".
-std::string not_followed(const std::string& name, const NameTarget& target);
 
 // What the sticky rule of a folder says of a file that the run is to
 // replace or remove (see check_sticky_rule), where it does not refuse it.
@@ -42,27 +30,19 @@ enum class StickyRule {
 // check_sticky_rule) must not keep it from the run; a folder is refused
 // with EISDIR, and anything else (a pipe, a device, a socket, a symbolic
 // link), which can stand there only where it came under the name after the
-// plan was made, is never replaced by a regular file. A file to remove must
-// not be reached through another user's link in a shared folder (see
-// check_way). The plan checks the file it finds, and the installation checks
-// again what stands under the name once it holds the folder lock. Throws
-// OutputFailure; returns what the sticky rule says.
+// plan was made, is never replaced by a regular file. The plan checks the
+// file it finds, and the installation checks again what stands under the
+// name once it holds the folder lock. Throws OutputFailure; returns what
+// the sticky rule says.
 StickyRule check_old_file(const OutputPlan& plan, const FileUnderName& file);
-// The same for a file that `name` stands for (`file`, as lstat or an fstat
-// of it gives it), its last element not followed.
-StickyRule check_old_file(const OutputPlan& plan, const struct stat& file, const char* name);
+// The same for the file `name` of the held folder `dir` (`file`, as an
+// fstat of it gives it), not followed.
+StickyRule check_old_file(const OutputPlan& plan, const struct stat& file, int dir, const char* name);
 
 // Whether the run may write the file (access W_OK): through /proc, the file
-// held; where the system has no /proc, the file under the plan's name, not
-// followed. 0, or the error that refuses it.
+// held; where the system has no /proc, the file under the plan's name in
+// its held folder, not followed. 0, or the error that refuses it.
 int write_access(const OutputPlan& plan, const FileUnderName& file);
-
-// The links on the way to the plan's file (the folders of `path`, and the
-// links in their texts) must be ones that the run follows (see
-// folders_followed): another user's link in a shared folder is not.
-// Checked again under the folder lock, where such a link may have come
-// since the plan. Throws OutputFailure.
-void check_way(const OutputPlan& plan);
 
 // In a folder with the sticky bit (as /tmp) only the file's owner, the
 // folder's owner or a privileged run (one with CAP_FOWNER in its effective
@@ -72,7 +52,7 @@ void check_way(const OutputPlan& plan);
 // user_ids.h): an id that the namespace does not map equals no one, and
 // CAP_FOWNER covers only a file whose owner and group the namespace maps.
 // Throws OutputFailure ("Operation not permitted") where the rule keeps
-// `file`, an entry of the plan's folder, from the run, and where the run's
+// `file`, an entry of the plan's held folder, from the run, and where the run's
 // capabilities cannot be read.
 StickyRule check_sticky_rule(const OutputPlan& plan, const struct stat& file);
 

@@ -1,10 +1,13 @@
 #include "driver/output/user_ids.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,16 @@ bool run_is_in_group(gid_t group) {
     std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 0));
     const int got = groups.empty() ? 0 : ::getgroups(count, groups.data());
     return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+int read_capability(int capability, bool& has) {
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    has = false;
+    if (syscall(SYS_capget, &header, data) != 0) return errno;
+    has = (data[capability / 32].effective >> (capability % 32) & 1u) != 0;
+    return 0;
 }
 
 }  // namespace varnex

@@ -46,6 +46,12 @@ bool may_give_gid(gid_t id);
 // does not map equals no one here.
 bool same_user(uid_t a, uid_t b);
 
+// Whether the run has the capability (CAP_FOWNER, CAP_CHOWN) in its
+// effective set, in `has`. Returns 0, or the error that kept the system from
+// telling (a filter of system calls may): the run cannot then know what it
+// may do, and must not guess.
+int read_capability(int capability, bool& has);
+
 // Whether the run's user is surely in the group (its effective group or one
 // of its supplementary groups), so that it may give a file that group.
 bool run_is_in_group(gid_t group);
