@@ -1144,8 +1144,8 @@ TEST(ReadmeStatements, MethylBackboneEndRestartsOnlyWithPseudoAtoms) {
 // sixth HB12345 and HB12399. Each atom is known in the entry by its x
 // coordinate.
 TEST(ReadmeStatements, RepeatedAtomNamesEndOnlyAnMmcifRun) {
-    const std::string long_name = " Error! The atom name HB1234 in line 60 of the input file has 6 characters; a "
-                                  "residue library entry holds atom names of at most 5.";
+    const std::string long_name = " Error! The atom name HB1234 in line 60 of the input file has 6 bytes; a "
+                                  "residue library entry holds atom names of at most 5 bytes.";
     const std::string ez = "mol2/rdkit_EZ_mol2_issue114.mol2";
     // The entry's atoms in order, each as its name and its x coordinate.
     auto atoms = [](const std::string& lib) {
