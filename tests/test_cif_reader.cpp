@@ -356,20 +356,22 @@ TEST(CifReader, ControlCharactersInNamesEndTheRun) {
     EXPECT_EQ(r.m->chemical_component_atom_ptr(2).cca_atom_id.view(), "C2   ");
 }
 
-// An atom name longer than five characters, in the atom table or the bond
-// table, ends the run at reading, naming it, its line and the limit: the
-// atom table would cut it to five characters and the bond table to six, so
-// that its bonds would name no atom. Blanks at the end of a quoted name do
-// not count; blanks in front of it do, as the stored name keeps them.
+// An atom name longer than five bytes, in the atom table or the bond table,
+// ends the run at reading, naming it, its line, its length in bytes and the
+// limit: the atom table would cut it to five bytes and the bond table to six,
+// so that its bonds would name no atom. Blanks at the end of a quoted name do
+// not count; blanks in front of it do, as the stored name keeps them. Three
+// two-byte UTF-8 letters are six bytes, and the message says so.
 TEST(CifReader, AtomNamesLongerThanFiveCharactersEndTheRun) {
     ScratchDir dir;
     auto atom_row = [](const std::string& name, int ordinal) {
         return "X " + name + " A C 0 1 N N N 1 2 3 4 5 6 A X " + std::to_string(ordinal) + "\n";
     };
-    auto refused = [](const std::string& name, int line) {
+    auto refused = [](const std::string& name, int line, int bytes) {
         return " Error! The atom name " + name + " in line " + std::to_string(line) + " of the input file has " +
-               std::to_string(name.size()) + " characters; a residue library entry holds atom names of at most 5.\n";
+               std::to_string(bytes) + " bytes; a residue library entry holds atom names of at most 5 bytes.\n";
     };
+    const std::string umlauts = "\xC3\x84\xC3\x96\xC3\x9C";  // ÄÖÜ in UTF-8
     struct Case {
         const char* behaviour;
         std::string file;
@@ -379,15 +381,19 @@ TEST(CifReader, AtomNamesLongerThanFiveCharactersEndTheRun) {
     // on line 33.
     const std::vector<Case> cases = {
         {"six characters in the atom table", entry(atom_row("C1", 1) + atom_row("HB1234", 2), "X C1 HB1234 SING N N 1\n"),
-         refused("HB1234", 23)},
+         refused("HB1234", 23, 6)},
+        {"three two-byte letters are six bytes", entry(atom_row("C1", 1) + atom_row(umlauts, 2)), refused(umlauts, 23, 6)},
+        {"two two-byte letters and one of one byte are five bytes",
+         entry(atom_row("C1", 1) + atom_row(umlauts.substr(0, 4) + "H", 2), "X C1 " + umlauts.substr(0, 4) + "H SING N N 1\n"),
+         ""},
         {"five characters", entry(atom_row("C1", 1) + atom_row("HB123", 2), "X C1 HB123 SING N N 1\n"), ""},
         {"five characters and blanks at the end of a quoted name",
          entry(atom_row("C1", 1) + atom_row("'HB123   '", 2), "X C1 \"HB123 \" SING N N 1\n"), ""},
-        {"a blank in front of five characters", entry(atom_row("C1", 1) + atom_row("' HB123'", 2)), refused(" HB123", 23)},
+        {"a blank in front of five characters", entry(atom_row("C1", 1) + atom_row("' HB123'", 2)), refused(" HB123", 23, 6)},
         {"a long second name of a bond row whose atoms are all short",
-         entry(kTwoAtoms, "X C1 C2 SING N N 1\nX C1 C20000 SING N N 2\n"), refused("C20000", 34)},
+         entry(kTwoAtoms, "X C1 C2 SING N N 1\nX C1 C20000 SING N N 2\n"), refused("C20000", 34, 6)},
         {"the first name of a bond row goes first, on the line it stands on",
-         entry(kTwoAtoms, "X LONGNAME1\nLONGNAME2 SING N N 1\n"), refused("LONGNAME1", 33)},
+         entry(kTwoAtoms, "X LONGNAME1\nLONGNAME2 SING N N 1\n"), refused("LONGNAME1", 33, 9)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);

@@ -377,12 +377,12 @@ TEST(OverlapMessages, EachFailureEndsTheRunWithItsMessage) {
     const std::string no_h2_atom = without_lines(kAla, {"ALA H2  HN2"});
     const std::string no_oxt_atom = without_lines(kAla, {"ALA OXT OXT"});
     const std::string no_hxt_atom = without_lines(kAla, {"ALA HXT HXT"});
-    // The hydrogen's name has six characters, which no atom name of an entry
+    // The hydrogen's name has six bytes, which no atom name of an entry
     // holds: the reader refuses it (row 3, line 27) before the overlap stage
     // could look for an atom of that name in vain.
     const std::string long_name =
-        "Error! The atom name HN2345 in line 27 of the input file has 6 characters; a residue library entry holds "
-        "atom names of at most 5.";
+        "Error! The atom name HN2345 in line 27 of the input file has 6 bytes; a residue library entry holds "
+        "atom names of at most 5 bytes.";
     const std::string long_h =
         mini_cif("LNG", {{"N", "N"}, {"CA", "C"}, {"HN2345", "H"}}, {{"N", "CA"}, {"N", "HN2345"}});
 

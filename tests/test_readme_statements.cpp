@@ -648,41 +648,73 @@ TEST(ReadmeStatements, ExampleShowsTheFilesTheProgramWrites) {
 }
 
 // The README's key to the RESIDUE line: columns 26-35 give 3 and the atom
-// count - 1 under -aa, the third leading and the second trailing dummy atom
-// under -nc, and 1 and the atom count otherwise, so that the overlap atoms of
-// -n and -c lie inside. Under -aa the first backbone angle is OMEGA and the
-// last PSI; without it neither name occurs.
+// count - 1 under -aa with both ends complete, the third leading and the
+// second trailing dummy atom under -nc, and 1 and the atom count otherwise,
+// so that the overlap atoms of -n and -c lie inside. Under -aa with both
+// ends complete the first backbone angle is OMEGA and the last PSI; without
+// -aa neither name occurs. An end that is not complete makes an -aa run the
+// run of -n (only N complete), of -c (only C complete) or of no option,
+// byte for byte: the real entries 0G6 (its backbone runs from N to a
+// chlorine) and CRO (its ends are named N1 and C3), and alanine without
+// OXT and HXT or without the hydrogens on N.
 TEST(ReadmeStatements, ResidueLineKeyAndBackboneAngleNames) {
     struct Row {
         const char* option;
+        const char* input;  // in tests/data
+        Names dropped;      // lines of the input left out, by their beginnings
         int atoms, first, last;
         // The atoms at the first and last number, as "name type".
         const char* first_atom;
         const char* last_atom;
         Names backbone_angles;  // in entry order (last column 0)
+        // Nullptr, or the option ("" for none) whose run says and writes
+        // the same.
+        const char* same_as = nullptr;
     };
+    const Names no_oxt = {"ALA OXT", "ALA HXT", "ALA C   OXT", "ALA OXT HXT"};
+    const Names no_n_hydrogens = {"ALA H   ", "ALA H2  ", "ALA N   H"};
     const Row rows[] = {
-        {"-aa", 14, 3, 13, "N N_AMI", "O O_BYL", {"OMEGA", "PHI", "PSI"}},
-        {"-nc", 21, 3, 20, "Q3 DUMMY", "Q2 DUMMY", {"PHI", "PHI2", "PHI3"}},
-        {"-n", 15, 1, 15, "C C_BYL", "HXT H_OXY", {"PHI", "PHI2", "PHI3"}},
-        {"-c", 14, 1, 14, "N N_AMI", "N N_AMI", {"PHI", "PHI2"}},
-        {"", 15, 1, 15, "N N_AMI", "HXT H_OXY", {"PHI", "PHI2", "PHI3"}},
+        {"-aa", "cif/ALA.cif", {}, 14, 3, 13, "N N_AMI", "O O_BYL", {"OMEGA", "PHI", "PSI"}},
+        {"-nc", "cif/ALA.cif", {}, 21, 3, 20, "Q3 DUMMY", "Q2 DUMMY", {"PHI", "PHI2", "PHI3"}},
+        {"-n", "cif/ALA.cif", {}, 15, 1, 15, "C C_BYL", "HXT H_OXY", {"PHI", "PHI2", "PHI3"}},
+        {"-c", "cif/ALA.cif", {}, 14, 1, 14, "N N_AMI", "N N_AMI", {"PHI", "PHI2"}},
+        {"", "cif/ALA.cif", {}, 15, 1, 15, "N N_AMI", "HXT H_OXY", {"PHI", "PHI2", "PHI3"}},
+        {"-aa", "cif/0G6.cif", {}, 79, 1, 79, "C C_BYL", "CL CHLOR",
+         {"PHI", "PHI2", "PHI3", "PHI4", "PHI5", "PHI6", "PHI7", "PHI8", "PHI9"}, "-n"},
+        {"-aa", "cif/CRO.cif", {}, 46, 1, 46, "N1 N_AMI", "HXT H_OXY",
+         {"PHI", "PHI2", "PHI3", "PHI4", "PHI5", "PHI6"}, ""},
+        {"-aa", "cif/ALA.cif", no_oxt, 13, 1, 13, "C C_BYL", "QB PSEUD", {"PHI", "PHI2"}, "-n"},
+        {"-aa", "cif/ALA.cif", no_n_hydrogens, 11, 1, 11, "N N_AMI", "N N_AMI", {"PHI"}, "-c"},
     };
-    ScratchDir dir;
-    dir.copy_data("cif/ALA.cif", "ALA.cif");
     auto field = [](const std::string& line, std::size_t column, std::size_t width) {
         std::string f = line.substr(column - 1, width);
         f.erase(f.find_last_not_of(' ') + 1);
         return f.erase(0, f.find_first_not_of(' '));
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.option);
-        Words words = {"ALA.cif"};
-        if (*row.option) words.insert(words.begin(), row.option);
-        ASSERT_EQ(testing_support::run_varnex(words, dir.path()).status, 0);
+        SCOPED_TRACE(std::string(row.option) + " " + row.input +
+                     (row.dropped.empty() ? "" : " without the lines of " + row.dropped.front() + ", ..."));
+        std::string text;
+        for (const std::string& line : split_lines(read_file(data(row.input)))) {
+            bool kept = true;
+            for (const std::string& start : row.dropped) kept = kept && line.rfind(start, 0) != 0;
+            if (kept) text += line + "\n";
+        }
+        ASSERT_EQ(row.dropped.empty(), text == read_file(data(row.input)));
+        auto run = [&](const char* option) {
+            Words words;
+            if (*option) words.push_back(option);
+            return entry_run(words, "in.cif", text, "in.lib");
+        };
+        const EntryRun r = run(row.option);
+        if (row.same_as) {
+            const EntryRun other = run(row.same_as);
+            EXPECT_EQ(r.run.out, other.run.out);
+            EXPECT_EQ(r.file, other.file);
+        }
         std::string residue;
         Names atoms(1), angles;  // atoms by number
-        for (const std::string& line : split_lines(read_file(dir.path() + "/ALA.lib"))) {
+        for (const std::string& line : split_lines(r.file)) {
             if (line.rfind("RESIDUE", 0) == 0) residue = line;
             else if (!residue.empty() && line.size() >= 85) atoms.push_back(field(line, 6, 5) + " " + field(line, 11, 5));
             else if (!residue.empty() && line.size() >= 55 && field(line, 51, 5) == "0") angles.push_back(field(line, 6, 6));
@@ -1144,8 +1176,8 @@ TEST(ReadmeStatements, MethylBackboneEndRestartsOnlyWithPseudoAtoms) {
 // sixth HB12345 and HB12399. Each atom is known in the entry by its x
 // coordinate.
 TEST(ReadmeStatements, RepeatedAtomNamesEndOnlyAnMmcifRun) {
-    const std::string long_name = " Error! The atom name HB1234 in line 60 of the input file has 6 characters; a "
-                                  "residue library entry holds atom names of at most 5.";
+    const std::string long_name = " Error! The atom name HB1234 in line 60 of the input file has 6 bytes; a "
+                                  "residue library entry holds atom names of at most 5 bytes.";
     const std::string ez = "mol2/rdkit_EZ_mol2_issue114.mol2";
     // The entry's atoms in order, each as its name and its x coordinate.
     auto atoms = [](const std::string& lib) {

@@ -33,8 +33,8 @@ void check_atom_name_length(std::string_view name, long file_line) {
     if (kept.size() > AtomName::width())
         fail({"Error! The atom name " + std::string(kept) + " in line " + std::to_string(file_line) +
               " of the input file has " + std::to_string(kept.size()) +
-              " characters; a residue library entry holds atom names of at most " +
-              std::to_string(AtomName::width()) + "."});
+              " bytes; a residue library entry holds atom names of at most " +
+              std::to_string(AtomName::width()) + " bytes."});
 }
 
 void bond_to_itself(std::string_view name, long file_line) {

@@ -42,12 +42,14 @@ void check_unique_atom_names(const mmcif& self);
 void check_name_characters(std::string_view name, const char* what, long file_line);
 
 // Ends the run when an mmCIF atom name, of the atom table or of the bond
-// table, is longer than an atom name of the residue entry. The atom table
-// would keep its first five characters and the bond table its first six, so
-// that the bonds of such an atom name nothing, and the run would end later
-// with a message that points at no name. Blanks at the end of a quoted name
-// do not count: the stored name drops them anyway. `file_line` is the input
-// line the name stands on.
+// table, is longer than an atom name of the residue entry. Names are
+// counted in bytes, as the fixed-column field holds them: a name of three
+// two-byte UTF-8 letters is six bytes long. The atom table would keep its
+// first five bytes and the bond table its first six, so that the bonds of
+// such an atom name nothing, and the run would end later with a message that
+// points at no name. Blanks at the end of a quoted name do not count: the
+// stored name drops them anyway. `file_line` is the input line the name
+// stands on.
 void check_atom_name_length(std::string_view name, long file_line);
 
 // Ends the run on a bond whose two ends are one atom (`name`, as the reader
