@@ -1042,17 +1042,24 @@ TEST(OutputFaults, ALinkThatComesUnderTheNameBetweenTwoLooksIsNotFollowed) {
 // Another user owns a folder on the way of root's output, in a shared folder
 // (sticky, as /tmp), and swaps it for his link to a folder of root's that no
 // one else may enter (renameat2 with RENAME_EXCHANGE) once the run has
-// checked the way: the run is held as it opens the folder to lock it, the
-// first step after the check. The run acts only in the folder that its
-// check let through, now under the other name: it writes its entry there,
-// or, where it fails, leaves it as it was, and removes a macro of an earlier
-// run there; root's folder keeps exactly what it had, and gets no hidden
-// file.
+// checked the way: the run is held as it opens the folder to lock it (the
+// first step after the check), as its entry goes in place, or as it removes
+// a macro of an earlier run. The run acts only in the folder that its check
+// let through, now under the other name: it writes its entry there, or,
+// where it fails, leaves it as it was, and removes a macro of an earlier run
+// there; root's folder keeps exactly what it had, and gets no hidden file.
 TEST(OutputFaults, ARunActsOnlyInTheFolderThatItsCheckLetThrough) {
     REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "giving a folder and a link to another user needs root";
+    // Where the run is held for the swap.
+    enum Stop {
+        kLock,     // it opens a folder to lock it (an open of a folder that is not only held)
+        kPlace,    // it renames its entry into place
+        kRemoval,  // it removes a file
+    };
     struct Case {
         const char* what;
+        Stop stop;
         bool input_in_folder;  // the input, with a macro of an earlier run, stands in the other user's folder
         bool small_file_limit;  // ulimit -f: the entry cannot be written
         int status;
@@ -1060,18 +1067,26 @@ TEST(OutputFaults, ARunActsOnlyInTheFolderThatItsCheckLetThrough) {
         std::vector<std::string> left;  // in the folder checked, after the run
     };
     const Case cases[] = {
-        {"the entry is written", false, false, 0, nullptr, {"out.lib"}},
-        {"the entry cannot be written", false, true, 2, "File too large\n", {}},
-        {"the macro of an earlier run is removed", true, false, 0, nullptr, {"PRO.cif"}},
+        {"the entry is written, swapped at the lock", kLock, false, false, 0, nullptr, {"out.lib"}},
+        {"the entry is written, swapped as it goes in place", kPlace, false, false, 0, nullptr, {"out.lib"}},
+        {"the entry cannot be written", kLock, false, true, 2, "File too large\n", {}},
+        {"the macro of an earlier run is removed", kRemoval, true, false, 0, nullptr, {"PRO.cif"}},
     };
-    // Held in an open of a folder that is not only held (O_PATH): the run
-    // stops at every system call for the tracer.
-    const auto opens_a_folder = [](pid_t pid) {
+    // Whether a process is held at the stop: it stops at every system call
+    // for the tracer.
+    const auto held_at = [](pid_t pid, Stop stop) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
         long number = -1;
         std::string dir, name, flags;
-        return in >> number >> dir >> name >> flags && number == SYS_openat &&
-               (std::stoul(flags, nullptr, 16) & (O_DIRECTORY | O_PATH)) == O_DIRECTORY;
+        if (!(in >> number >> dir >> name >> flags)) return false;
+        switch (stop) {
+            case kLock:
+                return number == SYS_openat &&
+                       (std::stoul(flags, nullptr, 16) & (O_DIRECTORY | O_PATH)) == O_DIRECTORY;
+            case kPlace: return number == SYS_rename || number == SYS_renameat || number == SYS_renameat2;
+            case kRemoval: return number == SYS_unlink || number == SYS_unlinkat;
+        }
+        return false;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1100,8 +1115,22 @@ TEST(OutputFaults, ARunActsOnlyInTheFolderThatItsCheckLetThrough) {
             scratch.copy_data("cif/ALA.cif");
             words = {"-aa", "-o", folder + "/out.lib", "ALA.cif"};
         }
-        std::vector<std::string> argv{strace_program(), "-f", "-qq", "-o", "/dev/null", "-P", folder, "-e",
-                                      "inject=openat:delay_enter=300000", VARNEX_BINARY};
+        // The calls in the folder, by its name or as held, and on the
+        // names of the entry and the macro in it, are held for a moment.
+        std::vector<std::string> argv{strace_program(),
+                                      "-f",
+                                      "-qq",
+                                      "-o",
+                                      "/dev/null",
+                                      "-P",
+                                      folder,
+                                      "-P",
+                                      folder + "/out.lib",
+                                      "-P",
+                                      folder + "/PRO.vrl",
+                                      "-e",
+                                      "inject=openat,rename,renameat,renameat2,unlink,unlinkat:delay_enter=300000",
+                                      VARNEX_BINARY};
         argv.insert(argv.end(), words.begin(), words.end());
         const std::string err = scratch.path() + "/err";
         const pid_t run = start_process(argv, scratch.path(), [&] {
@@ -1113,7 +1142,7 @@ TEST(OutputFaults, ARunActsOnlyInTheFolderThatItsCheckLetThrough) {
         });
         const bool held = wait_until([&] {
             const pid_t child = child_of(run);
-            return child > 0 && opens_a_folder(child);
+            return child > 0 && held_at(child, c.stop);
         });
         EXPECT_TRUE(held) << "the run never came to open its folder";
         if (held) {
