@@ -13,6 +13,12 @@
 // files in place one after the other, so the files of one name pair always
 // come from one run.
 //
+// Each output is written in one folder: the folder that the check of the
+// links on the way to its name let through, held from that check on (see
+// output_plan.h). The run locks that folder, and makes, links, renames and
+// removes its files there; another folder that comes under its name
+// meanwhile takes nothing.
+//
 // What stands under a name when the run holds the lock on its folder is what
 // the run replaces or removes, whatever the plan found there: it is checked
 // then as the plan checks what it finds (a write-protected file, a folder,
