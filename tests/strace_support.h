@@ -164,18 +164,20 @@ inline pid_t child_of(pid_t pid) {
     return in >> child ? static_cast<pid_t>(child) : -1;
 }
 
-// The system call that a process is blocked in, with its first argument;
-// -1 when it is running or gone.
+// The system call that a process is blocked in, with its first four
+// arguments; number -1 when it is running or gone.
 struct SystemCall {
     long number = -1;
     long first_argument = -1;
+    unsigned long arguments[4] = {};
 };
 inline SystemCall system_call_of(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
     SystemCall call;
-    std::string argument;
-    if (!(in >> call.number >> argument)) return SystemCall{};
-    call.first_argument = std::stol(argument, nullptr, 16);
+    std::string argument[4];
+    if (!(in >> call.number >> argument[0] >> argument[1] >> argument[2] >> argument[3])) return SystemCall{};
+    for (int i = 0; i < 4; ++i) call.arguments[i] = std::stoul(argument[i], nullptr, 16);
+    call.first_argument = static_cast<long>(call.arguments[0]);
     return call;
 }
 

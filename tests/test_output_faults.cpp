@@ -831,14 +831,10 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
     // X_OK, by a name or in a held folder): the run stops at every system
     // call for the tracer, and is held at these.
     const auto opens_a_folder = [](pid_t pid) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-        long number = -1;
-        std::string a[4];
-        if (!(in >> number >> a[0] >> a[1] >> a[2] >> a[3])) return false;
-        const auto arg = [&](int i) { return std::stoul(a[i], nullptr, 16); };
+        const SystemCall call = system_call_of(pid);
         constexpr unsigned long kWriteAndSearch = W_OK | X_OK;
-        return (number == SYS_access && arg(1) == kWriteAndSearch) ||
-               (number == SYS_faccessat2 && arg(2) == kWriteAndSearch && arg(3) == 0);
+        return (call.number == SYS_access && call.arguments[1] == kWriteAndSearch) ||
+               (call.number == SYS_faccessat2 && call.arguments[2] == kWriteAndSearch && call.arguments[3] == 0);
     };
     const char* skipped = nullptr;
     for (const Case& c : cases) {
@@ -982,15 +978,11 @@ TEST(OutputFaults, ALinkThatComesUnderTheNameBetweenTwoLooksIsNotFollowed) {
     // element of a name without following it, from its number and its
     // arguments as /proc shows them.
     const auto does_not_follow = [](pid_t pid) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-        long number = -1;
-        std::string a[4];
-        if (!(in >> number >> a[0] >> a[1] >> a[2] >> a[3])) return false;
-        const auto flags = [&](int i) { return std::stoul(a[i], nullptr, 16); };
-        switch (number) {
-            case SYS_openat: return (flags(2) & O_NOFOLLOW) != 0;
+        const SystemCall call = system_call_of(pid);
+        switch (call.number) {
+            case SYS_openat: return (call.arguments[2] & O_NOFOLLOW) != 0;
             case SYS_newfstatat:
-            case SYS_faccessat2: return (flags(3) & AT_SYMLINK_NOFOLLOW) != 0;
+            case SYS_faccessat2: return (call.arguments[3] & AT_SYMLINK_NOFOLLOW) != 0;
 #ifdef SYS_lstat
             case SYS_lstat:
 #endif
@@ -1075,14 +1067,10 @@ TEST(OutputFaults, ARunActsOnlyInTheFolderThatItsCheckLetThrough) {
     // Whether a process is held at the stop: it stops at every system call
     // for the tracer.
     const auto held_at = [](pid_t pid, Stop stop) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-        long number = -1;
-        std::string dir, name, flags;
-        if (!(in >> number >> dir >> name >> flags)) return false;
+        const SystemCall call = system_call_of(pid);
+        const long number = call.number;
         switch (stop) {
-            case kLock:
-                return number == SYS_openat &&
-                       (std::stoul(flags, nullptr, 16) & (O_DIRECTORY | O_PATH)) == O_DIRECTORY;
+            case kLock: return number == SYS_openat && (call.arguments[2] & (O_DIRECTORY | O_PATH)) == O_DIRECTORY;
             case kPlace: return number == SYS_rename || number == SYS_renameat || number == SYS_renameat2;
             case kRemoval: return number == SYS_unlink || number == SYS_unlinkat;
         }

@@ -182,25 +182,31 @@ int starting_folder(const std::string& path) {
 }
 
 // The walk of folders_followed from the element of `path` that begins at
-// `start`, in the folder `here` that the part of `path` before it names
-// (from the beginning of `path` where no folder is given):
-// each element but the last opened in the folder before it, not followed,
-// and held in turn. A link among them is checked by the rule, and the walk
-// goes on through its text, from its own folder (or the root), since the
-// links there are followed on the way too.
+// `start`, in the folder `here` that the part of `path` before it names;
+// where no folder is given, from the beginning of `path`, in the root or
+// the working folder. Each element but the last is opened in the folder
+// before it, not followed, and held in turn. A link among them is checked
+// by the rule, and the walk goes on through its text, from the link's own
+// folder (from the root for a text that begins there), since the links
+// there are followed on the way too.
 bool walk_folders(std::string path, std::size_t start, Descriptor here, NameTarget& out) {
     int links = 0;
     out.folder = Descriptor();
+    // No folder to hold: the system finds no file behind the part that
+    // is missing, cannot be looked at or is no folder, and writing there
+    // fails by itself.
+    const auto no_folder = [&out](int error) {
+        out.folder_error = error;
+        return true;
+    };
     out.folder_error = 0;
-    if (here.get() < 0) {
-        start = path.find_first_not_of('/');
-        here = Descriptor(starting_folder(path));
+    for (;;) {
         if (here.get() < 0) {
-            out.folder_error = errno;
-            return true;
+            start = path.find_first_not_of('/');
+            here = Descriptor(starting_folder(path));
+            if (here.get() < 0) return no_folder(errno);
         }
-    }
-    while (start != std::string::npos) {
+        if (start == std::string::npos) break;
         const std::size_t end = path.find('/', start);
         if (end == std::string::npos) break;  // the last element: not a folder on the way
         const std::size_t next_start = path.find_first_not_of('/', end);
@@ -208,21 +214,13 @@ bool walk_folders(std::string path, std::size_t start, Descriptor here, NameTarg
         const std::string element = path.substr(start, end - start);
         Descriptor at(::openat(here.get(), element.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st;
-        if (at.get() < 0 || ::fstat(at.get(), &st) != 0) {
-            // Where a part is missing or cannot be looked at, the system
-            // finds no file behind it either: writing there fails by itself.
-            out.folder_error = errno;
-            return true;
-        }
+        if (at.get() < 0 || ::fstat(at.get(), &st) != 0) return no_folder(errno);
         if (S_ISDIR(st.st_mode)) {
             here = std::move(at);
             start = next_start;
             continue;
         }
-        if (!S_ISLNK(st.st_mode)) {
-            out.folder_error = ENOTDIR;
-            return true;
-        }
+        if (!S_ISLNK(st.st_mode)) return no_folder(ENOTDIR);
         if (++links > kMaxLinks) {
             errno = ELOOP;
             return false;
@@ -238,36 +236,36 @@ bool walk_folders(std::string path, std::size_t start, Descriptor here, NameTarg
             case Follow::Unknown: return false;
         }
         std::string text;
-        if (!read_link(at.get(), text)) {
-            out.folder_error = ENOENT;  // no folder behind it
-            return true;
-        }
+        if (!read_link(at.get(), text)) return no_folder(ENOENT);
         const std::size_t text_size = text.size();
         const bool from_root = text[0] == '/';
         const std::string text_name = link_text_name(part, std::move(text));
         if (text_misleads(part, here.get(), element, text_name)) {
             // The walk goes on by the link's own name, in what it opens.
             here = Descriptor(::openat(here.get(), element.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (here.get() < 0) {
-                out.folder_error = errno;
-                return true;
-            }
+            if (here.get() < 0) return no_folder(errno);
             start = next_start;
             continue;
         }
-        if (from_root) {
-            here = Descriptor(starting_folder(text_name));
-            if (here.get() < 0) {
-                out.folder_error = errno;
-                return true;
-            }
-        }
+        if (from_root) here = Descriptor();
         path = text_name + path.substr(end);
         start = path.find_first_not_of('/', text_name.size() - text_size);
     }
     out.last = start == std::string::npos ? std::string(".") : path.substr(start);
     out.folder = std::move(here);
     return true;
+}
+
+// Holds what stands under `out.last` in `out.folder`, opened with `flags`
+// (O_PATH and more), as `out.file`; where nothing can be held, `look_error`
+// says why.
+void hold_last(NameTarget& out, int flags) {
+    out.file = Descriptor(::openat(out.folder.get(), out.last.c_str(), flags | O_PATH | O_CLOEXEC));
+    out.found = out.file.get() >= 0 && ::fstat(out.file.get(), &out.seen) == 0;
+    if (!out.found) {
+        out.look_error = errno;
+        out.file = Descriptor();
+    }
 }
 
 }  // namespace
@@ -417,14 +415,8 @@ bool name_target(const std::string& name, NameTarget& out) {
         if (out.descriptor >= 0) return true;
         if (!walk_folders(out.path, start, std::move(here), out)) return false;
         if (out.folder.get() < 0) return true;
-        out.file = Descriptor(::openat(out.folder.get(), out.last.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        out.found = out.file.get() >= 0 && ::fstat(out.file.get(), &out.seen) == 0;
-        if (!out.found) {
-            out.look_error = errno;
-            out.file = Descriptor();
-            return true;
-        }
-        if (!S_ISLNK(out.seen.st_mode)) return true;
+        hold_last(out, O_NOFOLLOW);
+        if (!out.found || !S_ISLNK(out.seen.st_mode)) return true;
         // The link held is the one that the rule looks at, and the one
         // whose text is followed.
         switch (may_follow(out.folder.get(), out.last, out.seen)) {
@@ -440,21 +432,12 @@ bool name_target(const std::string& name, NameTarget& out) {
         const bool from_root = target[0] == '/';
         std::string next = link_text_name(out.path, std::move(target));
         if (text_misleads(out.path, out.folder.get(), out.last, next)) {
-            out.file = Descriptor(::openat(out.folder.get(), out.last.c_str(), O_PATH | O_CLOEXEC));
-            out.found = out.file.get() >= 0 && ::fstat(out.file.get(), &out.seen) == 0;
-            if (!out.found) {
-                out.look_error = errno;
-                out.file = Descriptor();
-            }
+            hold_last(out, 0);  // as the system follows it
             out.system_link = true;
             return true;
         }
-        if (from_root) {
-            here = Descriptor();
-        } else {
-            here = std::move(out.folder);
-            start = next.find_first_not_of('/', next.size() - text_size);
-        }
+        here = from_root ? Descriptor() : std::move(out.folder);
+        start = next.find_first_not_of('/', next.size() - text_size);
         out.file = Descriptor();
         out.found = false;
         out.path = std::move(next);
