@@ -1,23 +1,31 @@
 // Running the built program under strace, which makes chosen system calls
 // of a run bring a signal, fail or wait, and following runs in the
-// background through /proc. The tests that use strace are skipped where it
-// is missing or may not trace a child here (the continuous integration
-// installs strace).
+// background through /proc; and running it traced by the test itself,
+// which changes the file system at chosen system calls while the run waits.
+// The tests that use strace are skipped where it is missing or may not
+// trace a child here (the continuous integration installs strace).
 #pragma once
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +187,116 @@ inline SystemCall system_call_of(pid_t pid) {
     for (int i = 0; i < 4; ++i) call.arguments[i] = std::stoul(argument[i], nullptr, 16);
     call.first_argument = static_cast<long>(call.arguments[0]);
     return call;
+}
+
+// Runs argv (argv[0] is the program's path) in the folder cwd, traced by
+// this process itself, one system call at a time: at the entry of each call,
+// while the run waits for it, at_entry gets the run's process and the call,
+// and may change what the call's names lead to before the call goes on.
+// Nothing here depends on how long anything takes. Standard output and
+// error go to /dev/null unless in_child sends them elsewhere. Returns the
+// run's wait status, or -1 where this process may not trace it. A run that
+// does not end within testing_support::kRunLimit fails the test and is
+// killed.
+inline int trace_each_call(const std::vector<std::string>& argv, const std::string& cwd,
+                           const std::function<void()>& in_child,
+                           const std::function<void(pid_t, const SystemCall&)>& at_entry) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        no_leak_check_under_strace();
+        if (in_child) in_child();
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+        raise(SIGSTOP);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    if (pid < 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (!WIFSTOPPED(status)) return WIFEXITED(status) && WEXITSTATUS(status) == 126 ? -1 : status;
+    if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) != 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    std::mutex watched;
+    std::condition_variable ended;
+    bool over = false;
+    bool killed = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(watched);
+        if (!ended.wait_for(lock, testing_support::kRunLimit, [&] { return over; })) {
+            killed = true;
+            kill(pid, SIGKILL);
+        }
+    });
+    int signal = 0;  // the SIGSTOP above is not passed on
+    for (;;) {
+        ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
+        signal = 0;
+        if (waitpid(pid, &status, 0) != pid) {
+            status = -1;
+            break;
+        }
+        if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+            __ptrace_syscall_info info{};
+            if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+                SystemCall call;
+                call.number = static_cast<long>(info.entry.nr);
+                for (int i = 0; i < 4; ++i) call.arguments[i] = info.entry.args[i];
+                call.first_argument = static_cast<long>(call.arguments[0]);
+                at_entry(pid, call);
+            }
+        } else if (WSTOPSIG(status) != SIGTRAP || (status >> 16) == 0) {
+            signal = WSTOPSIG(status);  // a signal of the run's own, delivered
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(watched);
+        over = true;
+    }
+    ended.notify_one();
+    watchdog.join();
+    if (killed) ADD_FAILURE() << "the traced run did not end within " << testing_support::kRunLimit.count() << " seconds";
+    return status;
+}
+
+// What a descriptor of a process is open on, by its name ("" when it is
+// not open).
+inline std::string descriptor_name(pid_t pid, unsigned long fd) {
+    char name[4096];
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    const ssize_t size = readlink(link.c_str(), name, sizeof name);
+    return size > 0 ? std::string(name, static_cast<std::size_t>(size)) : "";
+}
+
+// A name that a traced process gave a system call (the string at address
+// in its memory), "" where it cannot be read.
+inline std::string name_argument(pid_t pid, unsigned long address) {
+    std::string name;
+    while (name.size() < 4096) {
+        // Read in pieces that never cross a page, of which the next may be
+        // unmapped.
+        char piece[256];
+        const std::size_t room = sizeof piece - address % sizeof piece;
+        iovec here{piece, room};
+        iovec there{reinterpret_cast<void*>(address), room};
+        const ssize_t got = process_vm_readv(pid, &here, 1, &there, 1, 0);
+        if (got <= 0) return "";
+        const auto* end = static_cast<const char*>(std::memchr(piece, '\0', static_cast<std::size_t>(got)));
+        if (end != nullptr) return name.append(piece, static_cast<std::size_t>(end - piece));
+        name.append(piece, static_cast<std::size_t>(got));
+        address += static_cast<unsigned long>(got);
+    }
+    return "";
 }
 
 // The processes of a process group, found in /proc.

@@ -303,46 +303,59 @@ TEST(OutputFaults, OldFileKeptAsACopyWithoutHardLinks) {
     EXPECT_EQ(hidden_files(failed.path()), std::vector<std::string>());
 }
 
-// Two runs on the same names at once. The first is held at a chosen step
-// and the second starts while it waits there; the folder then holds one
-// run's pair, and neither run fails.
+// Two runs on the same names at once. The first is traced by the test and
+// held at the entry of a chosen system call while the second runs, until
+// the second has ended or waits for the folder lock; the folder then holds
+// one run's pair, and neither run fails.
 TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
-    REQUIRE_STRACE();
     struct Case {
         const char* what;
         bool fresh;                         // no earlier files in the folder
         std::vector<std::string> first_words;
-        const char* held;                   // strace tampering that holds the first run
-        bool wait_for_entry;                // the second starts once the first run's entry is in place,
-                                            // else once the first run has a hidden file
+        long held_at;                       // the system call of the first run where the second runs
+        int nth;                            // which of those calls (1 for the first)
         std::vector<std::string> second_words;
         bool second_last;                   // the pair that stays is the second run's, else the first's
     };
     const Case cases[] = {
-        // Held for a second before each rename: the second run comes while
-        // the first waits to put its macro in place, and waits for it.
-        {"both runs write a macro", false, {"-aa", "PRO.cif"}, "renameat:delay_enter=1000000", true,
-         {"-aa", "-nic", "PRO.cif"}, true},
-        {"the second run removes the macro", false, {"-aa", "PRO.cif"}, "renameat:delay_enter=1000000", true,
-         {"-aa", "-sc", "PRO.cif"}, true},
+        // Held before its second rename: the second run comes while the
+        // first waits to put its macro in place, and waits for it.
+        {"both runs write a macro", false, {"-aa", "PRO.cif"}, SYS_renameat, 2, {"-aa", "-nic", "PRO.cif"}, true},
+        {"the second run removes the macro", false, {"-aa", "PRO.cif"}, SYS_renameat, 2, {"-aa", "-sc", "PRO.cif"},
+         true},
         // Held after its check, before it locks the folder: the macro that
         // the second run puts there meanwhile is the one the first removes.
-        {"the first run removes the macro the second wrote", true, {"-aa", "-sc", "PRO.cif"},
-         "flock:delay_enter=1000000", false, {"-aa", "PRO.cif"}, false},
+        {"the first run removes the macro the second wrote", true, {"-aa", "-sc", "PRO.cif"}, SYS_flock, 1,
+         {"-aa", "PRO.cif"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Written first = written_by(c.first_words);
         const Written second = written_by(c.second_words);
         Folder folder(c.fresh);
-        const pid_t pid = start_tampered({c.held}, c.first_words, folder.path());
-        ASSERT_TRUE(wait_until([&] {
-            return c.wait_for_entry ? folder.lib() == first.lib : !hidden_files(folder.path()).empty();
-        }));
-
-        const RunResult run = testing_support::run_varnex(c.second_words, folder.path());
-        EXPECT_EQ(reap(pid), 0);
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        std::vector<std::string> first_argv{VARNEX_BINARY};
+        first_argv.insert(first_argv.end(), c.first_words.begin(), c.first_words.end());
+        std::vector<std::string> second_argv{VARNEX_BINARY};
+        second_argv.insert(second_argv.end(), c.second_words.begin(), c.second_words.end());
+        int seen = 0;
+        pid_t second_run = -1;
+        int second_status = -1;
+        const int first_status = trace_each_call(first_argv, folder.path(), no_core, [&](pid_t, const SystemCall& call) {
+            if (call.number != c.held_at || ++seen != c.nth) return;
+            second_run = start_process(second_argv, folder.path());
+            EXPECT_TRUE(wait_until([&] {
+                return waitpid(second_run, &second_status, WNOHANG) == second_run ||
+                       system_call_of(second_run).number == SYS_flock;
+            })) << "the second run neither ended nor waited for the lock";
+            // It waits exactly where the first holds the lock, and so ends
+            // last.
+            EXPECT_EQ(second_status == -1, c.second_last);
+        });
+        if (first_status == -1) GTEST_SKIP() << "this test may not trace its child here";
+        ASSERT_NE(second_run, -1) << "the first run never came to the call";
+        if (second_status == -1) second_status = testing_support::wait_for_child(second_run);
+        EXPECT_TRUE(WIFEXITED(first_status) && WEXITSTATUS(first_status) == 0) << first_status;
+        EXPECT_TRUE(WIFEXITED(second_status) && WEXITSTATUS(second_status) == 0) << second_status;
         const Written& last = c.second_last ? second : first;
         EXPECT_EQ(folder.lib(), last.lib);
         EXPECT_EQ(folder.vrl(), last.vrl);
@@ -697,12 +710,12 @@ TEST(OutputFaults, WhatAnOrdinaryUsersRunCannotKeepFailsIt) {
 
 // The hidden link that keeps the old file is made to the file that was
 // checked. Here the run (an ordinary user's, in a sticky folder) has checked
-// its own old entry and is held on its way to the link; meanwhile the entry
-// is removed and another user puts a file of theirs under the name. The run
-// then looks at the name again and refuses that file by the sticky rule: no
-// hidden link to it, which the run could not remove, is left.
+// its own old entry and is traced by the test, which, at the entry of the
+// run's first link, removes the entry and puts another user's file under
+// the name while the run waits there. The run then looks at the name again
+// and refuses that file by the sticky rule: no hidden link to it, which the
+// run could not remove, is left.
 TEST(OutputFaults, HiddenLinkIsToTheFileChecked) {
-    REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     Folder folder;
     const std::string lib = folder.path() + "/PRO.lib";
@@ -711,33 +724,28 @@ TEST(OutputFaults, HiddenLinkIsToTheFileChecked) {
         ASSERT_EQ(chown((folder.path() + "/" + name).c_str(), kNobody, kNobody), 0);
     }
     const testing_support::UnprivilegedRun unprivileged;
-    std::vector<std::string> argv{strace_program()};
-    for (const std::string& w : under_strace({"link,linkat:delay_enter=1000000:when=1"}, {"-aa", "PRO.cif"},
-                                             "/dev/null", "", unprivileged.program()))
-        argv.push_back(w);
     ScratchDir logs;
     const std::string err = logs.path() + "/err";
-    const pid_t pid = start_process(argv, folder.path(), [&] {
-        no_core();
-        testing_support::send_to_file(2, err);
-        unprivileged.become_user();
-    });
-    pid_t run = -1;
-    long held_in = -1;
-    const bool held = wait_until([&] {
-        run = child_of(pid);
-        held_in = run > 0 ? system_call_of(run).number : -1;
-        return held_in == SYS_link || held_in == SYS_linkat;
-    });
-    EXPECT_TRUE(held) << "the run never came to the link";
-    if (held) {
-        ASSERT_EQ(unlink(lib.c_str()), 0);
-        std::ofstream(lib) << "the other user's file\n";
-        ASSERT_EQ(chown(lib.c_str(), kOtherUser, kOtherGroup), 0);
-        ASSERT_EQ(chmod(lib.c_str(), 0666), 0);
-        EXPECT_EQ(system_call_of(run).number, held_in) << "the file came under the name after the link";
-    }
-    EXPECT_EQ(reap(pid), 2);
+    bool replaced = false;
+    const int ended = trace_each_call(
+        {unprivileged.program(), "-aa", "PRO.cif"}, folder.path(),
+        [&] {
+            no_core();
+            testing_support::send_to_file(2, err);
+            unprivileged.become_user();
+        },
+        [&](pid_t, const SystemCall& call) {
+            if (replaced || (call.number != SYS_link && call.number != SYS_linkat)) return;
+            replaced = true;
+            ASSERT_EQ(unlink(lib.c_str()), 0);
+            std::ofstream(lib) << "the other user's file\n";
+            ASSERT_EQ(chown(lib.c_str(), kOtherUser, kOtherGroup), 0);
+            ASSERT_EQ(chmod(lib.c_str(), 0666), 0);
+        });
+    if (ended == -1) GTEST_SKIP() << "this test may not trace its child here";
+    EXPECT_TRUE(replaced) << "the run never came to the link";
+    ASSERT_TRUE(WIFEXITED(ended)) << read_file(err);
+    EXPECT_EQ(WEXITSTATUS(ended), 2);
     EXPECT_EQ(read_file(err), "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n");
     EXPECT_EQ(folder.lib(), "the other user's file\n");
     EXPECT_EQ(folder.vrl(), kOldVrl);
@@ -782,10 +790,11 @@ TEST(OutputFaults, OldFilesKeptAsCopiesKeepTheirAcls) {
 // while the pipe it found, which another program wrote into meanwhile (and
 // so gave a new change time), is still that pipe; another user's pipe that
 // no one reads never holds the run, which waits only for the reader of the
-// pipe it found. The run is held after the plan, as it checks that it may
-// write the input's folder, for a macro of an earlier run.
+// pipe it found. The test traces the run and changes the pipe at the entry
+// of one system call, while the run waits there: after the plan, as the run
+// checks that it may write the input's folder, for a macro of an earlier
+// run.
 TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
-    REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "giving a pipe to another user needs root";
     // What happens to the pipe while the run is held.
     enum Meanwhile {
@@ -827,11 +836,9 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         entry = read_file(reference.path() + "/ALA.lib");
     }
-    // Seen as it asks whether it may write and search a folder (W_OK |
-    // X_OK, by a name or in a held folder): the run stops at every system
-    // call for the tracer, and is held at these.
-    const auto opens_a_folder = [](pid_t pid) {
-        const SystemCall call = system_call_of(pid);
+    // Whether a system call asks whether the run may write and search a
+    // folder (W_OK | X_OK, by a name or in a held folder).
+    const auto checks_a_folder = [](const SystemCall& call) {
         constexpr unsigned long kWriteAndSearch = W_OK | X_OK;
         return (call.number == SYS_access && call.arguments[1] == kWriteAndSearch) ||
                (call.number == SYS_faccessat2 && call.arguments[2] == kWriteAndSearch && call.arguments[3] == 0);
@@ -859,62 +866,50 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
         ASSERT_GE(found_reader, 0);
         int other_reader = -1;
         const std::string err = scratch.path() + "/err";
-        // The run is held at each check of whether it may write a file or
-        // folder.
-        const pid_t run = start_process({strace_program(), "-f", "-qq", "-o", "/dev/null", "-e",
-                                         "trace=access,faccessat2", "-e",
-                                         "inject=access,faccessat2:delay_enter=1000000", VARNEX_BINARY, "-o",
-                                         pipe_name, input},
-                                        scratch.path(), [&] {
-                                            testing_support::send_to_file(2, err);
-                                            if (!c.with_proc) hide_proc();
-                                        });
-        pid_t held = -1;
-        int ended = -1;
-        const bool waits = wait_until([&] {
-            if (waitpid(run, &ended, WNOHANG) == run) return true;
-            held = child_of(run);
-            return held > 0 && opens_a_folder(held);
-        });
-        if (ended != -1) {
-            close(found_reader);  // still open: the run never came to the swap
-            if (WIFEXITED(ended) && WEXITSTATUS(ended) == 125) {
-                skipped = "no mount namespace here";
-            } else {
-                ADD_FAILURE() << "the run ended before it opened its folder: " << read_file(err);
-            }
+        bool changed = false;
+        const int ended = trace_each_call(
+            {VARNEX_BINARY, "-o", pipe_name, input}, scratch.path(),
+            [&] {
+                testing_support::send_to_file(2, err);
+                if (!c.with_proc) hide_proc();
+            },
+            [&](pid_t, const SystemCall& call) {
+                if (changed || !checks_a_folder(call)) return;
+                changed = true;
+                // Without /proc the run can only write into what the name
+                // opens: here no reader of the test keeps the pipe it found,
+                // so nothing but the run itself keeps the file system from
+                // giving that pipe's inode number to the other user's.
+                if (c.meanwhile == kWrittenInto) {
+                    const int writer = open(pipe_name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    EXPECT_EQ(write(writer, other_text.data(), other_text.size()),
+                              static_cast<ssize_t>(other_text.size()));
+                    close(writer);
+                } else {
+                    if (!c.with_proc) {
+                        close(found_reader);
+                        found_reader = -1;
+                    }
+                    fs::remove(pipe_name);
+                }
+                if (c.meanwhile == kLinkToRootsFile) {
+                    fs::create_symlink(victim, pipe_name);
+                    EXPECT_EQ(lchown(pipe_name.c_str(), kOtherUser, kOtherGroup), 0);
+                } else if (c.meanwhile == kOtherUsersPipe || c.meanwhile == kUnreadPipe) {
+                    EXPECT_EQ(mkfifo(pipe_name.c_str(), 0600), 0);
+                    EXPECT_EQ(chown(pipe_name.c_str(), kOtherUser, kOtherGroup), 0);
+                    if (c.meanwhile == kOtherUsersPipe)
+                        other_reader = open(pipe_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                }
+            });
+        if (ended == -1) GTEST_SKIP() << "this test may not trace its child here";
+        if (!changed && WIFEXITED(ended) && WEXITSTATUS(ended) == 125) {
+            close(found_reader);
+            skipped = "no mount namespace here";
             continue;
         }
-        EXPECT_TRUE(waits) << "the run never came to open its folder";
-        if (waits) {
-            // Without /proc the run can only write into what the name opens:
-            // here no reader of the test keeps the pipe it found, so nothing
-            // but the run itself keeps the file system from giving that
-            // pipe's inode number to the other user's.
-            if (c.meanwhile == kWrittenInto) {
-                const int writer = open(pipe_name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                EXPECT_EQ(write(writer, other_text.data(), other_text.size()),
-                          static_cast<ssize_t>(other_text.size()));
-                close(writer);
-            } else {
-                if (!c.with_proc) {
-                    close(found_reader);
-                    found_reader = -1;
-                }
-                fs::remove(pipe_name);
-            }
-            if (c.meanwhile == kLinkToRootsFile) {
-                fs::create_symlink(victim, pipe_name);
-                EXPECT_EQ(lchown(pipe_name.c_str(), kOtherUser, kOtherGroup), 0);
-            } else if (c.meanwhile == kOtherUsersPipe || c.meanwhile == kUnreadPipe) {
-                EXPECT_EQ(mkfifo(pipe_name.c_str(), 0600), 0);
-                EXPECT_EQ(chown(pipe_name.c_str(), kOtherUser, kOtherGroup), 0);
-                if (c.meanwhile == kOtherUsersPipe)
-                    other_reader = open(pipe_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            }
-            EXPECT_TRUE(opens_a_folder(held)) << "the name changed after the run went on";
-        }
-        const int status = reap(run);
+        EXPECT_TRUE(changed) << "the run never came to check its folder: " << read_file(err);
+        const int status = WIFEXITED(ended) ? WEXITSTATUS(ended) : 128 + WTERMSIG(ended);
         EXPECT_EQ(status, c.status) << read_file(err);
         EXPECT_EQ(read_file(err),
                   c.message ? "varnex: cannot write the residue library file " + pipe_name + ": " + c.message : "");
@@ -936,11 +931,11 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
 // name of a root run's output back and forth between a folder of theirs and
 // their link to a pipe in a folder of root's that no one else may enter:
 // every look that does not follow the name finds the folder, every look that
-// follows it finds the link. strace holds each system call on the name as it
-// enters, and the test puts the folder or the link under the name while it
-// waits (the calls in the name's folder, as the run holds it, are held
-// too). The run writes into the file that its rule for links looked at (the
-// folder, which it refuses) and never into the pipe behind the link. Where
+// follows it finds the link. The test traces the run itself: at the entry
+// of every system call, while the run waits, it puts under the name what
+// that call is to find. The run writes into the file that its rule for
+// links looked at (the folder, which it refuses) and never into the pipe
+// behind the link. Where
 // the file under a name goes at every look (every hidden link to it finds
 // it gone), the run gives up with the same message whether the name is the
 // file's own or a link to it.
@@ -974,11 +969,9 @@ TEST(OutputFaults, ALinkThatComesUnderTheNameBetweenTwoLooksIsNotFollowed) {
             << std::strerror(errno);
         link_under_name = link;
     };
-    // Whether the system call that a process is held in looks at the last
-    // element of a name without following it, from its number and its
-    // arguments as /proc shows them.
-    const auto does_not_follow = [](pid_t pid) {
-        const SystemCall call = system_call_of(pid);
+    // Whether a system call looks at the last element of a name without
+    // following it, from its number and its arguments.
+    const auto does_not_follow = [](const SystemCall& call) {
         switch (call.number) {
             case SYS_openat: return (call.arguments[2] & O_NOFOLLOW) != 0;
             case SYS_newfstatat:
@@ -995,19 +988,10 @@ TEST(OutputFaults, ALinkThatComesUnderTheNameBetweenTwoLooksIsNotFollowed) {
         }
     };
     const std::string err = scratch.path() + "/err";
-    const pid_t run = start_process({strace_program(), "-f", "-qq", "-o", "/dev/null", "-P", name, "-P", shared,
-                                     "-e", "inject=all:delay_enter=300000", VARNEX_BINARY, "-aa", "-o", name, "ALA.cif"},
-                                    scratch.path(), [&] { testing_support::send_to_file(2, err); });
-    // Each system call on the name, while strace holds it: the name is made
-    // to show what the call is to find before the call goes on.
-    int ended = -1;
-    const bool done = wait_until([&] {
-        if (waitpid(run, &ended, WNOHANG) == run) return true;
-        const pid_t held = child_of(run);
-        if (held > 0 && system_call_of(held).number >= 0) put(!does_not_follow(held));
-        return false;
-    });
-    EXPECT_TRUE(done) << "the run did not end";
+    const int ended = trace_each_call({VARNEX_BINARY, "-aa", "-o", name, "ALA.cif"}, scratch.path(),
+                                      [&] { testing_support::send_to_file(2, err); },
+                                      [&](pid_t, const SystemCall& call) { put(!does_not_follow(call)); });
+    if (ended == -1) GTEST_SKIP() << "this test may not trace its child here";
     ASSERT_TRUE(WIFEXITED(ended)) << read_file(err);
     EXPECT_EQ(WEXITSTATUS(ended), 2) << read_file(err);
     EXPECT_EQ(read_file(err), "varnex: cannot write the residue library file " + name + ": Is a directory\n");
@@ -1034,14 +1018,14 @@ TEST(OutputFaults, ALinkThatComesUnderTheNameBetweenTwoLooksIsNotFollowed) {
 // Another user owns a folder on the way of root's output, in a shared folder
 // (sticky, as /tmp), and swaps it for his link to a folder of root's that no
 // one else may enter (renameat2 with RENAME_EXCHANGE) once the run has
-// checked the way: the run is held as it opens the folder to lock it (the
-// first step after the check), as its entry goes in place, or as it removes
-// a macro of an earlier run. The run acts only in the folder that its check
+// checked the way. The test traces the run and swaps the folders at the
+// entry of one system call, while the run waits: as it opens the folder to
+// lock it (the first step after the check), as its entry goes in place, or
+// as it removes a macro of an earlier run. The run acts only in the folder that its check
 // let through, now under the other name: it writes its entry there, or,
 // where it fails, leaves it as it was, and removes a macro of an earlier run
 // there; root's folder keeps exactly what it had, and gets no hidden file.
 TEST(OutputFaults, ARunActsOnlyInTheFolderThatItsCheckLetThrough) {
-    REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "giving a folder and a link to another user needs root";
     // Where the run is held for the swap.
     enum Stop {
@@ -1064,15 +1048,27 @@ TEST(OutputFaults, ARunActsOnlyInTheFolderThatItsCheckLetThrough) {
         {"the entry cannot be written", kLock, false, true, 2, "File too large\n", {}},
         {"the macro of an earlier run is removed", kRemoval, true, false, 0, nullptr, {"PRO.cif"}},
     };
-    // Whether a process is held at the stop: it stops at every system call
-    // for the tracer.
-    const auto held_at = [](pid_t pid, Stop stop) {
-        const SystemCall call = system_call_of(pid);
-        const long number = call.number;
+    // Whether a system call of the run is the stop in the folder: given
+    // the folder's name, or a name in it, or a name relative to a descriptor
+    // that is open on it (which names it as seen).
+    const auto is_stop = [](pid_t pid, const SystemCall& call, Stop stop, const std::string& folder,
+                            const std::string& seen) {
+        const auto in_folder = [&](unsigned long at, unsigned long name_address) {
+            const std::string name = name_argument(pid, name_address);
+            if (!name.empty() && name[0] == '/') return name == folder || name.rfind(folder + "/", 0) == 0;
+            return static_cast<int>(at) != AT_FDCWD && descriptor_name(pid, at) == seen;
+        };
+        const unsigned long* a = call.arguments;
         switch (stop) {
-            case kLock: return number == SYS_openat && (call.arguments[2] & (O_DIRECTORY | O_PATH)) == O_DIRECTORY;
-            case kPlace: return number == SYS_rename || number == SYS_renameat || number == SYS_renameat2;
-            case kRemoval: return number == SYS_unlink || number == SYS_unlinkat;
+            case kLock:
+                return call.number == SYS_openat && (a[2] & (O_DIRECTORY | O_PATH)) == O_DIRECTORY &&
+                       in_folder(a[0], a[1]);
+            case kPlace:
+                return (call.number == SYS_rename && in_folder(AT_FDCWD, a[1])) ||
+                       ((call.number == SYS_renameat || call.number == SYS_renameat2) && in_folder(a[2], a[3]));
+            case kRemoval:
+                return (call.number == SYS_unlink && in_folder(AT_FDCWD, a[0])) ||
+                       (call.number == SYS_unlinkat && in_folder(a[0], a[1]));
         }
         return false;
     };
@@ -1103,41 +1099,30 @@ TEST(OutputFaults, ARunActsOnlyInTheFolderThatItsCheckLetThrough) {
             scratch.copy_data("cif/ALA.cif");
             words = {"-aa", "-o", folder + "/out.lib", "ALA.cif"};
         }
-        // The calls in the folder, by its name or as held, and on the
-        // names of the entry and the macro in it, are held for a moment.
-        std::vector<std::string> argv{strace_program(),
-                                      "-f",
-                                      "-qq",
-                                      "-o",
-                                      "/dev/null",
-                                      "-P",
-                                      folder,
-                                      "-P",
-                                      folder + "/out.lib",
-                                      "-P",
-                                      folder + "/PRO.vrl",
-                                      "-e",
-                                      "inject=openat,rename,renameat,renameat2,unlink,unlinkat:delay_enter=300000",
-                                      VARNEX_BINARY};
+        std::vector<std::string> argv{VARNEX_BINARY};
         argv.insert(argv.end(), words.begin(), words.end());
         const std::string err = scratch.path() + "/err";
-        const pid_t run = start_process(argv, scratch.path(), [&] {
-            testing_support::send_to_file(2, err);
-            if (c.small_file_limit) {
-                const rlimit small{1000, 1000};
-                setrlimit(RLIMIT_FSIZE, &small);
-            }
-        });
-        const bool held = wait_until([&] {
-            const pid_t child = child_of(run);
-            return child > 0 && held_at(child, c.stop);
-        });
-        EXPECT_TRUE(held) << "the run never came to open its folder";
-        if (held) {
-            ASSERT_EQ(renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0)
-                << std::strerror(errno);
-        }
-        EXPECT_EQ(reap(run), c.status) << read_file(err);
+        const std::string folder_seen = fs::canonical(folder).string();  // as a descriptor of the run names it
+        bool swapped = false;
+        const int ended = trace_each_call(
+            argv, scratch.path(),
+            [&] {
+                testing_support::send_to_file(2, err);
+                if (c.small_file_limit) {
+                    const rlimit small{1000, 1000};
+                    setrlimit(RLIMIT_FSIZE, &small);
+                }
+            },
+            [&](pid_t pid, const SystemCall& call) {
+                if (swapped || !is_stop(pid, call, c.stop, folder, folder_seen)) return;
+                ASSERT_EQ(renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0)
+                    << std::strerror(errno);
+                swapped = true;
+            });
+        if (ended == -1) GTEST_SKIP() << "this test may not trace its child here";
+        EXPECT_TRUE(swapped) << "the run never came to the stop";
+        ASSERT_TRUE(WIFEXITED(ended)) << read_file(err);
+        EXPECT_EQ(WEXITSTATUS(ended), c.status) << read_file(err);
         EXPECT_EQ(read_file(err), c.message ? "varnex: cannot write the residue library file " + folder +
                                                   "/out.lib: " + c.message
                                             : "");
