@@ -52,17 +52,7 @@ inline std::string mini_cif(const std::string& id, const std::vector<AtomRow>& a
     return s.str();
 }
 
-// The text without every line that contains one of the pieces.
-inline std::string without_lines(const std::string& text, const std::vector<std::string>& pieces) {
-    std::string out;
-    for (const std::string& line : testing_support::split_lines(text)) {
-        bool drop = false;
-        for (const std::string& p : pieces)
-            if (line.find(p) != std::string::npos) drop = true;
-        if (!drop) out += line + "\n";
-    }
-    return out;
-}
+using testing_support::without_lines;
 
 // The text with the first occurrence of from replaced by to.
 inline std::string replaced(std::string text, const std::string& from, const std::string& to) {

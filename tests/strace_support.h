@@ -201,22 +201,13 @@ inline SystemCall system_call_of(pid_t pid) {
 inline int trace_each_call(const std::vector<std::string>& argv, const std::string& cwd,
                            const std::function<void()>& in_child,
                            const std::function<void(pid_t, const SystemCall&)>& at_entry) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        no_leak_check_under_strace();
+    // The new process offers itself to this one and stops before the
+    // program starts, so that its first system call is seen.
+    const pid_t pid = start_process(argv, cwd, [&] {
         if (in_child) in_child();
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
         raise(SIGSTOP);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
+    });
     if (pid < 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;

@@ -370,6 +370,17 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
+std::string without_lines(const std::string& text, const std::vector<std::string>& pieces) {
+    std::string out;
+    for (const std::string& line : split_lines(text)) {
+        bool drop = false;
+        for (const std::string& p : pieces)
+            if (line.find(p) != std::string::npos) drop = true;
+        if (!drop) out += line + "\n";
+    }
+    return out;
+}
+
 std::string last_line(const std::string& text) {
     const std::vector<std::string> lines = split_lines(text);
     return lines.empty() ? "(no line)" : lines.back();

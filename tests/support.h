@@ -196,6 +196,8 @@ void closed_pipe_output(bool and_error);
 // reader that never opens the pipe fails the test instead of hanging it.
 std::thread fifo_writer(const std::string& fifo, std::string text);
 std::vector<std::string> split_lines(const std::string& text);
+// The text without every line that contains one of the pieces.
+std::string without_lines(const std::string& text, const std::vector<std::string>& pieces);
 // The last line of text without its line end; "(no line)" when text has
 // none, so that a comparison with it fails cleanly on a run that printed
 // nothing.

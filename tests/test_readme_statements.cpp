@@ -661,7 +661,7 @@ TEST(ReadmeStatements, ResidueLineKeyAndBackboneAngleNames) {
     struct Row {
         const char* option;
         const char* input;  // in tests/data
-        Names dropped;      // lines of the input left out, by their beginnings
+        Names dropped;      // lines of the input left out, by a piece of each
         int atoms, first, last;
         // The atoms at the first and last number, as "name type".
         const char* first_atom;
@@ -694,12 +694,7 @@ TEST(ReadmeStatements, ResidueLineKeyAndBackboneAngleNames) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.option) + " " + row.input +
                      (row.dropped.empty() ? "" : " without the lines of " + row.dropped.front() + ", ..."));
-        std::string text;
-        for (const std::string& line : split_lines(read_file(data(row.input)))) {
-            bool kept = true;
-            for (const std::string& start : row.dropped) kept = kept && line.rfind(start, 0) != 0;
-            if (kept) text += line + "\n";
-        }
+        const std::string text = testing_support::without_lines(read_file(data(row.input)), row.dropped);
         ASSERT_EQ(row.dropped.empty(), text == read_file(data(row.input)));
         auto run = [&](const char* option) {
             Words words;

@@ -137,8 +137,7 @@ OutputPlan plan_removal(const std::string& name, const std::string& what) {
         return plan;
     }
     if (way.folder.get() < 0) return plan;  // no folder, so nothing to remove
-    plan.dir = std::move(way.folder);
-    plan.last = std::move(way.last);
+    take_folder(plan, way);
     FileUnderName file;
     if (open_file_under_name(plan, file) && is_file_to_remove(file.st)) {
         check_old_file(plan, file);
