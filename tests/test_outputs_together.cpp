@@ -170,6 +170,10 @@ TEST(OutputsTogether, FailedRunLeavesTheFolderAsItFoundIt) {
              chmod(folder.c_str(), 0777);
          },
          true, nullptr, 2, "varnex: cannot write the ring-closure macro file PRO.vrl: Permission denied\n"},
+        {"a name that ends with a separator, where nothing stands", {"-aa", "-o", "x.lib/", "ALA.cif"},
+         [] { return read_file(testing_support::data("cif/ALA.cif")); }, {"ALA.vrl"}, nullptr, false, nullptr, 2,
+         "varnex: cannot write the residue library file x.lib/: its folder cannot be written (No such file or "
+         "directory)\n"},
         {"a write-protected macro file of an earlier run", {"-aa", "ALA.cif"},
          [] { return read_file(testing_support::data("cif/ALA.cif")); }, {"ALA.lib", "ALA.vrl"},
          [](const std::string& folder) {

@@ -74,13 +74,18 @@ struct FreeDeleter {
 // counts them.
 constexpr int kMaxLinks = 40;
 
-// The text of a link held by a descriptor (O_PATH, not followed); false
-// where it cannot be read or is empty.
+// The text of a link held by a descriptor (O_PATH, not followed); false,
+// with errno set, where it cannot be read (ENOENT for an empty one, which
+// leads nowhere).
 bool read_link(int link, std::string& target) {
     std::string buffer(256, '\0');
     for (;;) {
         const ssize_t n = ::readlinkat(link, "", buffer.data(), buffer.size());
-        if (n <= 0) return false;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOENT;
+            return false;
+        }
         if (static_cast<std::size_t>(n) < buffer.size()) {
             target.assign(buffer.data(), static_cast<std::size_t>(n));
             return true;
@@ -181,14 +186,55 @@ int starting_folder(const std::string& path) {
     return ::open(!path.empty() && path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
+// What a walk does with a symbolic link that it holds.
+enum class LinkStep {
+    Continue,  // it goes on through the link's text
+    Proc,      // a link of /proc that goes by what it opens, not by its text
+    Refused,   // another user's link in a shared folder: `not_followed` and `path` are set
+    Failed,    // the link or its folder cannot be looked at (errno set)
+};
+
+// The rule for links, and where a followed link's text leads, for a link on
+// the way and for the last element alike. The link is held (`link`, O_PATH
+// and not followed; `st` from an fstat of it) and is `name` in the held
+// folder `here`; `link_path` is the walked name up to the link, `rest` what
+// follows the link in it. Where the rule follows the link, `path` becomes
+// its text with `rest` behind it, `start` the place where the text begins
+// in `path`, and `here` the folder where the walk goes on: the link's own
+// folder, since a relative text counts from there, or none (the root
+// again) for a text that begins at the root.
+LinkStep through_link(Descriptor& here, const std::string& name, int link, const struct stat& st,
+                      const std::string& link_path, const std::string& rest, std::string& path, std::size_t& start,
+                      NameTarget& out) {
+    switch (may_follow(here.get(), name, st)) {
+        case Follow::Yes: break;
+        case Follow::No:
+            out.path = link_path;
+            out.not_followed = true;
+            return LinkStep::Refused;
+        case Follow::Unknown: return LinkStep::Failed;
+    }
+    std::string text;
+    if (!read_link(link, text)) return LinkStep::Failed;
+    const std::size_t text_size = text.size();
+    const bool from_root = text[0] == '/';
+    const std::string text_name = link_text_name(link_path, std::move(text));
+    if (text_misleads(link_path, here.get(), name, text_name)) return LinkStep::Proc;
+    if (from_root) here = Descriptor();
+    path = text_name + rest;
+    start = path.find_first_not_of('/', text_name.size() - text_size);
+    return LinkStep::Continue;
+}
+
 // The walk of folders_followed from the element of `path` that begins at
 // `start`, in the folder `here` that the part of `path` before it names;
 // where no folder is given, from the beginning of `path`, in the root or
 // the working folder. Each element but the last is opened in the folder
-// before it, not followed, and held in turn. A link among them is checked
-// by the rule, and the walk goes on through its text, from the link's own
-// folder (from the root for a text that begins there), since the links
-// there are followed on the way too.
+// before it, not followed, and held in turn; so is the last where a
+// separator follows it ("sub/"): that one is the folder of the file ".".
+// A link among them is checked by the rule, and the walk goes on through
+// its text (see through_link), since the links there are followed on the
+// way too.
 bool walk_folders(std::string path, std::size_t start, Descriptor here, NameTarget& out) {
     int links = 0;
     out.folder = Descriptor();
@@ -210,7 +256,6 @@ bool walk_folders(std::string path, std::size_t start, Descriptor here, NameTarg
         const std::size_t end = path.find('/', start);
         if (end == std::string::npos) break;  // the last element: not a folder on the way
         const std::size_t next_start = path.find_first_not_of('/', end);
-        if (next_start == std::string::npos) break;  // "dir/": the folder is the last element
         const std::string element = path.substr(start, end - start);
         Descriptor at(::openat(here.get(), element.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st;
@@ -225,31 +270,19 @@ bool walk_folders(std::string path, std::size_t start, Descriptor here, NameTarg
             errno = ELOOP;
             return false;
         }
-        std::string part = path.substr(0, end);
-        switch (may_follow(here.get(), element, st)) {
-            case Follow::Yes: break;
-            case Follow::No:
-                out.path = std::move(part);
-                out.not_followed = true;
+        switch (through_link(here, element, at.get(), st, path.substr(0, end), path.substr(end), path, start, out)) {
+            case LinkStep::Continue: break;
+            case LinkStep::Proc:
+                // The walk goes on by the link's own name, in what it opens.
+                here = Descriptor(::openat(here.get(), element.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (here.get() < 0) return no_folder(errno);
+                start = next_start;
+                break;
+            case LinkStep::Refused:
                 out.on_the_way = true;
                 return false;
-            case Follow::Unknown: return false;
+            case LinkStep::Failed: return false;
         }
-        std::string text;
-        if (!read_link(at.get(), text)) return no_folder(ENOENT);
-        const std::size_t text_size = text.size();
-        const bool from_root = text[0] == '/';
-        const std::string text_name = link_text_name(part, std::move(text));
-        if (text_misleads(part, here.get(), element, text_name)) {
-            // The walk goes on by the link's own name, in what it opens.
-            here = Descriptor(::openat(here.get(), element.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (here.get() < 0) return no_folder(errno);
-            start = next_start;
-            continue;
-        }
-        if (from_root) here = Descriptor();
-        path = text_name + path.substr(end);
-        start = path.find_first_not_of('/', text_name.size() - text_size);
     }
     out.last = start == std::string::npos ? std::string(".") : path.substr(start);
     out.folder = std::move(here);
@@ -419,25 +452,17 @@ bool name_target(const std::string& name, NameTarget& out) {
         if (!out.found || !S_ISLNK(out.seen.st_mode)) return true;
         // The link held is the one that the rule looks at, and the one
         // whose text is followed.
-        switch (may_follow(out.folder.get(), out.last, out.seen)) {
-            case Follow::Yes: break;
-            case Follow::No:
-                out.not_followed = true;
-                return false;
-            case Follow::Unknown: return false;
+        std::string next;
+        switch (through_link(out.folder, out.last, out.file.get(), out.seen, out.path, "", next, start, out)) {
+            case LinkStep::Continue: break;
+            case LinkStep::Proc:
+                hold_last(out, 0);  // as the system follows it
+                out.system_link = true;
+                return true;
+            case LinkStep::Refused:
+            case LinkStep::Failed: return false;
         }
-        std::string target;
-        if (!read_link(out.file.get(), target)) return false;
-        const std::size_t text_size = target.size();
-        const bool from_root = target[0] == '/';
-        std::string next = link_text_name(out.path, std::move(target));
-        if (text_misleads(out.path, out.folder.get(), out.last, next)) {
-            hold_last(out, 0);  // as the system follows it
-            out.system_link = true;
-            return true;
-        }
-        here = from_root ? Descriptor() : std::move(out.folder);
-        start = next.find_first_not_of('/', next.size() - text_size);
+        here = std::move(out.folder);
         out.file = Descriptor();
         out.found = false;
         out.path = std::move(next);
