@@ -63,12 +63,14 @@ struct Written {
     std::string vrl;
 };
 
-Written written_by(const std::vector<std::string>& words) {
+// `lib`: where the words put the entry (a folder out/ is there).
+Written written_by(const std::vector<std::string>& words, const std::string& lib = "PRO.lib") {
     ScratchDir scratch;
     scratch.copy_data("cif/PRO.cif");
+    fs::create_directory(scratch.path() + "/out");
     const RunResult run = testing_support::run_varnex(words, scratch.path());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    return Written{content(scratch.path() + "/PRO.lib"), content(scratch.path() + "/PRO.vrl")};
+    return Written{content(scratch.path() + "/" + lib), content(scratch.path() + "/PRO.vrl")};
 }
 
 // A folder with the proline entry, and the outputs of an earlier run unless
@@ -306,8 +308,12 @@ TEST(OutputFaults, OldFileKeptAsACopyWithoutHardLinks) {
 // Two runs on the same names at once. The first is traced by the test and
 // held at the entry of a chosen system call while the second runs, until
 // the second has ended or waits for the folder lock; the folder then holds
-// one run's pair, and neither run fails.
+// one run's pair, and neither run fails. A run removes the macro of an
+// earlier run that its check found, and one that another run put there
+// meanwhile only where its own entry replaces the entry beside it; a macro
+// beside another run's entry that stays is that run's, and stays too.
 TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
+    enum Run { kFirst, kSecond };
     struct Case {
         const char* what;
         bool fresh;                         // no earlier files in the folder
@@ -315,24 +321,36 @@ TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
         long held_at;                       // the system call of the first run where the second runs
         int nth;                            // which of those calls (1 for the first)
         std::vector<std::string> second_words;
-        bool second_last;                   // the pair that stays is the second run's, else the first's
+        Run pair_from;       // the run whose entry (PRO.lib) and macro (PRO.vrl, or none) stand in the end
+        bool first_removes;  // the first run says that it removed a macro of an earlier run
     };
+    const std::vector<std::string> elsewhere{"-aa", "-sc", "-o", "out/a.lib", "PRO.cif"};
     const Case cases[] = {
         // Held before its second rename: the second run comes while the
         // first waits to put its macro in place, and waits for it.
-        {"both runs write a macro", false, {"-aa", "PRO.cif"}, SYS_renameat, 2, {"-aa", "-nic", "PRO.cif"}, true},
+        {"both runs write a macro", false, {"-aa", "PRO.cif"}, SYS_renameat, 2, {"-aa", "-nic", "PRO.cif"}, kSecond,
+         false},
         {"the second run removes the macro", false, {"-aa", "PRO.cif"}, SYS_renameat, 2, {"-aa", "-sc", "PRO.cif"},
-         true},
-        // Held after its check, before it locks the folder: the macro that
-        // the second run puts there meanwhile is the one the first removes.
-        {"the first run removes the macro the second wrote", true, {"-aa", "-sc", "PRO.cif"}, SYS_flock, 1,
-         {"-aa", "PRO.cif"}, false},
+         kSecond, false},
+        // Held after its check, before it locks a folder: the second run
+        // puts its pair there meanwhile. The first found no macro, but its
+        // entry replaces the second's: the macro goes with it.
+        {"the first run removes the macro of the entry it replaces", true, {"-aa", "-sc", "PRO.cif"}, SYS_flock, 1,
+         {"-aa", "PRO.cif"}, kFirst, true},
+        // The first run's entry goes elsewhere: the second's pair stays
+        // whole, whether the first found no macro or another one.
+        {"the first run's entry goes elsewhere, it found no macro", true, elsewhere, SYS_flock, 1, {"-aa", "PRO.cif"},
+         kSecond, false},
+        {"the first run's entry goes elsewhere, it found another macro", false, elsewhere, SYS_flock, 1,
+         {"-aa", "PRO.cif"}, kSecond, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Written first = written_by(c.first_words);
+        const bool first_elsewhere = c.first_words == elsewhere;
+        const Written first = written_by(c.first_words, first_elsewhere ? "out/a.lib" : "PRO.lib");
         const Written second = written_by(c.second_words);
         Folder folder(c.fresh);
+        fs::create_directory(folder.path() + "/out");
         std::vector<std::string> first_argv{VARNEX_BINARY};
         first_argv.insert(first_argv.end(), c.first_words.begin(), c.first_words.end());
         std::vector<std::string> second_argv{VARNEX_BINARY};
@@ -340,26 +358,101 @@ TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
         int seen = 0;
         pid_t second_run = -1;
         int second_status = -1;
-        const int first_status = trace_each_call(first_argv, folder.path(), no_core, [&](pid_t, const SystemCall& call) {
-            if (call.number != c.held_at || ++seen != c.nth) return;
-            second_run = start_process(second_argv, folder.path());
-            EXPECT_TRUE(wait_until([&] {
-                return waitpid(second_run, &second_status, WNOHANG) == second_run ||
-                       system_call_of(second_run).number == SYS_flock;
-            })) << "the second run neither ended nor waited for the lock";
-            // It waits exactly where the first holds the lock, and so ends
-            // last.
-            EXPECT_EQ(second_status == -1, c.second_last);
-        });
+        const std::string out = folder.path() + "/first.out";
+        const int first_status = trace_each_call(
+            first_argv, folder.path(), [&] { testing_support::send_to_file(1, out); },
+            [&](pid_t, const SystemCall& call) {
+                if (call.number != c.held_at || ++seen != c.nth) return;
+                second_run = start_process(second_argv, folder.path());
+                EXPECT_TRUE(wait_until([&] {
+                    return waitpid(second_run, &second_status, WNOHANG) == second_run ||
+                           system_call_of(second_run).number == SYS_flock;
+                })) << "the second run neither ended nor waited for the lock";
+                // It waits exactly where the first holds the lock, and so
+                // ends last.
+                EXPECT_EQ(second_status == -1, c.held_at == SYS_renameat);
+            });
         if (first_status == -1) GTEST_SKIP() << "this test may not trace its child here";
         ASSERT_NE(second_run, -1) << "the first run never came to the call";
         if (second_status == -1) second_status = testing_support::wait_for_child(second_run);
         EXPECT_TRUE(WIFEXITED(first_status) && WEXITSTATUS(first_status) == 0) << first_status;
         EXPECT_TRUE(WIFEXITED(second_status) && WEXITSTATUS(second_status) == 0) << second_status;
-        const Written& last = c.second_last ? second : first;
-        EXPECT_EQ(folder.lib(), last.lib);
-        EXPECT_EQ(folder.vrl(), last.vrl);
+        const Written& pair = c.pair_from == kSecond ? second : first;
+        EXPECT_EQ(folder.lib(), pair.lib);
+        EXPECT_EQ(folder.vrl(), pair.vrl);
+        if (first_elsewhere) {
+            EXPECT_EQ(read_file(folder.path() + "/out/a.lib"), first.lib);
+        }
+        EXPECT_EQ(read_file(out).find(" Removed PRO.vrl") != std::string::npos, c.first_removes);
         EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+        EXPECT_EQ(hidden_files(folder.path() + "/out"), std::vector<std::string>());
+    }
+}
+
+// Only a folder that is not there means that there is no macro of an
+// earlier run to remove. Any other error of the walk to the macro's folder
+// (injected into the opening and the look at the input's folder on the way)
+// leaves the run unable to tell: it ends with status 2 before it writes
+// anything, with a message that names the macro and the reason.
+TEST(OutputFaults, AnErrorOnTheWayToAMacroOfAnEarlierRunIsAFailure) {
+    REQUIRE_STRACE();
+    const std::vector<std::string> words{"-aa", "-sc", "-o", "out.lib", "in/PRO.cif"};
+    const auto prepare = [](const ScratchDir& scratch) {
+        fs::create_directory(scratch.path() + "/in");
+        scratch.copy_data("cif/PRO.cif", "in/PRO.cif");
+        scratch.write("in/PRO.vrl", kOldVrl);
+        scratch.write("out.lib", kOldLib);
+    };
+    // The occurrences of openat and of newfstatat by which the run, as it
+    // plans the removal, opens the input's folder "in" on the way to the
+    // macro and looks at what it opened: the last open of "in" (by the
+    // element's name, as the walk opens it) before the first hidden file,
+    // and the look at that descriptor that follows.
+    int open_in = 0, look_at_in = 0;
+    {
+        ScratchDir scratch;
+        prepare(scratch);
+        ScratchDir traces;
+        const std::string trace = traces.path() + "/trace";
+        const RunResult run = run_tampered({}, words, scratch.path(), no_core, trace, "openat,newfstatat");
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::istringstream lines(read_file(trace));
+        std::string line, descriptor;
+        int opens = 0, looks = 0;
+        while (std::getline(lines, line) && line.find(".varnex-") == std::string::npos) {
+            const std::size_t call = line.find_first_not_of(' ', line.find(' '));
+            if (call == std::string::npos) continue;
+            if (line.compare(call, 7, "openat(") == 0) {
+                ++opens;
+                if (line.find(", \"in\", ") != std::string::npos && line.find("O_PATH") != std::string::npos) {
+                    open_in = opens;
+                    descriptor = line.substr(line.rfind("= ") + 2);
+                    look_at_in = 0;
+                }
+            } else if (line.compare(call, 11, "newfstatat(") == 0) {
+                ++looks;
+                if (open_in == opens && look_at_in == 0 && line.compare(call + 11, descriptor.size() + 2, descriptor + ", ") == 0)
+                    look_at_in = looks;
+            }
+        }
+        ASSERT_GT(open_in, 0) << "the run never opened the input's folder";
+        ASSERT_GT(look_at_in, 0) << "the run never looked at the input's folder";
+    }
+    for (const char* error : {"EIO", "ENOMEM", "EMFILE", "EACCES", "ELOOP", "EINTR"}) {
+        for (const bool at_open : {true, false}) {
+            const std::string tamper = std::string(at_open ? "openat" : "newfstatat") + ":error=" + error +
+                                       ":when=" + std::to_string(at_open ? open_in : look_at_in);
+            SCOPED_TRACE(tamper);
+            ScratchDir scratch;
+            prepare(scratch);
+            const RunResult run = run_tampered({tamper}, words, scratch.path());
+            EXPECT_EQ(run.status, 2) << run.out << run.err;
+            EXPECT_EQ(run.err.rfind("varnex: cannot remove the ring-closure macro file in/PRO.vrl: ", 0), 0u) << run.err;
+            EXPECT_EQ(read_file(scratch.path() + "/out.lib"), kOldLib);
+            EXPECT_EQ(read_file(scratch.path() + "/in/PRO.vrl"), kOldVrl);
+            EXPECT_EQ(hidden_files(scratch.path()), std::vector<std::string>());
+            EXPECT_EQ(hidden_files(scratch.path() + "/in"), std::vector<std::string>());
+        }
     }
 }
 
@@ -792,8 +885,7 @@ TEST(OutputFaults, OldFilesKeptAsCopiesKeepTheirAcls) {
 // no one reads never holds the run, which waits only for the reader of the
 // pipe it found. The test traces the run and changes the pipe at the entry
 // of one system call, while the run waits there: after the plan, as the run
-// checks that it may write the input's folder, for a macro of an earlier
-// run.
+// takes over the signals that would end it, before it writes anything.
 TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a pipe to another user needs root";
     // What happens to the pipe while the run is held.
@@ -836,12 +928,10 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         entry = read_file(reference.path() + "/ALA.lib");
     }
-    // Whether a system call asks whether the run may write and search a
-    // folder (W_OK | X_OK, by a name or in a held folder).
-    const auto checks_a_folder = [](const SystemCall& call) {
-        constexpr unsigned long kWriteAndSearch = W_OK | X_OK;
-        return (call.number == SYS_access && call.arguments[1] == kWriteAndSearch) ||
-               (call.number == SYS_faccessat2 && call.arguments[2] == kWriteAndSearch && call.arguments[3] == 0);
+    // Whether a system call is the run's first look at what SIGHUP does,
+    // as it takes over its ending signals once every output is planned.
+    const auto takes_the_signals = [](const SystemCall& call) {
+        return call.number == SYS_rt_sigaction && call.arguments[0] == SIGHUP;
     };
     const char* skipped = nullptr;
     for (const Case& c : cases) {
@@ -874,7 +964,7 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
                 if (!c.with_proc) hide_proc();
             },
             [&](pid_t, const SystemCall& call) {
-                if (changed || !checks_a_folder(call)) return;
+                if (changed || !takes_the_signals(call)) return;
                 changed = true;
                 // Without /proc the run can only write into what the name
                 // opens: here no reader of the test keeps the pipe it found,
@@ -908,7 +998,7 @@ TEST(OutputFaults, WhatComesInPlaceOfAPipeTakesNothing) {
             skipped = "no mount namespace here";
             continue;
         }
-        EXPECT_TRUE(changed) << "the run never came to check its folder: " << read_file(err);
+        EXPECT_TRUE(changed) << "the run never came to take its signals: " << read_file(err);
         const int status = WIFEXITED(ended) ? WEXITSTATUS(ended) : 128 + WTERMSIG(ended);
         EXPECT_EQ(status, c.status) << read_file(err);
         EXPECT_EQ(read_file(err),

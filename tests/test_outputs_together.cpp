@@ -1497,9 +1497,8 @@ TEST(OutputsTogether, AFolderReplacedByALinkWhileTheRunWaitsKeepsTheEntry) {
     scratch.copy_data("cif/ALA.cif", "work/ALA.cif");
     const std::string err = scratch.path() + "/err";
 
-    // The run locks the input's folder (for a macro of an earlier run) and
-    // the folder of its entry; the test holds the first.
-    const int lock = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The run locks the folder of its entry; the test holds that lock.
+    const int lock = open((work + "/job").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
     const pid_t run = strace_testing::start_process({VARNEX_BINARY, "-aa", "-o", "job/ALA.lib", "ALA.cif"}, work,
                                                     [&] { testing_support::send_to_file(2, err); });

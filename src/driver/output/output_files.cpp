@@ -248,9 +248,16 @@ struct Slot {
     // The folder of the output as the run holds it, opened to lock it (-1
     // where it did not): every file of the output is made, renamed and
     // removed there, wherever that folder goes and whatever comes under its
-    // name. A stale file is looked at again under the locks only where its
-    // folder is locked.
+    // name. A stale file is looked at again under the locks only where the
+    // plan found one, or where it goes with a file of the run's own.
     int folder_fd = -1;
+    // Stale: one of the run's own files goes in place in the same folder
+    // under the same name but for its extension (X.lib beside X.vrl).
+    bool with_own_file = false;
+
+    // Whether only the very file that the plan found is removed (see
+    // Installation::keep_old).
+    bool only_file_found() const { return plan.kind == OutputKind::Stale && !with_own_file; }
 };
 
 // Whether the folder of a slot has the sticky bit (counted as having it
@@ -296,8 +303,10 @@ private:
     void remove_stale(Slot& s);
     void finish();
     bool keep_old(Slot& s);
+    bool goes_with_own_file(const Slot& stale) const;
     int link_hidden(Slot& s, int from_dir, const char* from, int flags);
-    void check_what_was_linked(Slot& s, struct stat& checked);
+    bool check_what_was_linked(Slot& s, struct stat& checked);
+    void drop_backup(Slot& s);
     bool keep_old_as_copy(Slot& s, const FileUnderName& checked);
     void close_temporaries() noexcept;
     void undo(bool in_handler) noexcept;
@@ -343,22 +352,12 @@ void Installation::open_folders() {
     for (Slot& s : slots_) {
         const OutputPlan& p = s.plan;
         if (p.kind != OutputKind::File && p.kind != OutputKind::Stale) continue;
-        if (p.kind == OutputKind::Stale && !p.old.exists) {
-            // No file to remove was found. A folder that the run cannot
-            // write, or cannot open to lock (a drop box that it may write
-            // but not read), or whose files cannot be renamed or removed
-            // (append-only or immutable), is left alone: the run writes
-            // nothing there, and does not look there again, so a file that
-            // another run puts there meanwhile stays.
-            if (p.dir.get() < 0 || faccessat(p.dir.get(), ".", W_OK | X_OK, 0) != 0) continue;
-            const int fd = FolderLocks::open_to_lock(p.dir.get());
-            if (fd >= 0 && folder_keeps_its_files(fd)) {
-                close(fd);
-                continue;
-            }
-            s.folder_fd = locks_.add(fd);
-            continue;
-        }
+        // No file to remove was found: the run removes nothing there, so
+        // it neither locks that folder nor looks there again, and a file
+        // that another run puts there meanwhile stays; but for one that goes
+        // with the run's own file (see keep_old).
+        if (p.kind == OutputKind::Stale) s.with_own_file = goes_with_own_file(s);
+        if (p.kind == OutputKind::Stale && !p.old.exists && !s.with_own_file) continue;
         s.folder_fd = locks_.open_folder(p.dir.get());
         if (s.folder_fd < 0) {
             const int error = errno;
@@ -426,6 +425,12 @@ void Installation::write_streams() {
 // output: no file to remove).
 bool Installation::keep_old(Slot& s) {
     OutputPlan& p = s.plan;
+    // A stale file is removed only where it is the very file that the plan
+    // found: a macro that another run wrote since then is that run's. Only
+    // where it goes with the run's own file is whatever stands there now
+    // removed: the run's file replaces the file that it went with, whichever
+    // run wrote them, and the pair that stands there is the run's own.
+    const struct stat found = p.old.st;
     for (int look = 0; look < kLooksAtAName; ++look) {
         p.old = OldFile();
         FileUnderName old;
@@ -434,6 +439,7 @@ bool Installation::keep_old(Slot& s) {
             cannot(p, std::strerror(errno));
         }
         if (p.kind == OutputKind::Stale && !is_file_to_remove(old.st)) return false;
+        if (s.only_file_found() && !one_file(old.st, found)) return false;
         const StickyRule sticky = check_old_file(p, old);
         // Through /proc the link is made to the file checked; without it,
         // to what stands under the name then, which is checked after. In a
@@ -451,7 +457,10 @@ bool Installation::keep_old(Slot& s) {
         const int error = by_name ? link_hidden(s, s.folder_fd, p.last.c_str(), 0)
                                   : link_hidden(s, AT_FDCWD, old.by_descriptor.c_str(), AT_SYMLINK_FOLLOW);
         if (error == 0) {
-            if (by_name) check_what_was_linked(s, old.st);
+            if (by_name && !check_what_was_linked(s, old.st)) {
+                drop_backup(s);
+                return false;
+            }
             p.old.exists = true;
             p.old.st = old.st;
             return true;
@@ -468,6 +477,21 @@ bool Installation::keep_old(Slot& s) {
     cannot(p, kNameKeepsChanging);
 }
 
+// Whether the stale file of the slot goes with a file of the run's own: one
+// that goes in place in the same folder under the same name but for its
+// extension (the entry X.lib of the macro X.vrl).
+bool Installation::goes_with_own_file(const Slot& stale) const {
+    const auto stem = [](const std::string& name) { return name.substr(0, name.rfind('.')); };
+    struct stat folder, other;
+    if (stale.plan.dir.get() < 0 || fstat(stale.plan.dir.get(), &folder) != 0) return false;
+    for (const Slot& s : slots_) {
+        const OutputPlan& p = s.plan;
+        if (p.kind != OutputKind::File || p.last == stale.plan.last || stem(p.last) != stem(stale.plan.last)) continue;
+        if (fstat(p.dir.get(), &other) == 0 && one_file(other, folder)) return true;
+    }
+    return false;
+}
+
 // A hidden name in the slot's folder for the file that `from` names in
 // `from_dir` (as linkat takes it with `flags`), recorded as the slot's kept
 // old file in the same step. 0, or the error that kept it from being made.
@@ -481,16 +505,27 @@ int Installation::link_hidden(Slot& s, int from_dir, const char* from, int flags
 
 // Where the link was made by the name: should it not be to the file
 // checked (a program that takes no lock changed the name meanwhile), what
-// it is to is checked too, and becomes the file kept.
-void Installation::check_what_was_linked(Slot& s, struct stat& checked) {
+// it is to is checked too, and becomes the file kept. False for a stale
+// file: only the file checked is removed (see keep_old).
+bool Installation::check_what_was_linked(Slot& s, struct stat& checked) {
     const OutputPlan& p = s.plan;
     struct stat kept;
     const char* const backup = last_element(s.backup.c_str());
     if (fstatat(s.folder_fd, backup, &kept, AT_SYMLINK_NOFOLLOW) != 0)
         cannot(p, "cannot keep the old file", errno);
-    if (one_file(kept, checked)) return;
+    if (one_file(kept, checked)) return true;
+    if (s.only_file_found()) return false;
     check_old_file(p, kept, s.folder_fd, backup);
     checked = kept;
+    return true;
+}
+
+// The hidden link of a file that the run does not remove after all goes
+// again; where it cannot, the undo tries once more and names it.
+void Installation::drop_backup(Slot& s) {
+    const SignalHold hold;
+    if (remove_hidden(s.folder_fd, s.backup.c_str()) != 0) cannot(s.plan, std::strerror(errno));
+    s.backup.clear();
 }
 
 // The copy: the same content, owner, group, permissions and ACL under a
@@ -515,7 +550,12 @@ bool Installation::keep_old_as_copy(Slot& s, const FileUnderName& checked) {
     old.exists = true;
     if (fstat(in.get(), &old.st) != 0) failed(errno);
     if (!by_name && old.st.st_nlink == 0) return false;
-    if (!one_file(old.st, checked.st)) check_old_file(p, old.st, s.folder_fd, p.last.c_str());
+    if (!one_file(old.st, checked.st)) {
+        // Another file came under the name since the check: a stale file
+        // is then not the one that the plan found (see keep_old).
+        if (s.only_file_found()) return false;
+        check_old_file(p, old.st, s.folder_fd, p.last.c_str());
+    }
     if (const int error = read_access_acl(in.get(), old.acl)) cannot(p, "its access ACL cannot be read", error);
     Descriptor out(create_hidden_file(s.folder_fd, p.folder, kPrivateMode, s.backup));
     if (out.get() < 0) failed(errno);

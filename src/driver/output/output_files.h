@@ -54,11 +54,15 @@ struct StaleFile {
 // that the new one or the copy that keeps it cannot be given, a full disk,
 // a pipe without a reader)
 // ends the run as a failure of the output layer, reported once every folder
-// is as it was and no lock is held. A stale file that is not there when the
-// run looks before writing anything, in a folder that the run cannot write,
-// cannot open to lock (a drop box) or could not take its hidden files out of
-// again (an append-only or immutable folder), is not looked for again: that
-// folder stays unlocked and untouched.
+// is as it was and no lock is held. A stale file is removed only where it is
+// the very file (device and inode) that the run found before writing
+// anything: a file that another run put under the name meanwhile is that
+// run's, and stays; where the run found none, it neither locks nor touches
+// the folder for it. The one exception is a stale file beside one of the
+// run's own files of the same name but for the extension (X.vrl beside the
+// X.lib that the run writes): the run's file replaces the file that it went
+// with, so whatever stands under the stale name once the folder is locked
+// goes, and the pair that stands there is the run's.
 //
 // What a name leads to decides how it is written (see plan_output): a
 // symbolic link gives the file it points to the new content (also when that

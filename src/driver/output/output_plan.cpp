@@ -126,20 +126,31 @@ OutputPlan plan_removal(const std::string& name, const std::string& what) {
     // folder of the file is held; the file's own name is not followed.
     NameTarget way;
     if (!folders_followed(name, way)) {
-        // A link on the way that the run does not follow (or cannot look
-        // at) refuses the removal only where a file to remove stands
-        // behind it; the name is only looked at then, and never acted on.
-        const int error = errno;
+        if (!way.not_followed) cannot(plan, std::strerror(errno));
+        // Another user's link on the way, which the run does not follow,
+        // refuses the removal only where a file to remove stands behind it;
+        // the name is only looked at then, and never acted on.
         const Descriptor behind(open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st;
         if (behind.get() >= 0 && fstat(behind.get(), &st) == 0 && is_file_to_remove(st))
-            cannot(plan, way.not_followed ? not_followed(name, way) : std::strerror(error));
+            cannot(plan, not_followed(name, way));
         return plan;
     }
-    if (way.folder.get() < 0) return plan;  // no folder, so nothing to remove
+    // Only a folder that is not there (or a file where a folder should be)
+    // holds no file to remove. Any other error leaves the run unable to
+    // tell, and a run that went on would leave a macro of an earlier run
+    // beside its new entry without a word.
+    if (way.folder.get() < 0) {
+        if (way.folder_error == ENOENT || way.folder_error == ENOTDIR) return plan;
+        cannot(plan, std::strerror(way.folder_error));
+    }
     take_folder(plan, way);
     FileUnderName file;
-    if (open_file_under_name(plan, file) && is_file_to_remove(file.st)) {
+    if (!open_file_under_name(plan, file)) {
+        if (errno == ENOENT) return plan;
+        cannot(plan, std::strerror(errno));
+    }
+    if (is_file_to_remove(file.st)) {
         check_old_file(plan, file);
         check_folder(plan);
         plan.old.exists = true;

@@ -30,10 +30,13 @@ OutputPlan plan_output(const std::string& name, const std::string& what, const s
 
 // The plan of removing the file of an earlier run. Only a regular file of
 // that name is removed (a link or a folder is not the file of an earlier
-// run), and never the file that the run's own messages go to. A file that
-// the name leads to through another user's link in a shared folder (see
-// name_target) throws OutputFailure; where there is none, the name is left
-// alone.
+// run), and never the file that the run's own messages go to; and only the
+// very file found here (see output_files.h). A file that the name leads to
+// through another user's link in a shared folder (see name_target) throws
+// OutputFailure; where there is none, the name is left alone. Where no
+// folder stands on the way (ENOENT, ENOTDIR) there is nothing to remove;
+// any other error on the way, or in looking at the file, throws
+// OutputFailure.
 OutputPlan plan_removal(const std::string& name, const std::string& what);
 
 // Whether the file under the name of a stale output (as an fstat of it
