@@ -73,7 +73,9 @@ inline std::vector<std::string> under_strace(const std::vector<std::string>& tam
                                              const std::string& traced = "",
                                              const std::string& program = VARNEX_BINARY) {
     std::vector<std::string> w{"-f", "-qq", "-o", trace_file};
-    if (!traced.empty()) w.insert(w.end(), {"-e", "trace=" + traced});
+    // A trace of chosen calls holds those calls only, not the signals that
+    // the run gets (a helper process that ends, say).
+    if (!traced.empty()) w.insert(w.end(), {"-e", "trace=" + traced, "-e", "signal=none"});
     for (const std::string& t : tamper) w.insert(w.end(), {"-e", "inject=" + t});
     w.push_back(program);
     w.insert(w.end(), words.begin(), words.end());

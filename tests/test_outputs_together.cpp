@@ -1276,6 +1276,57 @@ TEST(OutputsTogether, ReplacedFileKeepsExactlyItsAccessAcl) {
     }
 }
 
+// Without /proc the run reads the ACL of the file that it replaces in the
+// folder that it holds, never through its own working folder: a run whose
+// user may not search that folder (made so after the run's `cd`, or another
+// user's private folder, as `sudo -u` from root's home leaves it) replaces
+// an output named by an absolute name, and the new file keeps the ACL.
+TEST(OutputsTogether, WithoutProcTheWorkingFolderPlaysNoPart) {
+    if (geteuid() != 0) GTEST_SKIP() << "a mount namespace without /proc, and another user, need root";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs /proc";
+#endif
+    {
+        ScratchDir probe;
+        if (!testing_support::set_acl(probe.path(), testing_support::kAccessAclName, kAclWithAUser))
+            GTEST_SKIP() << "the file system keeps no ACL here";
+    }
+    struct Case {
+        const char* what;
+        bool roots_folder;  // the working folder is root's private one, else the user's own
+    };
+    const Case cases[] = {
+        {"the user's working folder, made unsearchable after the cd", false},
+        {"root's private folder as the working folder of another user", true},
+    };
+    const UnprivilegedRun nobody;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        chmod(scratch.path().c_str(), 0755);
+        const std::string home = scratch.path() + "/home";
+        fs::create_directory(home);
+        const std::string input = scratch.copy_data("cif/ALA.cif", "home/ALA.cif");
+        const std::string lib = scratch.write("home/ALA.lib", "old entry\n");
+        const std::string cwd = scratch.path() + (c.roots_folder ? "/private" : "/home/work");
+        fs::create_directory(cwd);
+        for (const std::string& path : {home, input, lib, cwd})
+            ASSERT_EQ(chown(path.c_str(), c.roots_folder && path == cwd ? 0 : kNobody, kNobodyGroup), 0);
+        ASSERT_EQ(chmod(cwd.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(lib.c_str(), 0664), 0);
+        ASSERT_TRUE(testing_support::set_acl(lib, testing_support::kAccessAclName, kAclWithAUser));
+        const RunResult run = nobody({"-aa", "-o", lib, input}, cwd, [&] {
+            strace_testing::hide_proc();
+            if (!c.roots_folder && chmod(".", 0600) != 0) _exit(126);
+        });
+        if (run.status == 125) GTEST_SKIP() << "no mount namespace here";
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(read_file(lib).substr(0, 7), "REMARK ");
+        EXPECT_EQ(mode_of(lib), 0664u);
+        EXPECT_EQ(testing_support::access_acl_of(lib), kAclWithAUser);
+    }
+}
+
 // A new output gets what any new file of that name gets from the system
 // (`touch`, a shell redirection): under a default ACL the umask does not
 // apply and the mask follows the ACL.

@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "driver/file_io.h"
 #include "driver/output/path_names.h"
@@ -38,24 +42,69 @@ int read_acl(Get get, std::string& acl) {
     }
 }
 
+// The largest value of an attribute that the system keeps (XATTR_SIZE_MAX).
+constexpr std::size_t kLargestAttribute = 65536;
+
+// The access ACL of `name` in the held folder `dir`, read by a helper
+// process: one with a working folder of its own, which it changes to that
+// folder, so that the run's own working folder is never changed, and never
+// needed (a run may not even be allowed to search it). The helper holds
+// every signal until it ends, so that it never runs a handler of the run's,
+// and hands the value back in memory that the two share. Returns 0, or the
+// error that kept the ACL from being read.
+int read_acl_in_folder(int dir, const std::string& name, std::string& acl) {
+    struct Shared {
+        int error;
+        ssize_t size;
+        char value[kLargestAttribute];
+    };
+    void* const memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return errno;
+    Shared* const shared = new (memory) Shared;
+    shared->error = EIO;
+    shared->size = 0;
+    sigset_t every, before;
+    sigfillset(&every);
+    sigprocmask(SIG_SETMASK, &every, &before);
+    const pid_t helper = fork();
+    if (helper == 0) {
+        // Only calls that are safe in the child of a fork.
+        if (fchdir(dir) != 0) {
+            shared->error = errno;
+        } else {
+            shared->size = lgetxattr(name.c_str(), kAccessAcl, shared->value, sizeof shared->value);
+            shared->error = shared->size >= 0 || errno == ENODATA || errno == EOPNOTSUPP ? 0 : errno;
+        }
+        _exit(0);
+    }
+    int error = helper < 0 ? errno : 0;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (helper > 0) {
+        int status = 0;
+        while (waitpid(helper, &status, 0) < 0 && errno == EINTR) {
+        }
+        // A helper that did not end by itself read nothing (EIO, as set).
+        error = WIFEXITED(status) ? shared->error : EIO;
+    }
+    acl.clear();
+    if (error == 0 && shared->size > 0) acl.assign(shared->value, static_cast<std::size_t>(shared->size));
+    munmap(memory, sizeof(Shared));
+    return error;
+}
+
 }  // namespace
 
 int read_access_acl(int dir, const std::string& name, std::string& acl) {
-    const auto by_name = [&acl](const std::string& path) {
-        return read_acl([&path](void* to, std::size_t n) { return lgetxattr(path.c_str(), kAccessAcl, to, n); }, acl);
-    };
     // The system has no call that reads an attribute by a name in a held
-    // folder: through /proc the run names the file in exactly that folder;
-    // without /proc it goes into the folder for the read, and back.
+    // folder on every kernel that runs the program: through /proc the run
+    // names the file in exactly that folder; without /proc a helper process
+    // reads it there.
     struct stat held;
     if (fstat(dir, &held) != 0) return errno;
     const std::string folder = name_through_proc(dir, held);
-    if (!folder.empty()) return by_name(folder + "/" + name);
-    const Descriptor back(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (back.get() < 0 || fchdir(dir) != 0) return errno;
-    const int error = by_name(name);
-    if (fchdir(back.get()) != 0) return errno;
-    return error;
+    if (folder.empty()) return read_acl_in_folder(dir, name, acl);
+    const std::string path = folder + "/" + name;
+    return read_acl([&path](void* to, std::size_t n) { return lgetxattr(path.c_str(), kAccessAcl, to, n); }, acl);
 }
 
 int read_access_acl(int fd, std::string& acl) {
