@@ -8,17 +8,24 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -180,7 +187,20 @@ struct SystemCall {
     long number = -1;
     long first_argument = -1;
     unsigned long arguments[4] = {};
+    // Set by the tracer of trace_each_call at the entry of the call: the
+    // call does not run, and fails with this error (where kCanFailCalls);
+    // the run goes on untraced once this call has returned.
+    int fail_with = 0;
+    bool let_go = false;
 };
+
+// Whether trace_each_call can make a call fail (it sets the registers of
+// the traced process, which differ from machine to machine).
+#if defined(__x86_64__)
+constexpr bool kCanFailCalls = true;
+#else
+constexpr bool kCanFailCalls = false;
+#endif
 inline SystemCall system_call_of(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
     SystemCall call;
@@ -191,10 +211,62 @@ inline SystemCall system_call_of(pid_t pid) {
     return call;
 }
 
+#if defined(__x86_64__)
+// The system calls that name no file: they act on descriptors, memory or
+// the process alone, so that what comes under a name just before one of
+// them or just after it makes no difference to it. A look at a descriptor
+// (fstat: newfstatat with AT_EMPTY_PATH) is one too.
+inline const std::vector<long>& calls_that_name_no_file() {
+    static const std::vector<long> calls{
+        SYS_read, SYS_write, SYS_pread64, SYS_pwrite64, SYS_lseek, SYS_close, SYS_fstat, SYS_mmap, SYS_munmap,
+        SYS_mprotect, SYS_mremap, SYS_brk, SYS_madvise, SYS_rt_sigaction, SYS_rt_sigprocmask, SYS_sigaltstack,
+        SYS_ioctl, SYS_fcntl, SYS_flock, SYS_getrandom, SYS_clock_gettime, SYS_nanosleep, SYS_getpid, SYS_gettid,
+        SYS_getuid, SYS_geteuid, SYS_getgid, SYS_getegid, SYS_getgroups, SYS_capget, SYS_prlimit64, SYS_futex,
+        SYS_fchown, SYS_fchmod, SYS_fsetxattr, SYS_fgetxattr, SYS_fremovexattr, SYS_dup, SYS_dup2, SYS_dup3,
+        SYS_set_tid_address, SYS_set_robust_list, SYS_rseq, SYS_arch_prctl, SYS_getcwd, SYS_exit_group};
+    return calls;
+}
+
+// For the new process, once its tracer has asked for seccomp events: a
+// filter that hands the tracer every system call but those that name no
+// file (see calls_that_name_no_file). False where the system takes none.
+inline bool stop_at_calls_that_name_files() {
+    const std::vector<long>& untraced = calls_that_name_no_file();
+    const auto n = static_cast<unsigned char>(untraced.size());
+    std::vector<sock_filter> program{
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    // Each call of the list jumps to the last instruction, which lets it
+    // run; newfstatat only with AT_EMPTY_PATH; every other call is traced.
+    for (unsigned char i = 0; i < n; ++i)
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(untraced[i]),
+                                           static_cast<unsigned char>(3 + n - i), 0));
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_newfstatat, 0, 2));
+    program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3])));
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_EMPTY_PATH, 1, 0));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}
+#endif
+
+// Which system calls of a run its tracer (trace_each_call) stops at: every
+// one, or those that name a file (x86_64 only), where another file coming
+// under a name can make a difference; a run stopped only there runs much
+// faster.
+enum class Calls { Every, ThatNameFiles };
+
 // Runs argv (argv[0] is the program's path) in the folder cwd, traced by
 // this process itself, one system call at a time: at the entry of each call,
 // while the run waits for it, at_entry gets the run's process and the call,
-// and may change what the call's names lead to before the call goes on.
+// and may change what the call's names lead to before the call goes on, or
+// make the call fail instead (SystemCall::fail_with), or let the run go on
+// untraced (SystemCall::let_go, for every call only).
 // Nothing here depends on how long anything takes. Standard output and
 // error go to /dev/null unless in_child sends them elsewhere. Returns the
 // run's wait status, or -1 where this process may not trace it. A run that
@@ -202,19 +274,27 @@ inline SystemCall system_call_of(pid_t pid) {
 // killed.
 inline int trace_each_call(const std::vector<std::string>& argv, const std::string& cwd,
                            const std::function<void()>& in_child,
-                           const std::function<void(pid_t, const SystemCall&)>& at_entry) {
+                           const std::function<void(pid_t, SystemCall&)>& at_entry, Calls calls = Calls::Every) {
+    const bool only_files = calls == Calls::ThatNameFiles;
     // The new process offers itself to this one and stops before the
     // program starts, so that its first system call is seen.
     const pid_t pid = start_process(argv, cwd, [&] {
         if (in_child) in_child();
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
         raise(SIGSTOP);
+#if defined(__x86_64__)
+        if (only_files && !stop_at_calls_that_name_files()) _exit(126);
+#else
+        if (only_files) _exit(126);
+#endif
     });
     if (pid < 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     if (!WIFSTOPPED(status)) return WIFEXITED(status) && WEXITSTATUS(status) == 126 ? -1 : status;
-    if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) != 0) {
+    const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL |
+                         (only_files ? PTRACE_O_TRACESECCOMP : 0);
+    if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, options) != 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         return -1;
@@ -231,22 +311,47 @@ inline int trace_each_call(const std::vector<std::string>& argv, const std::stri
         }
     });
     int signal = 0;  // the SIGSTOP above is not passed on
+    int failing = 0;  // the error of the call that does not run, set at its exit
+    bool let_go = false;
     for (;;) {
-        ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
+        // Let go, or stopped by the filter, the run stops only for the
+        // signals it gets and the filter's events.
+        ptrace(only_files || (let_go && failing == 0) ? PTRACE_CONT : PTRACE_SYSCALL, pid, nullptr, signal);
         signal = 0;
         if (waitpid(pid, &status, 0) != pid) {
             status = -1;
             break;
         }
         if (WIFEXITED(status) || WIFSIGNALED(status)) break;
-        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+        const bool filtered = (status >> 8) == (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8));
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80) || filtered) {
             __ptrace_syscall_info info{};
-            if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+            const long got = ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
+            const bool entry = got > 0 && (info.op == PTRACE_SYSCALL_INFO_ENTRY || info.op == PTRACE_SYSCALL_INFO_SECCOMP);
+            if (entry) {
                 SystemCall call;
-                call.number = static_cast<long>(info.entry.nr);
-                for (int i = 0; i < 4; ++i) call.arguments[i] = info.entry.args[i];
+                call.number = static_cast<long>(filtered ? info.seccomp.nr : info.entry.nr);
+                for (int i = 0; i < 4; ++i) call.arguments[i] = filtered ? info.seccomp.args[i] : info.entry.args[i];
                 call.first_argument = static_cast<long>(call.arguments[0]);
                 at_entry(pid, call);
+                let_go = call.let_go;
+#if defined(__x86_64__)
+                // No call of that number: the system skips it, and it returns
+                // what the tracer puts in its result, at once where the
+                // filter stopped it, else as it returns.
+                if (call.fail_with != 0 &&
+                    ptrace(PTRACE_POKEUSER, pid, offsetof(struct user, regs.orig_rax), -1L) == 0) {
+                    if (filtered)
+                        ptrace(PTRACE_POKEUSER, pid, offsetof(struct user, regs.rax), static_cast<long>(-call.fail_with));
+                    else
+                        failing = call.fail_with;
+                }
+#endif
+            } else if (got > 0 && info.op == PTRACE_SYSCALL_INFO_EXIT && failing != 0) {
+#if defined(__x86_64__)
+                ptrace(PTRACE_POKEUSER, pid, offsetof(struct user, regs.rax), static_cast<long>(-failing));
+#endif
+                failing = 0;
             }
         } else if (WSTOPSIG(status) != SIGTRAP || (status >> 16) == 0) {
             signal = WSTOPSIG(status);  // a signal of the run's own, delivered

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1224,6 +1225,300 @@ TEST(OutputFaults, ARunActsOnlyInTheFolderThatItsCheckLetThrough) {
         EXPECT_EQ(testing_support::folder_names(secret), (std::vector<std::string>{"PRO.vrl", "out.lib"}));
         EXPECT_EQ(read_file(secret + "/out.lib"), "root's entry\n");
         EXPECT_EQ(read_file(secret + "/PRO.vrl"), "root's macro\n");
+    }
+}
+
+namespace {
+
+// What a folder holds, every entry below it (links not followed), by its
+// name relative to the folder: type, permissions, owner, group and content
+// (a link's text).
+std::map<std::string, std::string> tree_state(const std::string& folder) {
+    std::map<std::string, std::string> state;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        lstat(e.path().c_str(), &st);
+        std::string description = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + ":" +
+                                  std::to_string(st.st_gid);
+        if (S_ISREG(st.st_mode)) description += " " + read_file(e.path());
+        if (S_ISLNK(st.st_mode)) description += " -> " + fs::read_symlink(e.path()).string();
+        state[fs::relative(e.path(), folder).string()] = description;
+    }
+    return state;
+}
+
+// The entries in which two folder states (see tree_state) differ, one line
+// each; "" where they do not.
+std::string differences(const std::map<std::string, std::string>& now,
+                        const std::map<std::string, std::string>& expected) {
+    std::string lines;
+    for (const auto& [name, entry] : now) {
+        const auto it = expected.find(name);
+        if (it == expected.end()) lines += name + ": not expected\n";
+        else if (it->second != entry) lines += name + ": " + entry.substr(0, 60) + "... not as expected\n";
+    }
+    for (const auto& [name, entry] : expected)
+        if (!now.count(name)) lines += name + ": missing\n";
+    return lines;
+}
+
+// A name that a system call looks up: the folder where the look-up starts
+// (an absolute name) and the name looked up from there.
+struct LookUp {
+    std::string from;
+    std::string name;
+};
+
+// The names that a system call of a traced process looks up: an absolute
+// name from the root; a relative one from the folder of the descriptor that
+// it is relative to (the working folder for AT_FDCWD); and the rest of a
+// name in /proc/self, /proc/PID or /dev/fd behind a link that leads to a
+// descriptor or to the working folder, from there. False for a call whose
+// names this does not know: it may look up any name.
+bool names_looked_up(pid_t pid, const SystemCall& call, std::vector<LookUp>& names) {
+    const std::string process = "/proc/" + std::to_string(pid);
+    const auto folder_of = [&](long at) {
+        return static_cast<int>(at) == AT_FDCWD ? fs::read_symlink(process + "/cwd").string()
+                                                : descriptor_name(pid, static_cast<unsigned long>(at));
+    };
+    const auto add = [&](long at, unsigned long address) {
+        const std::string name = name_argument(pid, address);
+        if (name.empty()) return;  // the descriptor itself
+        if (name[0] != '/') {
+            names.push_back({folder_of(at), name});
+            return;
+        }
+        for (const std::string& prefix : {std::string("/proc/self/"), std::string("/proc/thread-self/"),
+                                          process + "/", std::string("/dev/fd/")}) {
+            if (name.rfind(prefix, 0) != 0) continue;
+            std::string rest = name.substr(prefix.size());
+            if (prefix == "/dev/fd/") rest = "fd/" + rest;
+            const bool descriptor = rest.rfind("fd/", 0) == 0;
+            const std::size_t end = rest.find('/', descriptor ? 3 : 0);
+            const std::string link = rest.substr(0, end);
+            const std::string behind = end == std::string::npos ? "" : rest.substr(end + 1);
+            if (link == "cwd") {
+                names.push_back({folder_of(AT_FDCWD), behind});
+                return;
+            }
+            if (descriptor && link.size() > 3 && link.find_first_not_of("0123456789", 3) == std::string::npos) {
+                names.push_back({descriptor_name(pid, std::stoul(link.substr(3))), behind});
+                return;
+            }
+        }
+        names.push_back({"/", name});
+    };
+    const unsigned long* a = call.arguments;
+    switch (call.number) {
+        case SYS_openat: case SYS_newfstatat: case SYS_faccessat: case SYS_faccessat2: case SYS_readlinkat:
+        case SYS_unlinkat: case SYS_mkdirat: case SYS_fchownat: case SYS_fchmodat: case SYS_utimensat: case SYS_statx:
+        case SYS_mknodat:
+            add(static_cast<long>(a[0]), a[1]);
+            return true;
+        case SYS_linkat: case SYS_renameat: case SYS_renameat2:
+            add(static_cast<long>(a[0]), a[1]);
+            add(static_cast<long>(a[2]), a[3]);
+            return true;
+        case SYS_open: case SYS_stat: case SYS_lstat: case SYS_access: case SYS_readlink: case SYS_unlink:
+        case SYS_chdir: case SYS_execve: case SYS_getxattr: case SYS_lgetxattr: case SYS_setxattr: case SYS_lsetxattr:
+        case SYS_removexattr: case SYS_lremovexattr: case SYS_chmod: case SYS_chown: case SYS_lchown: case SYS_mkdir:
+        case SYS_rmdir: case SYS_creat: case SYS_truncate:
+            add(AT_FDCWD, a[0]);
+            return true;
+        case SYS_rename: case SYS_link:
+            add(AT_FDCWD, a[0]);
+            add(AT_FDCWD, a[1]);
+            return true;
+        case SYS_symlinkat: add(static_cast<long>(a[1]), a[2]); return true;
+        case SYS_symlink: add(AT_FDCWD, a[1]); return true;
+        default: return false;
+    }
+}
+
+// Whether a look-up looks up the entry `entry` (an absolute name without
+// links) by its name: whether the name, taken element by element from where
+// the look-up starts (".." one back, which looks up no name), comes to that
+// entry by one of its names.
+bool looks_up(const LookUp& look_up, const std::string& entry) {
+    std::string at = look_up.from == "/" ? "" : look_up.from;
+    std::istringstream elements(look_up.name);
+    for (std::string e; std::getline(elements, e, '/');) {
+        if (e.empty() || e == ".") continue;
+        if (e == "..") {
+            at = at.substr(0, at.rfind('/'));
+            continue;
+        }
+        at += "/" + e;
+        if (at == entry) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Another user swaps a folder on the way of root's outputs (o/b) for his
+// link to a folder of root's (renameat2 with RENAME_EXCHANGE), at the entry
+// of the k-th system call of a traced run, for every k of the run. His link
+// leads to root's folder p/x, beside root's private folder p/c: a name that
+// goes on from the swapped folder through ".." reaches p/c, as the system
+// looks it up. Such names come from the text of a link of his that the run
+// followed before the swap, or are given so; a run that looked up again by
+// a name what it had checked would act in p/c. In his own folder o the
+// rule for links follows his link, so a run that checks its way after the
+// swap is refused (p/x holds no lnk) or writes a new entry into p/x; in a
+// shared folder o (sticky and writable by all, as /tmp) the rule refuses
+// his link (where the system applies no such rule itself, it would follow
+// it by a name). So for every k: p/c is as it was byte for byte, no hidden
+// file is left anywhere, a run that fails leaves every folder as it was,
+// and a run that succeeds leaves its outputs as a run without the swap
+// does, or its entry new in p/x and o/c as it was.
+// The run is stopped only at the calls that name a file, and the swap is
+// made before each call that looks up the swapped name (or may): a swap
+// before any other call comes to the same as the swap before the next one
+// that does.
+TEST(OutputFaults, AFolderOnTheWaySwappedAtAnyStepTakesNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving folders and links to another user needs root";
+    struct Case {
+        const char* what;
+        // o/ is root's, sticky and writable by all (as /tmp), where the
+        // rule for links refuses the other user's link; else o/ is his,
+        // where his link is followed.
+        bool shared;
+        std::vector<std::string> words;   // run in the scratch folder S
+        std::vector<std::string> in_c;    // old files of o/c (PRO.cif: the input)
+        std::vector<std::string> in_s;    // old files of S
+        bool failed_second_rename;        // the second rename of the run fails (EIO)
+    };
+    const Case cases[] = {
+        {"a link on the way with .. in its text", false, {"-aa", "-o", "o/b/lnk/PRO.lib", "PRO.cif"}, {"PRO.lib"},
+         {"PRO.vrl"}, false},
+        {"a link at the end with .. in its text", false, {"-aa", "-o", "o/b/last.lib", "PRO.cif"}, {"PRO.lib"},
+         {"PRO.vrl"}, false},
+        {"the macro beside the input", true, {"-aa", "-o", "out.lib", "o/b/../c/PRO.cif"}, {"PRO.cif", "PRO.vrl"},
+         {"out.lib"}, false},
+        {"the stale macro under -sc", true, {"-aa", "-sc", "-o", "out.lib", "o/b/../c/PRO.cif"},
+         {"PRO.cif", "PRO.vrl"}, {"out.lib"}, false},
+        {"a failed second rename: the undo takes the new entry away", false, {"-aa", "-o", "o/b/last.lib", "PRO.cif"},
+         {}, {"PRO.vrl"}, true},
+        {"a failed second rename: the undo puts the old entry back", false, {"-aa", "-o", "o/b/last.lib", "PRO.cif"},
+         {"PRO.lib"}, {"PRO.vrl"}, true},
+    };
+    // S/PRO.cif; S/o/b (his), with his links lnk -> ../c and last.lib ->
+    // ../c/PRO.lib; S/o/c, where the outputs go; his link S/o/e -> ../p/x;
+    // root's private S/p (0700) with the decoy x and the private c.
+    const auto lay_out = [](const ScratchDir& s, const Case& c) {
+        chmod(s.path().c_str(), 0755);
+        s.copy_data("cif/PRO.cif");
+        for (const char* folder : {"o", "o/b", "o/c", "p", "p/x", "p/c"}) fs::create_directory(s.path() + "/" + folder);
+        chmod((s.path() + "/o").c_str(), c.shared ? 01777 : 0755);
+        chmod((s.path() + "/p").c_str(), 0700);
+        chmod((s.path() + "/p/c").c_str(), 0700);
+        for (const char* name : {"PRO.lib", "PRO.vrl", "PRO.cif", "out.lib"})
+            chmod(s.write(std::string("p/c/") + name, std::string("root's ") + name + "\n").c_str(), 0600);
+        for (const std::string& name : c.in_c) {
+            if (name == "PRO.cif") s.copy_data("cif/PRO.cif", "o/c/PRO.cif");
+            else s.write("o/c/" + name, "old " + name + "\n");
+        }
+        for (const std::string& name : c.in_s) s.write(name, "old " + name + "\n");
+        fs::create_symlink("../c", s.path() + "/o/b/lnk");
+        fs::create_symlink("../c/PRO.lib", s.path() + "/o/b/last.lib");
+        fs::create_symlink("../p/x", s.path() + "/o/e");
+        for (const char* name : {"o/b", "o/b/lnk", "o/b/last.lib", "o/c", "o/c/PRO.lib", "o/c/PRO.vrl", "o/e"})
+            lchown((s.path() + "/" + name).c_str(), kOtherUser, kOtherGroup);
+        if (!c.shared) lchown((s.path() + "/o").c_str(), kOtherUser, kOtherGroup);
+    };
+    const auto swap = [](const ScratchDir& s) {
+        return renameat2(AT_FDCWD, (s.path() + "/o/b").c_str(), AT_FDCWD, (s.path() + "/o/e").c_str(),
+                         RENAME_EXCHANGE) == 0;
+    };
+    if (!kCanFailCalls) GTEST_SKIP() << "the tests' tracer can stop a run at chosen calls and fail them on x86-64 only";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv{VARNEX_BINARY};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        ScratchDir logs;
+        const std::string out = logs.path() + "/out";
+        const std::string err = logs.path() + "/err";
+        const auto in_child = [&] {
+            umask(022);
+            testing_support::send_to_file(1, out);
+            testing_support::send_to_file(2, err);
+        };
+        // A run at whose k-th call that names a file (0: none) the folder is
+        // swapped: its wait status, and which of those calls look up the
+        // name of the folder or the link (or may look up any name).
+        struct Traced {
+            int status = -1;
+            std::vector<bool> looks_up_the_swapped;
+            bool swapped = false;
+        };
+        const auto run = [&](const ScratchDir& s, std::size_t k) {
+            Traced t;
+            int renames = 0;
+            const std::string folder = fs::canonical(s.path()).string() + "/o/";
+            const auto at_entry = [&](pid_t pid, SystemCall& call) {
+                std::vector<LookUp> names;
+                const bool known = k > 0 || names_looked_up(pid, call, names);
+                t.looks_up_the_swapped.push_back(
+                    !known || std::any_of(names.begin(), names.end(), [&](const LookUp& name) {
+                        return looks_up(name, folder + "b") || looks_up(name, folder + "e");
+                    }));
+                if (t.looks_up_the_swapped.size() == k) t.swapped = swap(s);
+                if (call.number == SYS_renameat || call.number == SYS_renameat2) {
+                    if (++renames == 2 && c.failed_second_rename) call.fail_with = EIO;
+                }
+            };
+            t.status = trace_each_call(argv, s.path(), in_child, at_entry, Calls::ThatNameFiles);
+            // Each name back where it was, so that the folders compare.
+            if (t.swapped) {
+                EXPECT_TRUE(swap(s));
+            }
+            return t;
+        };
+        // Without the swap: what the run leaves.
+        std::map<std::string, std::string> before, written;
+        std::vector<bool> looks_up_the_swapped;
+        {
+            ScratchDir s;
+            lay_out(s, c);
+            before = tree_state(s.path());
+            const Traced t = run(s, 0);
+            if (t.status == -1) GTEST_SKIP() << "this test may not trace its child here";
+            ASSERT_TRUE(WIFEXITED(t.status)) << t.status;
+            ASSERT_EQ(WEXITSTATUS(t.status), c.failed_second_rename ? 2 : 0) << read_file(err);
+            written = tree_state(s.path());
+            looks_up_the_swapped = t.looks_up_the_swapped;
+        }
+        for (std::size_t k = 1; k <= looks_up_the_swapped.size(); ++k) {
+            // A swap before a call that does not look up either name comes
+            // to the same as the swap before the next call.
+            if (!looks_up_the_swapped[k - 1]) continue;
+            SCOPED_TRACE("swapped at call " + std::to_string(k));
+            ScratchDir s;
+            lay_out(s, c);
+            const Traced t = run(s, k);
+            ASSERT_TRUE(WIFEXITED(t.status)) << t.status;
+            const std::map<std::string, std::string> now = tree_state(s.path());
+            if (WEXITSTATUS(t.status) != 0) {
+                EXPECT_EQ(differences(now, before), "") << read_file(err);
+                continue;
+            }
+            std::map<std::string, std::string> expected = written;
+            // A run that checked its way after the swap went through the
+            // link: its entry is new in the decoy, and o/c is as it was.
+            if (now.count("p/x/last.lib")) {
+                for (const auto& [name, entry] : before)
+                    if (name.rfind("o/c/", 0) == 0) expected[name] = entry;
+                const std::string& entry = written.at("o/c/PRO.lib");
+                const std::size_t content = entry.find(' ', entry.find(' ') + 1) + 1;  // behind "MODE UID:GID "
+                expected["p/x/last.lib"] = std::to_string(S_IFREG | 0644) + " 0:0 " + entry.substr(content);
+            }
+            // A run that found no macro to remove says so by saying nothing.
+            const bool removes = std::find(c.words.begin(), c.words.end(), "-sc") != c.words.end();
+            if (removes && read_file(out).find(" Removed ") == std::string::npos)
+                expected["o/c/PRO.vrl"] = before.at("o/c/PRO.vrl");
+            EXPECT_EQ(differences(now, expected), "") << read_file(out);
+        }
     }
 }
 
