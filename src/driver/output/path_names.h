@@ -119,14 +119,17 @@ bool name_target(const std::string& name, NameTarget& out);
 
 // The walk of name_target through the folders on the way to the last
 // element of a name: those folders, the links that stand for them, and the
-// links in their text. True where each link is followed, with `folder` and
-// `last` set (or `folder_error`, where the walk finds no folder: the system
-// finds no file behind it either, and writing there fails by itself); at
-// once, in the working folder, for a name without a separator. False, with
+// links in their text. A last element with a separator behind it ("sub/")
+// is a folder on the way too, and the file is "." in it. True where each
+// link is followed, with `folder` and `last` set (or `folder_error`, where
+// the walk finds no folder: a folder on the way is missing, is no folder,
+// or cannot be opened or looked at, as errno gives it); at once, in the
+// working folder, for a name without a separator. False, with
 // `not_followed` and `on_the_way` set and `path` on the link, for a link
-// that is not followed; false, with errno set, where the folder of another
-// user's link cannot be looked at, or for a loop of links (ELOOP). The name
-// itself is left as it is (`path` is untouched where the way is clear).
+// that is not followed; false, with errno set, where a link on the way or
+// the folder of another user's link cannot be looked at, or for a loop of
+// links (ELOOP). The name itself is left as it is (`path` is untouched where
+// the way is clear).
 bool folders_followed(const std::string& name, NameTarget& out);
 
 // Why a name that leads to a link the run does not follow (see
