@@ -90,6 +90,46 @@ struct Folder {
     std::string vrl() const { return content(path() + "/PRO.vrl"); }
 };
 
+// For the new process: a process group of its own, which the run that
+// strace starts joins.
+void in_group_of_its_own() { setpgid(0, 0); }
+
+// Runs started in the background, each in a process group of its own. A
+// failed check that leaves the scope before the test has reaped a run ends
+// its whole group (strace and the run it traces) and reaps it: no process is
+// left behind stopped, or waiting for a lock or a pipe that a stopped one
+// holds.
+class BackgroundRuns {
+public:
+    BackgroundRuns() = default;
+    BackgroundRuns(const BackgroundRuns&) = delete;
+    BackgroundRuns& operator=(const BackgroundRuns&) = delete;
+    ~BackgroundRuns() {
+        for (const pid_t run : runs_) {
+            kill(-run, SIGKILL);
+            waitpid(run, nullptr, 0);
+        }
+    }
+    // A run started with in_group_of_its_own.
+    pid_t add(pid_t run) {
+        if (run > 0) {
+            setpgid(run, run);  // whichever of the two comes first makes the group
+            runs_.push_back(run);
+        }
+        return run;
+    }
+    // A run that the test has reaped itself.
+    void reaped(pid_t run) { runs_.erase(std::remove(runs_.begin(), runs_.end(), run), runs_.end()); }
+    // The run's status, as strace_testing::reap gives it.
+    int reap(pid_t run) {
+        reaped(run);
+        return strace_testing::reap(run);
+    }
+
+private:
+    std::vector<pid_t> runs_;
+};
+
 // The system calls by which a run puts its outputs in place.
 const char* const kSteps[] = {"openat", "write", "fchmod", "close", "linkat", "renameat", "unlinkat", "flock"};
 
@@ -477,10 +517,12 @@ TEST(OutputFaults, EveryNameIsBackAndUnlockedBeforeTheReport) {
         while (write(ends[1], block, sizeof block) > 0) {
         }
         fcntl(ends[1], F_SETFL, 0);
-        const pid_t pid = start_tampered(fail_second_rename, {"-aa", "PRO.cif"}, folder.path(), [&] {
+        BackgroundRuns runs;
+        const pid_t pid = runs.add(start_tampered(fail_second_rename, {"-aa", "PRO.cif"}, folder.path(), [&] {
+            in_group_of_its_own();
             dup2(ends[1], 1);
             testing_support::send_to_file(2, err);
-        });
+        }));
         close(ends[1]);
         pid_t run = -1;
         ASSERT_TRUE(wait_until([&] {
@@ -499,7 +541,7 @@ TEST(OutputFaults, EveryNameIsBackAndUnlockedBeforeTheReport) {
         // The reader goes: the message to standard output fails, the one
         // to standard error stands.
         close(ends[0]);
-        EXPECT_EQ(reap(pid), 2);
+        EXPECT_EQ(runs.reap(pid), 2);
         EXPECT_EQ(read_file(err), message);
     }
     {
@@ -612,22 +654,27 @@ TEST(OutputFaults, WhatTheInstallationDoesNotPromise) {
         SCOPED_TRACE("a run stopped while it holds the folder lock");
         Folder folder;
         // The first run stops as its first rename returns, with the lock.
-        const pid_t first = start_tampered({"renameat:signal=STOP:when=1"}, {"-aa", "PRO.cif"}, folder.path());
+        BackgroundRuns runs;
+        const pid_t first = runs.add(start_tampered({"renameat:signal=STOP:when=1"}, {"-aa", "PRO.cif"},
+                                                    folder.path(), in_group_of_its_own));
         ASSERT_TRUE(wait_until([&] { return folder.lib() == fresh.lib; }));
         const pid_t stopped = child_of(first);
-        const pid_t second = start_process({VARNEX_BINARY, "-aa", "-nic", "PRO.cif"}, folder.path());
+        const pid_t second =
+            runs.add(start_process({VARNEX_BINARY, "-aa", "-nic", "PRO.cif"}, folder.path(), in_group_of_its_own));
         ASSERT_TRUE(wait_until([&] { return system_call_of(second).number == SYS_flock; }));
         EXPECT_EQ(folder.lib(), fresh.lib);  // the stopped run's entry
         EXPECT_EQ(folder.vrl(), kOldVrl);
         // Continued (again, should the stop have come after a SIGCONT), the
         // first run ends, and then the second.
         int status = 0;
-        EXPECT_TRUE(wait_until([&] {
+        const bool first_ended = wait_until([&] {
             kill(stopped, SIGCONT);
             return waitpid(first, &status, WNOHANG) == first;
-        }));
+        });
+        EXPECT_TRUE(first_ended);
+        if (first_ended) runs.reaped(first);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_EQ(reap(second), 0);
+        EXPECT_EQ(runs.reap(second), 0);
         const Written second_pair = written_by({"-aa", "-nic", "PRO.cif"});
         EXPECT_EQ(folder.lib(), second_pair.lib);
         EXPECT_EQ(folder.vrl(), second_pair.vrl);

@@ -674,6 +674,11 @@ void enter_namespace_mapped_by_helper(const char* map, uid_t user) {
     const pid_t self = getpid();
     const pid_t helper = fork();
     if (helper == 0) {
+        // The helper only reads the first pipe and writes the second: with
+        // the other ends closed, it sees the first end where the new process
+        // ends without a word.
+        close(unshared[1]);
+        close(mapped[0]);
         char c;
         if (read(unshared[0], &c, 1) != 1) _exit(1);
         const std::string folder = "/proc/" + std::to_string(self) + "/";
@@ -682,16 +687,23 @@ void enter_namespace_mapped_by_helper(const char* map, uid_t user) {
         if (written) (void)!write(mapped[1], "x", 1);
         _exit(0);
     }
-    if (helper < 0 || setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(126);
+    close(unshared[0]);
+    close(mapped[1]);
+    // Where the new process gives up, its helper ends too, and is reaped.
+    const auto give_up = [&](int status) {
+        close(unshared[1]);
+        if (helper > 0) waitpid(helper, nullptr, 0);
+        _exit(status);
+    };
+    if (helper < 0 || setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) give_up(126);
     prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
-    if (unshare(CLONE_NEWUSER) != 0) _exit(125);
+    if (unshare(CLONE_NEWUSER) != 0) give_up(125);
     char c = 'x';
     (void)!write(unshared[1], &c, 1);
-    close(mapped[1]);
     const bool maps = read(mapped[0], &c, 1) == 1;
     waitpid(helper, nullptr, 0);
     if (!maps) _exit(125);
-    for (const int fd : {unshared[0], unshared[1], mapped[0]}) close(fd);
+    for (const int fd : {unshared[1], mapped[0]}) close(fd);
 }
 
 // For the new process: kNamespaceUser, root in a user namespace that maps
