@@ -188,10 +188,8 @@ struct SystemCall {
     long first_argument = -1;
     unsigned long arguments[4] = {};
     // Set by the tracer of trace_each_call at the entry of the call: the
-    // call does not run, and fails with this error (where kCanFailCalls);
-    // the run goes on untraced once this call has returned.
+    // call does not run, and fails with this error (where kCanFailCalls).
     int fail_with = 0;
-    bool let_go = false;
 };
 
 // Whether trace_each_call can make a call fail (it sets the registers of
@@ -265,8 +263,7 @@ enum class Calls { Every, ThatNameFiles };
 // this process itself, one system call at a time: at the entry of each call,
 // while the run waits for it, at_entry gets the run's process and the call,
 // and may change what the call's names lead to before the call goes on, or
-// make the call fail instead (SystemCall::fail_with), or let the run go on
-// untraced (SystemCall::let_go, for every call only).
+// make the call fail instead (SystemCall::fail_with).
 // Nothing here depends on how long anything takes. Standard output and
 // error go to /dev/null unless in_child sends them elsewhere. Returns the
 // run's wait status, or -1 where this process may not trace it. A run that
@@ -312,11 +309,10 @@ inline int trace_each_call(const std::vector<std::string>& argv, const std::stri
     });
     int signal = 0;  // the SIGSTOP above is not passed on
     int failing = 0;  // the error of the call that does not run, set at its exit
-    bool let_go = false;
     for (;;) {
-        // Let go, or stopped by the filter, the run stops only for the
-        // signals it gets and the filter's events.
-        ptrace(only_files || (let_go && failing == 0) ? PTRACE_CONT : PTRACE_SYSCALL, pid, nullptr, signal);
+        // Stopped by the filter, the run stops only for the signals it gets
+        // and the filter's events.
+        ptrace(only_files ? PTRACE_CONT : PTRACE_SYSCALL, pid, nullptr, signal);
         signal = 0;
         if (waitpid(pid, &status, 0) != pid) {
             status = -1;
@@ -334,7 +330,6 @@ inline int trace_each_call(const std::vector<std::string>& argv, const std::stri
                 for (int i = 0; i < 4; ++i) call.arguments[i] = filtered ? info.seccomp.args[i] : info.entry.args[i];
                 call.first_argument = static_cast<long>(call.arguments[0]);
                 at_entry(pid, call);
-                let_go = call.let_go;
 #if defined(__x86_64__)
                 // No call of that number: the system skips it, and it returns
                 // what the tracer puts in its result, at once where the

@@ -23,6 +23,10 @@ namespace {
 
 constexpr const char* kAccessAcl = "system.posix_acl_access";
 
+// Whether an error of a getxattr says that the file has no ACL: none set
+// (ENODATA), or none on its file system (EOPNOTSUPP).
+bool no_acl(int error) { return error == ENODATA || error == EOPNOTSUPP; }
+
 // Reads an access ACL through `get` (a getxattr of the file with a buffer
 // and its size). "No ACL" and "no ACLs on this file system" read as none.
 template <typename Get>
@@ -30,7 +34,7 @@ int read_acl(Get get, std::string& acl) {
     acl.clear();
     for (;;) {
         const ssize_t size = get(nullptr, 0);
-        if (size < 0) return errno == ENODATA || errno == EOPNOTSUPP ? 0 : errno;
+        if (size < 0) return no_acl(errno) ? 0 : errno;
         std::string value(static_cast<std::size_t>(size), '\0');
         const ssize_t got = get(value.data(), value.size());
         if (got >= 0) {
@@ -38,7 +42,7 @@ int read_acl(Get get, std::string& acl) {
             acl = std::move(value);
             return 0;
         }
-        if (errno != ERANGE) return errno == ENODATA || errno == EOPNOTSUPP ? 0 : errno;  // ERANGE: it grew meanwhile
+        if (errno != ERANGE) return no_acl(errno) ? 0 : errno;  // ERANGE: it grew meanwhile
     }
 }
 
@@ -73,7 +77,7 @@ int read_acl_in_folder(int dir, const std::string& name, std::string& acl) {
             shared->error = errno;
         } else {
             shared->size = lgetxattr(name.c_str(), kAccessAcl, shared->value, sizeof shared->value);
-            shared->error = shared->size >= 0 || errno == ENODATA || errno == EOPNOTSUPP ? 0 : errno;
+            shared->error = shared->size >= 0 || no_acl(errno) ? 0 : errno;
         }
         _exit(0);
     }

@@ -306,7 +306,7 @@ private:
     bool goes_with_own_file(const Slot& stale) const;
     int link_hidden(Slot& s, int from_dir, const char* from, int flags);
     bool check_what_was_linked(Slot& s, struct stat& checked);
-    void drop_backup(Slot& s);
+    void drop_hidden(Slot& s, std::string& record);
     bool keep_old_as_copy(Slot& s, const FileUnderName& checked);
     void close_temporaries() noexcept;
     void undo(bool in_handler) noexcept;
@@ -458,7 +458,7 @@ bool Installation::keep_old(Slot& s) {
                                   : link_hidden(s, AT_FDCWD, old.by_descriptor.c_str(), AT_SYMLINK_FOLLOW);
         if (error == 0) {
             if (by_name && !check_what_was_linked(s, old.st)) {
-                drop_backup(s);
+                drop_hidden(s, s.backup);
                 return false;
             }
             p.old.exists = true;
@@ -520,12 +520,13 @@ bool Installation::check_what_was_linked(Slot& s, struct stat& checked) {
     return true;
 }
 
-// The hidden link of a file that the run does not remove after all goes
-// again; where it cannot, the undo tries once more and names it.
-void Installation::drop_backup(Slot& s) {
+// A hidden file of the slot that the run no longer needs (`record`: its
+// temp or backup) goes, with its record; where it cannot, the record stays,
+// so that the undo tries once more and names it.
+void Installation::drop_hidden(Slot& s, std::string& record) {
     const SignalHold hold;
-    if (remove_hidden(s.folder_fd, s.backup.c_str()) != 0) cannot(s.plan, std::strerror(errno));
-    s.backup.clear();
+    if (remove_hidden(s.folder_fd, record.c_str()) != 0) cannot(s.plan, std::strerror(errno));
+    record.clear();
 }
 
 // The copy: the same content, owner, group, permissions and ACL under a
@@ -600,11 +601,7 @@ void Installation::place_file(Slot& s) {
         // as any new file.
         close(s.temp_fd);  // the file is dropped: what its closing says does not matter
         s.temp_fd = -1;
-        {
-            const SignalHold hold;
-            if (remove_hidden(s.folder_fd, s.temp.c_str()) != 0) cannot(p, std::strerror(errno));
-            s.temp.clear();
-        }
+        drop_hidden(s, s.temp);
         write_temporary(s, false);
     }
     // A write that the file system reports only as the file closes fails
