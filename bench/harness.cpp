@@ -10,7 +10,10 @@
 // the program's argv[0], which its self-restart starts again), --dir DIR (the
 // scratch folder the FILEs lie in; every run starts there, so outputs land
 // there), --opt WORD (an option given to the program before the file,
-// repeatable).
+// repeatable), --without-proc (every run of the row, `cat` too, sees an
+// empty /proc, as on a system without it: the harness enters a mount
+// namespace of its own first, with a user namespace of the same user where
+// it is not root; a row that cannot do so prints "-" and says why).
 //
 // A row shows the median over the rounds of (the program's CPU time summed
 // over the files) / (cat's CPU time summed over the same files), the medians
@@ -22,6 +25,8 @@
 // the child and the processes it waited for, as wait4 reports it; the peak
 // memory is its ru_maxrss.
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -33,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -264,14 +270,44 @@ std::string mib_text(double mib) {
     std::fprintf(stderr,
                  "usage: harness alkane NCARBONS ID | harness rings NRINGS ID |\n"
                  "       harness row --binary PATH --dir DIR [--label TEXT] [--rounds N] "
-                 "[--opt WORD]... FILE...\n");
+                 "[--opt WORD]... [--without-proc] FILE...\n");
     std::exit(2);
+}
+
+// Writes a line into a file of /proc (a namespace's id map).
+bool write_proc_file(const char* path, const std::string& line) {
+    std::ofstream out(path);
+    out << line;
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+// Puts the harness, and every process it starts from now on, into a mount
+// namespace of its own where /proc is an empty folder. Root makes one
+// directly; any other user makes it inside a user namespace that maps him to
+// himself, so that the programs run as him, without capabilities. "" when
+// done, else why not.
+std::string hide_proc() {
+    if (unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return std::string("no namespace: ") + std::strerror(errno);
+        if (!write_proc_file("/proc/self/setgroups", "deny") ||
+            !write_proc_file("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !write_proc_file("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            return "no id map in the user namespace";
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+        return std::string("no mount over /proc: ") + std::strerror(errno);
+    return "";
 }
 
 int row(int argc, char** argv) {
     std::string label, binary, dir;
     int rounds = 5;
     std::vector<std::string> options, files;
+    bool without_proc = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -283,9 +319,17 @@ int row(int argc, char** argv) {
         else if (a == "--dir") dir = value();
         else if (a == "--rounds") rounds = std::atoi(value().c_str());
         else if (a == "--opt") options.push_back(value());
+        else if (a == "--without-proc") without_proc = true;
         else files.push_back(a);
     }
     if (binary.empty() || dir.empty() || files.empty() || rounds < 1) usage();
+    if (without_proc) {
+        const std::string why = hide_proc();
+        if (!why.empty()) {
+            std::printf("| %s | - | %s | | | | |\n", label.c_str(), why.c_str());
+            return 0;
+        }
+    }
 
     // Per round: the sums over the files; per file: the peak memory of each round.
     std::vector<double> varnex_sum(rounds, 0), cat_sum(rounds, 0), ratios;

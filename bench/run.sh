@@ -7,7 +7,7 @@
 #   bench/run.sh [--rounds N] [--rows LIST] [--binary PATH]
 #
 #   --rounds N     rounds per row (default 5; --rounds 1 for a quick look)
-#   --rows LIST    the rows to run, e.g. 1,2 (default 1,2,3,4,5,6)
+#   --rows LIST    the rows to run, e.g. 1,2 (default 1,2,3,4,5,6,7)
 #   --binary PATH  measure this program instead of building build-bench
 #
 # Every run starts in a scratch folder that holds a copy of its input, so no
@@ -18,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rounds=5
-rows=1,2,3,4,5,6
+rows=1,2,3,4,5,6,7
 binary=
 build="build-bench"
 while [ $# -gt 0 ]; do
@@ -84,6 +84,23 @@ molecule() {
   row "$label" "$dir" "${opts[@]}" "$shape$size.cif"
 }
 
+# replacing LABEL FILE [OPTION]... : runs that replace the outputs of an
+# earlier run of the same words (a first run writes them), on a system
+# without /proc
+replacing() {
+  local label="$1" file="$2"
+  local dir="$scratch/replacing"
+  shift 2
+  mkdir -p "$dir"
+  cp "$file" "$dir"/
+  file=${file##*/}
+  (cd "$dir" && "$binary" "$@" "$file" >/dev/null 2>&1) || true
+  local opts=()
+  local o
+  for o in "$@"; do opts+=(--opt "$o"); done
+  row "$label" "$dir" --without-proc "${opts[@]}" "$file"
+}
+
 echo "varnex $(git describe --always --dirty 2>/dev/null || echo '?'), $(date -u +%Y-%m-%d), $rounds rounds," \
   "$(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | sed 's/.*: //' || echo 'unknown CPU')"
 echo
@@ -95,3 +112,4 @@ if wanted 3; then molecule "1,001-atom alkane (C333H668)" alkane 333; fi
 if wanted 4; then molecule "898-atom ring-rich entry (56 rings, C336H562)" rings 56; fi
 if wanted 5; then molecule "9,902-atom alkane (C3300H6602), -np" alkane 3300 -np; fi
 if wanted 6; then molecule "8,962-atom ring-rich entry (560 rings, C3360H5602), -np" rings 560 -np; fi
+if wanted 7; then replacing "-aa PRO.cif replacing its entry and macro, without /proc" tests/data/cif/PRO.cif -aa; fi

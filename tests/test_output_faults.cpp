@@ -730,7 +730,7 @@ TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
          "its permissions cannot be kept (Operation not permitted)"},
         {"an ordinary user's run cannot give the group it may give", {"fchown:error=EIO"}, kNobodyInOtherGroup, false,
          false, "its group cannot be kept (Input/output error)"},
-        {"the old file's access ACL cannot be read", {"lgetxattr:error=EIO"}, kRoot, false, false,
+        {"the old file's access ACL cannot be read", {"fgetxattr:error=EIO"}, kRoot, false, false,
          "its access ACL cannot be read (Input/output error)"},
         {"the access ACL that the folder gave the new file cannot be taken off", {"fremovexattr:error=EIO"}, kRoot,
          false, true, "its access ACL cannot be kept (Input/output error)"},
@@ -1595,4 +1595,30 @@ TEST(OutputFaults, WithoutProcTheOldFileInAStickyFolderIsKeptAsACopy) {
     EXPECT_EQ(folder.lib(), fresh.lib);
     EXPECT_EQ(folder.vrl(), fresh.vrl);
     EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+}
+
+// A run that replaces its pair reads each old file's ACL from a descriptor
+// of the file: it starts no process, with /proc or without.
+TEST(OutputFaults, AReplacingRunStartsNoProcess) {
+    REQUIRE_STRACE();
+    for (const bool with_proc : {true, false}) {
+        SCOPED_TRACE(with_proc ? "through /proc" : "without /proc");
+#if defined(__SANITIZE_ADDRESS__)
+        if (!with_proc) continue;  // the sanitizers' runtime needs /proc
+#endif
+        if (!with_proc && geteuid() != 0) continue;  // a mount namespace needs root
+        const Written fresh = written_by({"-aa", "PRO.cif"});
+        Folder folder;
+        ScratchDir traces;
+        const std::string trace = traces.path() + "/trace";
+        const RunResult run = run_tampered({}, {"-aa", "PRO.cif"}, folder.path(), [with_proc] {
+            no_core();
+            if (!with_proc) hide_proc();
+        }, trace, "clone,clone3,fork,vfork");
+        if (run.status == 125) GTEST_SKIP() << "no mount namespace here";
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(read_file(trace), "") << "processes were started";
+        EXPECT_EQ(folder.lib(), fresh.lib);
+        EXPECT_EQ(folder.vrl(), fresh.vrl);
+    }
 }

@@ -1339,6 +1339,78 @@ TEST(OutputsTogether, WithoutProcTheWorkingFolderPlaysNoPart) {
     }
 }
 
+// The ACL of a file that a run replaces is read from a descriptor of the
+// file, which needs no process: a user at his process limit (a batch
+// system's, a container's) replaces an entry with status 0 without /proc,
+// and it keeps its ACL. Only a file that the run may write but not read
+// needs a helper process without /proc: with one to spare, it keeps its ACL;
+// at the limit the run ends before anything is replaced. Through /proc no
+// process is needed for any file.
+TEST(OutputsTogether, AnAclIsReadWithoutAProcess) {
+    if (geteuid() != 0) GTEST_SKIP() << "a mount namespace without /proc, and another user, need root";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs /proc";
+#endif
+    {
+        ScratchDir probe;
+        if (!testing_support::set_acl(probe.path(), testing_support::kAccessAclName, kAclWithAUser))
+            GTEST_SKIP() << "the file system keeps no ACL here";
+    }
+    // A user of his own, so that no other test's process counts against his
+    // limit.
+    constexpr uid_t kUser = 4246;
+    constexpr gid_t kGroup = 4246;
+    // user::-w- user:4242:rw- group::r-- mask::rw- other::r--: the owner
+    // may write the file but not read it.
+    const std::string write_only = acl_value({{kAclUserObj, 2, kAclNoId},
+                                              {kAclUser, 6, kOtherUser},
+                                              {kAclGroupObj, 4, kAclNoId},
+                                              {kAclMask, 6, kAclNoId},
+                                              {kAclOther, 4, kAclNoId}});
+    struct Case {
+        const char* what;
+        bool with_proc;
+        bool at_limit;    // his process limit is the one process of the run
+        bool readable;    // else the entry is write-only to him
+        int status;
+    };
+    const Case cases[] = {
+        {"without /proc, at his limit, an entry he may read", false, true, true, 0},
+        {"without /proc, at his limit, an entry he may only write", false, true, false, 2},
+        {"without /proc, a process to spare, an entry he may only write", false, false, false, 0},
+        {"through /proc, at his limit, an entry he may only write", true, true, false, 0},
+    };
+    const UnprivilegedRun program;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        const std::string input = scratch.copy_data("cif/ALA.cif");
+        const std::string lib = scratch.write("ALA.lib", "old entry\n");
+        for (const std::string& path : {scratch.path(), input, lib}) ASSERT_EQ(chown(path.c_str(), kUser, kGroup), 0);
+        const std::string acl = c.readable ? kAclWithAUser : write_only;
+        ASSERT_TRUE(testing_support::set_acl(lib, testing_support::kAccessAclName, acl));
+        const mode_t mode = mode_of(lib);
+        const auto before = folder_state(scratch.path());
+        const RunResult run = testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path(), [&] {
+            if (!c.with_proc) strace_testing::hide_proc();
+            const rlimit one{1, 1};
+            if (c.at_limit && setrlimit(RLIMIT_NPROC, &one) != 0) _exit(126);
+            if (setgroups(0, nullptr) != 0 || setgid(kGroup) != 0 || setuid(kUser) != 0) _exit(126);
+        }, program.program());
+        if (run.status == 125) GTEST_SKIP() << "no mount namespace here";
+        ASSERT_EQ(run.status, c.status) << run.out << run.err;
+        if (c.status != 0) {
+            EXPECT_EQ(run.err, "varnex: cannot write the residue library file ALA.lib: its access ACL cannot be read "
+                               "(Resource temporarily unavailable)\n");
+            EXPECT_EQ(folder_state(scratch.path()), before);
+            continue;
+        }
+        EXPECT_EQ(read_file(lib).substr(0, 7), "REMARK ");
+        EXPECT_EQ(mode_of(lib), mode);
+        EXPECT_EQ(testing_support::access_acl_of(lib), acl);
+    }
+}
+
 // A new output gets what any new file of that name gets from the system
 // (`touch`, a shell redirection): under a default ACL the umask does not
 // apply and the mask follows the ACL.

@@ -49,10 +49,11 @@ int read_acl(Get get, std::string& acl) {
 // The largest value of an attribute that the system keeps (XATTR_SIZE_MAX).
 constexpr std::size_t kLargestAttribute = 65536;
 
-// The access ACL of `name` in the held folder `dir`, read by a helper
-// process: one with a working folder of its own, which it changes to that
-// folder, so that the run's own working folder is never changed, and never
-// needed (a run may not even be allowed to search it). The helper holds
+// The access ACL of `name` in the held folder `dir` (a file that the run
+// may not read), read by a helper process: one with a working folder of its
+// own, which it changes to that folder, so that the run's own working
+// folder is never changed, and never needed (a run may not even be allowed
+// to search it). The helper holds
 // every signal until it ends, so that it never runs a handler of the run's,
 // and hands the value back in memory that the two share. Returns 0, or the
 // error that kept the ACL from being read.
@@ -99,10 +100,18 @@ int read_acl_in_folder(int dir, const std::string& name, std::string& acl) {
 }  // namespace
 
 int read_access_acl(int dir, const std::string& name, std::string& acl) {
-    // The system has no call that reads an attribute by a name in a held
-    // folder on every kernel that runs the program: through /proc the run
-    // names the file in exactly that folder; without /proc a helper process
-    // reads it there.
+    // A descriptor of the file itself needs neither /proc, nor the working
+    // folder, nor a process. It is opened for reading (a descriptor of
+    // O_PATH serves no fgetxattr), not followed, without waiting (for a
+    // lease that another program holds) and never as a terminal.
+    const Descriptor file(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() >= 0) return read_access_acl(file.get(), acl);
+    if (errno != EACCES && errno != EPERM && errno != EWOULDBLOCK) return errno;
+    // A file that the run may write but not read (or not open now): the
+    // system has no call that reads an attribute by a name in a held folder
+    // on every kernel that runs the program. Through /proc the run names
+    // the file in exactly that folder; without /proc a helper process reads
+    // it there.
     struct stat held;
     if (fstat(dir, &held) != 0) return errno;
     const std::string folder = name_through_proc(dir, held);

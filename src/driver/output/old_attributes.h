@@ -19,8 +19,10 @@ struct OldFile {
 
 // Reads the access ACL of a file (`name` in the held folder `dir`, not
 // followed; or by descriptor) into `acl`: empty when it has none or its
-// file system keeps none. Returns 0, or the error that kept it from being
-// read.
+// file system keeps none. A named file is opened for reading and read by
+// its descriptor; one that the run may not read is read by its name in the
+// folder, through /proc, or, where there is none, by a helper process.
+// Returns 0, or the error that kept it from being read.
 int read_access_acl(int dir, const std::string& name, std::string& acl);
 int read_access_acl(int fd, std::string& acl);
 
