@@ -362,33 +362,47 @@ TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
         long held_at;                       // the system call of the first run where the second runs
         int nth;                            // which of those calls (1 for the first)
         std::vector<std::string> second_words;
-        Run pair_from;       // the run whose entry (PRO.lib) and macro (PRO.vrl, or none) stand in the end
+        Run lib_from;        // the run whose entry stands as PRO.lib in the end
+        Run vrl_from;        // the run whose macro stands as PRO.vrl (or none) in the end
         bool first_removes;  // the first run says that it removed a macro of an earlier run
     };
-    const std::vector<std::string> elsewhere{"-aa", "-sc", "-o", "out/a.lib", "PRO.cif"};
+    const auto elsewhere = [](const char* entry) {
+        return std::vector<std::string>{"-aa", "-sc", "-o", entry, "PRO.cif"};
+    };
     const Case cases[] = {
         // Held before its second rename: the second run comes while the
         // first waits to put its macro in place, and waits for it.
         {"both runs write a macro", false, {"-aa", "PRO.cif"}, SYS_renameat, 2, {"-aa", "-nic", "PRO.cif"}, kSecond,
-         false},
-        {"the second run removes the macro", false, {"-aa", "PRO.cif"}, SYS_renameat, 2, {"-aa", "-sc", "PRO.cif"},
          kSecond, false},
+        {"the second run removes the macro", false, {"-aa", "PRO.cif"}, SYS_renameat, 2, {"-aa", "-sc", "PRO.cif"},
+         kSecond, kSecond, false},
         // Held after its check, before it locks a folder: the second run
         // puts its pair there meanwhile. The first found no macro, but its
         // entry replaces the second's: the macro goes with it.
         {"the first run removes the macro of the entry it replaces", true, {"-aa", "-sc", "PRO.cif"}, SYS_flock, 1,
-         {"-aa", "PRO.cif"}, kFirst, true},
+         {"-aa", "PRO.cif"}, kFirst, kFirst, true},
         // The first run's entry goes elsewhere: the second's pair stays
         // whole, whether the first found no macro or another one.
-        {"the first run's entry goes elsewhere, it found no macro", true, elsewhere, SYS_flock, 1, {"-aa", "PRO.cif"},
-         kSecond, false},
-        {"the first run's entry goes elsewhere, it found another macro", false, elsewhere, SYS_flock, 1,
-         {"-aa", "PRO.cif"}, kSecond, false},
+        {"the first run's entry goes elsewhere, it found no macro", true, elsewhere("out/a.lib"), SYS_flock, 1,
+         {"-aa", "PRO.cif"}, kSecond, kSecond, false},
+        {"the first run's entry goes elsewhere, it found another macro", false, elsewhere("out/a.lib"), SYS_flock, 1,
+         {"-aa", "PRO.cif"}, kSecond, kSecond, false},
+        // The first run's entry goes beside the macro under the macro's name
+        // with another extension, or none: that macro would be taken to go
+        // with it, and is removed; the second's entry stays. So the two runs
+        // leave what they leave one after the other, the second first.
+        {"the first run's entry goes beside the macro as PRO.txt", true, elsewhere("PRO.txt"), SYS_flock, 1,
+         {"-aa", "PRO.cif"}, kSecond, kFirst, true},
+        {"the first run's entry goes beside the macro as PRO", true, elsewhere("PRO"), SYS_flock, 1,
+         {"-aa", "PRO.cif"}, kSecond, kFirst, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool first_elsewhere = c.first_words == elsewhere;
-        const Written first = written_by(c.first_words, first_elsewhere ? "out/a.lib" : "PRO.lib");
+        // Where the first run puts its entry (beside PRO.lib, the second's,
+        // where that is another name).
+        const auto o = std::find(c.first_words.begin(), c.first_words.end(), "-o");
+        const std::string first_entry = o == c.first_words.end() ? "PRO.lib" : *(o + 1);
+        const Written first = written_by(c.first_words, first_entry);
         const Written second = written_by(c.second_words);
         Folder folder(c.fresh);
         fs::create_directory(folder.path() + "/out");
@@ -418,11 +432,10 @@ TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
         if (second_status == -1) second_status = testing_support::wait_for_child(second_run);
         EXPECT_TRUE(WIFEXITED(first_status) && WEXITSTATUS(first_status) == 0) << first_status;
         EXPECT_TRUE(WIFEXITED(second_status) && WEXITSTATUS(second_status) == 0) << second_status;
-        const Written& pair = c.pair_from == kSecond ? second : first;
-        EXPECT_EQ(folder.lib(), pair.lib);
-        EXPECT_EQ(folder.vrl(), pair.vrl);
-        if (first_elsewhere) {
-            EXPECT_EQ(read_file(folder.path() + "/out/a.lib"), first.lib);
+        EXPECT_EQ(folder.lib(), (c.lib_from == kSecond ? second : first).lib);
+        EXPECT_EQ(folder.vrl(), (c.vrl_from == kSecond ? second : first).vrl);
+        if (first_entry != "PRO.lib") {
+            EXPECT_EQ(read_file(folder.path() + "/" + first_entry), first.lib);
         }
         EXPECT_EQ(read_file(out).find(" Removed PRO.vrl") != std::string::npos, c.first_removes);
         EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());

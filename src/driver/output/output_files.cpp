@@ -252,7 +252,8 @@ struct Slot {
     // plan found one, or where it goes with a file of the run's own.
     int folder_fd = -1;
     // Stale: one of the run's own files goes in place in the same folder
-    // under the same name but for its extension (X.lib beside X.vrl).
+    // under the same name with any other extension, or none (X.lib, X.txt
+    // or X beside X.vrl).
     bool with_own_file = false;
 
     // Whether only the very file that the plan found is removed (see
@@ -305,7 +306,7 @@ private:
     bool keep_old(Slot& s);
     bool goes_with_own_file(const Slot& stale) const;
     int link_hidden(Slot& s, int from_dir, const char* from, int flags);
-    bool check_what_was_linked(Slot& s, struct stat& checked);
+    bool linked_file_is(const Slot& s, const struct stat& checked) const;
     void drop_hidden(Slot& s, std::string& record);
     bool keep_old_as_copy(Slot& s, const FileUnderName& checked);
     void close_temporaries() noexcept;
@@ -419,17 +420,14 @@ void Installation::write_streams() {
 // checked as the plan checks it (see check_old_file), under a hidden name
 // while the new one goes in place: a hard link, or, where none can be made
 // (a file system without them, the system's protection of other users'
-// files), a copy. Both are made from the file checked: where it has gone
-// from the name meanwhile, the run looks at the name again. The plan's old
-// file is then the file kept. False when there is no old file (for a stale
-// output: no file to remove).
+// files), a copy. Both are made of the file checked: where a step that goes
+// by the name finds another file there (a program that takes no lock
+// changed the name meanwhile), what it made goes and the run looks at the
+// name again, so that every file kept is one that this look checked. The
+// plan's old file is then the file kept. False when there is no old file
+// (for a stale output: no file to remove).
 bool Installation::keep_old(Slot& s) {
     OutputPlan& p = s.plan;
-    // A stale file is removed only where it is the very file that the plan
-    // found: a macro that another run wrote since then is that run's. Only
-    // where it goes with the run's own file is whatever stands there now
-    // removed: the run's file replaces the file that it went with, whichever
-    // run wrote them, and the pair that stands there is the run's own.
     const struct stat found = p.old.st;
     for (int look = 0; look < kLooksAtAName; ++look) {
         p.old = OldFile();
@@ -439,47 +437,51 @@ bool Installation::keep_old(Slot& s) {
             cannot(p, std::strerror(errno));
         }
         if (p.kind == OutputKind::Stale && !is_file_to_remove(old.st)) return false;
+        // A stale file is removed only where it is the very file that the
+        // plan found: a macro that another run wrote since then is that
+        // run's, and stays beside that run's entry. Only where it goes with
+        // the run's own file is whatever stands there now removed: a macro
+        // is taken to close the rings of the entry of its name beside it,
+        // and that entry is now the run's, which needs none. Either way the
+        // two runs leave what they leave one after the other. This is the
+        // one place that compares with the file found: whatever is kept
+        // below, by link or by copy, is the file looked at here, or nothing.
         if (s.only_file_found() && !one_file(old.st, found)) return false;
         const StickyRule sticky = check_old_file(p, old);
         // Through /proc the link is made to the file checked; without it,
-        // to what stands under the name then, which is checked after. In a
+        // to what stands under the name then, which is compared after. In a
         // folder with the sticky bit that link could be to another user's
         // file that came under the name since the check, which the run could
         // not take away again: there the old file is kept as a copy, made
-        // only once what the name opens has been checked. So it is where
+        // only once what the name opens is the file checked. So it is where
         // only the system can tell whether the run may take the file away.
         const bool by_name = old.by_descriptor.empty();
-        if (by_name && in_sticky_folder(s)) return keep_old_as_copy(s, old);
-        if (sticky == StickyRule::SystemDecides) {
-            if (keep_old_as_copy(s, old)) return true;
-            continue;  // the file checked has gone from the name
-        }
-        const int error = by_name ? link_hidden(s, s.folder_fd, p.last.c_str(), 0)
-                                  : link_hidden(s, AT_FDCWD, old.by_descriptor.c_str(), AT_SYMLINK_FOLLOW);
-        if (error == 0) {
-            if (by_name && !check_what_was_linked(s, old.st)) {
-                drop_hidden(s, s.backup);
-                return false;
+        if (!(by_name && in_sticky_folder(s)) && sticky != StickyRule::SystemDecides) {
+            const int error = by_name ? link_hidden(s, s.folder_fd, p.last.c_str(), 0)
+                                      : link_hidden(s, AT_FDCWD, old.by_descriptor.c_str(), AT_SYMLINK_FOLLOW);
+            if (error == 0) {
+                if (by_name && !linked_file_is(s, old.st)) {
+                    drop_hidden(s, s.backup);
+                    continue;
+                }
+                p.old.exists = true;
+                p.old.st = old.st;
+                return true;
             }
-            p.old.exists = true;
-            p.old.st = old.st;
-            return true;
+            // ENOENT: the file checked has gone from the name; what stands
+            // there now, if anything, is looked at again.
+            if (error == ENOENT) continue;
+            if (error != EPERM && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS)
+                cannot(p, "cannot keep the old file", error);
         }
-        if (error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS) {
-            if (keep_old_as_copy(s, old)) return true;
-        } else if (error != ENOENT) {
-            cannot(p, "cannot keep the old file", error);
-        }
-        // The file checked has gone from the name (ENOENT): what stands
-        // there now, if anything, is looked at again.
-        if (by_name) return false;
+        if (keep_old_as_copy(s, old)) return true;
     }
     cannot(p, kNameKeepsChanging);
 }
 
 // Whether the stale file of the slot goes with a file of the run's own: one
-// that goes in place in the same folder under the same name but for its
-// extension (the entry X.lib of the macro X.vrl).
+// that goes in place in the same folder under the same name with any other
+// extension, or none (the entry X.lib, X.txt or X of the macro X.vrl).
 bool Installation::goes_with_own_file(const Slot& stale) const {
     const auto stem = [](const std::string& name) { return name.substr(0, name.rfind('.')); };
     struct stat folder, other;
@@ -503,21 +505,13 @@ int Installation::link_hidden(Slot& s, int from_dir, const char* from, int flags
     return made == 0 ? 0 : errno;
 }
 
-// Where the link was made by the name: should it not be to the file
-// checked (a program that takes no lock changed the name meanwhile), what
-// it is to is checked too, and becomes the file kept. False for a stale
-// file: only the file checked is removed (see keep_old).
-bool Installation::check_what_was_linked(Slot& s, struct stat& checked) {
-    const OutputPlan& p = s.plan;
+// Whether the hidden link that the run made by the name is to the file
+// checked (`checked`).
+bool Installation::linked_file_is(const Slot& s, const struct stat& checked) const {
     struct stat kept;
-    const char* const backup = last_element(s.backup.c_str());
-    if (fstatat(s.folder_fd, backup, &kept, AT_SYMLINK_NOFOLLOW) != 0)
-        cannot(p, "cannot keep the old file", errno);
-    if (one_file(kept, checked)) return true;
-    if (s.only_file_found()) return false;
-    check_old_file(p, kept, s.folder_fd, backup);
-    checked = kept;
-    return true;
+    if (fstatat(s.folder_fd, last_element(s.backup.c_str()), &kept, AT_SYMLINK_NOFOLLOW) != 0)
+        cannot(s.plan, "cannot keep the old file", errno);
+    return one_file(kept, checked);
 }
 
 // A hidden file of the slot that the run no longer needs (`record`: its
@@ -531,10 +525,10 @@ void Installation::drop_hidden(Slot& s, std::string& record) {
 
 // The copy: the same content, owner, group, permissions and ACL under a
 // hidden name, made from the file checked, opened again through /proc (by
-// its name where there is no /proc: what that opens is checked before
-// anything is made). The plan's old file is then the file copied. False
-// where the file checked has gone from the name (by the name: there is no
-// file under it).
+// its name where there is no /proc: what that opens must be the file
+// checked before anything is made). The plan's old file is then the file
+// copied. False, with nothing made, where the file checked is no longer
+// under the name.
 bool Installation::keep_old_as_copy(Slot& s, const FileUnderName& checked) {
     OutputPlan& p = s.plan;
     const auto failed = [&p](int error) { cannot(p, "cannot keep a copy of the old file", error); };
@@ -550,13 +544,7 @@ bool Installation::keep_old_as_copy(Slot& s, const FileUnderName& checked) {
     OldFile old;
     old.exists = true;
     if (fstat(in.get(), &old.st) != 0) failed(errno);
-    if (!by_name && old.st.st_nlink == 0) return false;
-    if (!one_file(old.st, checked.st)) {
-        // Another file came under the name since the check: a stale file
-        // is then not the one that the plan found (see keep_old).
-        if (s.only_file_found()) return false;
-        check_old_file(p, old.st, s.folder_fd, p.last.c_str());
-    }
+    if (old.st.st_nlink == 0 || !one_file(old.st, checked.st)) return false;
     if (const int error = read_access_acl(in.get(), old.acl)) cannot(p, "its access ACL cannot be read", error);
     Descriptor out(create_hidden_file(s.folder_fd, p.folder, kPrivateMode, s.backup));
     if (out.get() < 0) failed(errno);

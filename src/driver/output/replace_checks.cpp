@@ -20,27 +20,16 @@ int may_write(int dir, const char* name) {
     return faccessat(dir, name, W_OK, dir == AT_FDCWD ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
-// check_old_file with `write_error`, which tells (0, or the error) whether
-// the run may write the file, asked only of a regular file.
-template <typename WriteError>
-StickyRule check_old_file_by(const OutputPlan& plan, const struct stat& file, WriteError write_error) {
-    if (S_ISDIR(file.st_mode)) cannot(plan, std::strerror(EISDIR));
-    // A pipe or a device is written into as it stands, a socket or a link
-    // is not what the plan found: none is taken away for a regular file.
-    if (!S_ISREG(file.st_mode)) cannot(plan, "what stands under its name now is not a regular file");
-    // A write-protected file is not replaced, though the folder would allow it.
-    if (const int error = write_error()) cannot(plan, std::strerror(error));
-    return check_sticky_rule(plan, file);
-}
-
 }  // namespace
 
 StickyRule check_old_file(const OutputPlan& plan, const FileUnderName& file) {
-    return check_old_file_by(plan, file.st, [&] { return write_access(plan, file); });
-}
-
-StickyRule check_old_file(const OutputPlan& plan, const struct stat& file, int dir, const char* name) {
-    return check_old_file_by(plan, file, [dir, name] { return may_write(dir, name); });
+    if (S_ISDIR(file.st.st_mode)) cannot(plan, std::strerror(EISDIR));
+    // A pipe or a device is written into as it stands, a socket or a link
+    // is not what the plan found: none is taken away for a regular file.
+    if (!S_ISREG(file.st.st_mode)) cannot(plan, "what stands under its name now is not a regular file");
+    // A write-protected file is not replaced, though the folder would allow it.
+    if (const int error = write_access(plan, file)) cannot(plan, std::strerror(error));
+    return check_sticky_rule(plan, file.st);
 }
 
 int write_access(const OutputPlan& plan, const FileUnderName& file) {

@@ -35,9 +35,6 @@ enum class StickyRule {
 // name once it holds the folder lock. Throws OutputFailure; returns what
 // the sticky rule says.
 StickyRule check_old_file(const OutputPlan& plan, const FileUnderName& file);
-// The same for the file `name` of the held folder `dir` (`file`, as an
-// fstat of it gives it), not followed.
-StickyRule check_old_file(const OutputPlan& plan, const struct stat& file, int dir, const char* name);
 
 // Whether the run may write the file (access W_OK): through /proc, the file
 // held; where the system has no /proc, the file under the plan's name in
