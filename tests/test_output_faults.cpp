@@ -862,48 +862,89 @@ TEST(OutputFaults, WhatAnOrdinaryUsersRunCannotKeepFailsIt) {
     }
 }
 
-// The hidden link that keeps the old file is made to the file that was
-// checked. Here the run (an ordinary user's, in a sticky folder) has checked
-// its own old entry and is traced by the test, which, at the entry of the
-// run's first link, removes the entry and puts another user's file under
-// the name while the run waits there. The run then looks at the name again
-// and refuses that file by the sticky rule: no hidden link to it, which the
-// run could not remove, is left.
-TEST(OutputFaults, HiddenLinkIsToTheFileChecked) {
+// What keeps the old file (a hidden link, or a copy) is made of the file
+// that was checked. Here the run (an ordinary user's) has checked its own
+// old entry and is traced by the test, which, at the entry of the call that
+// makes the link or opens the entry to copy it, removes the entry and puts
+// another file under the name while the run waits there: another user's in
+// a sticky folder, or a write-protected one of the run's user in a folder
+// that all may write. Through /proc the link is made to the file held,
+// which is gone; without /proc the link is made, or the file to copy
+// opened, by the name, and so finds the other file. Either way the run lets
+// go of what it made, looks at the name again and refuses that file: by the
+// sticky rule, or as write-protected. No hidden file to it is left, and the
+// other file stands as it was.
+TEST(OutputFaults, WhatKeepsTheOldFileIsMadeOfTheFileChecked) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
-    Folder folder;
-    const std::string lib = folder.path() + "/PRO.lib";
-    ASSERT_EQ(chmod(folder.path().c_str(), 01777), 0);
-    for (const char* name : {"PRO.lib", "PRO.vrl"}) {
-        ASSERT_EQ(chown((folder.path() + "/" + name).c_str(), kNobody, kNobody), 0);
-    }
+    enum Step { kLink, kOpenToCopy };
+    struct Case {
+        const char* what;
+        bool with_proc;
+        bool sticky;  // else a folder that all may write
+        Step step;    // the call at whose entry the entry is replaced
+        const char* why;
+    };
+    const Case cases[] = {
+        {"through /proc, a sticky folder: the link", true, true, kLink, "Operation not permitted"},
+        {"without /proc, a folder that all may write: the link by the name", false, false, kLink,
+         "Permission denied"},
+        {"without /proc, a sticky folder: the copy from what the name opens", false, true, kOpenToCopy,
+         "Operation not permitted"},
+    };
     const testing_support::UnprivilegedRun unprivileged;
-    ScratchDir logs;
-    const std::string err = logs.path() + "/err";
-    bool replaced = false;
-    const int ended = trace_each_call(
-        {unprivileged.program(), "-aa", "PRO.cif"}, folder.path(),
-        [&] {
-            no_core();
-            testing_support::send_to_file(2, err);
-            unprivileged.become_user();
-        },
-        [&](pid_t, const SystemCall& call) {
-            if (replaced || (call.number != SYS_link && call.number != SYS_linkat)) return;
-            replaced = true;
-            ASSERT_EQ(unlink(lib.c_str()), 0);
-            std::ofstream(lib) << "the other user's file\n";
-            ASSERT_EQ(chown(lib.c_str(), kOtherUser, kOtherGroup), 0);
-            ASSERT_EQ(chmod(lib.c_str(), 0666), 0);
-        });
-    if (ended == -1) GTEST_SKIP() << "this test may not trace its child here";
-    EXPECT_TRUE(replaced) << "the run never came to the link";
-    ASSERT_TRUE(WIFEXITED(ended)) << read_file(err);
-    EXPECT_EQ(WEXITSTATUS(ended), 2);
-    EXPECT_EQ(read_file(err), "varnex: cannot write the residue library file PRO.lib: Operation not permitted\n");
-    EXPECT_EQ(folder.lib(), "the other user's file\n");
-    EXPECT_EQ(folder.vrl(), kOldVrl);
-    EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_ADDRESS__)
+        if (!c.with_proc) continue;  // the sanitizers' runtime needs /proc
+#endif
+        Folder folder;
+        const std::string lib = folder.path() + "/PRO.lib";
+        ASSERT_EQ(chmod(folder.path().c_str(), c.sticky ? 01777 : 0777), 0);
+        for (const char* name : {"PRO.lib", "PRO.vrl"}) {
+            ASSERT_EQ(chown((folder.path() + "/" + name).c_str(), kNobody, kNobody), 0);
+        }
+        ScratchDir logs;
+        const std::string err = logs.path() + "/err";
+        bool replaced = false;
+        const int ended = trace_each_call(
+            {unprivileged.program(), "-aa", "PRO.cif"}, folder.path(),
+            [&] {
+                no_core();
+                testing_support::send_to_file(2, err);
+                if (!c.with_proc) hide_proc();
+                unprivileged.become_user();
+            },
+            [&](pid_t pid, const SystemCall& call) {
+                if (replaced) return;
+                const bool link = call.number == SYS_link || call.number == SYS_linkat;
+                // The entry opened to be read, by its name (not the look at
+                // it, which opens it as O_PATH).
+                const bool open_to_copy = call.number == SYS_openat && (call.arguments[2] & O_PATH) == 0 &&
+                                          (call.arguments[2] & O_ACCMODE) == O_RDONLY &&
+                                          name_argument(pid, call.arguments[1]) == "PRO.lib";
+                if (!(c.step == kLink ? link : open_to_copy)) return;
+                replaced = true;
+                ASSERT_EQ(unlink(lib.c_str()), 0);
+                std::ofstream(lib) << "the other file\n";
+                if (c.sticky) {
+                    ASSERT_EQ(chown(lib.c_str(), kOtherUser, kOtherGroup), 0);
+                    ASSERT_EQ(chmod(lib.c_str(), 0666), 0);
+                } else {
+                    ASSERT_EQ(chown(lib.c_str(), kNobody, kNobody), 0);
+                    ASSERT_EQ(chmod(lib.c_str(), 0444), 0);
+                }
+            });
+        if (ended == -1) GTEST_SKIP() << "this test may not trace its child here";
+        ASSERT_TRUE(WIFEXITED(ended)) << read_file(err);
+        if (WEXITSTATUS(ended) == 125) GTEST_SKIP() << "no mount namespace here";
+        EXPECT_TRUE(replaced) << "the run never came to the call";
+        EXPECT_EQ(WEXITSTATUS(ended), 2);
+        EXPECT_EQ(read_file(err),
+                  std::string("varnex: cannot write the residue library file PRO.lib: ") + c.why + "\n");
+        EXPECT_EQ(folder.lib(), "the other file\n");
+        EXPECT_EQ(folder.vrl(), kOldVrl);
+        EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
+    }
 }
 
 // On a file system without hard links the old files are kept as copies,
