@@ -18,12 +18,14 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "alkane.h"
+#include "ordering_fixture.h"
 #include "strace_support.h"
 #include "support.h"
 
@@ -1605,14 +1607,80 @@ std::string carbon_monoxide_with_a_bond_table() {
            s.substr(end + last.size());
 }
 
+// An amino acid whose C is further from CA than in an alpha-amino acid:
+// alanine with one CH2 (CM) between CA and C, a beta-amino acid, or two (CM,
+// CN), a gamma-amino acid; the chain is staggered and the carboxyl group
+// planar.
+std::string beta_or_gamma_amino_acid(bool gamma) {
+    using ordering_test::AtomRow;
+    using ordering_test::BondRow;
+    std::vector<AtomRow> atoms = {{"N", "N", -0.966f, 0.493f, 1.500f},
+                                  {"CA", "C", 0.257f, 0.418f, 0.692f},
+                                  {"CB", "C", 1.204f, -0.620f, 1.296f},
+                                  {"CM", "C", -0.094f, 0.017f, -0.716f}};
+    std::vector<BondRow> bonds = {{"N", "CA"},   {"N", "H"},         {"N", "H2"},   {"CA", "CB"},  {"CA", "HA"},
+                                  {"CB", "HB1"}, {"CB", "HB2"},      {"CB", "HB3"}, {"CA", "CM"},  {"CM", "HM2"},
+                                  {"CM", "HM3"}, {"C", "O", "DOUB"}, {"C", "OXT"},  {"OXT", "HXT"}};
+    const std::vector<AtomRow> hydrogens = {
+        {"H", "H", -1.383f, -0.425f, 1.482f},   {"H2", "H", -0.676f, 0.661f, 2.452f},
+        {"HA", "H", 0.746f, 1.392f, 0.682f},    {"HB1", "H", 1.459f, -0.330f, 2.316f},
+        {"HB2", "H", 0.715f, -1.594f, 1.307f},  {"HB3", "H", 2.113f, -0.676f, 0.697f},
+        {"HM2", "H", -0.769f, 0.757f, -1.147f}, {"HM3", "H", -0.582f, -0.958f, -0.705f}};
+    if (gamma) {
+        atoms.insert(atoms.end(), {{"CN", "C", 1.173f, -0.060f, -1.552f},
+                                   {"C", "C", 0.819f, -0.465f, -2.973f},
+                                   {"O", "O", 1.691f, -0.584f, -3.804f},
+                                   {"OXT", "O", -0.431f, -0.685f, -3.299f}});
+        atoms.insert(atoms.end(), hydrogens.begin(), hydrogens.end());
+        atoms.insert(atoms.end(), {{"HN2", "H", 1.848f, -0.800f, -1.121f},
+                                   {"HN3", "H", 1.661f, 0.914f, -1.562f},
+                                   {"HXT", "H", -0.482f, -0.932f, -4.236f}});
+        bonds.insert(bonds.end(), {{"CM", "CN"}, {"CN", "HN2"}, {"CN", "HN3"}, {"CN", "C"}});
+        return ordering_test::mini_cif("GHA", atoms, bonds);
+    }
+    atoms.insert(atoms.end(), {{"C", "C", 1.173f, -0.060f, -1.552f},
+                               {"O", "O", 1.110f, -0.368f, -2.720f},
+                               {"OXT", "O", 2.334f, 0.207f, -1.007f}});
+    atoms.insert(atoms.end(), hydrogens.begin(), hydrogens.end());
+    atoms.push_back({"HXT", "H", 3.034f, 0.111f, -1.672f});
+    bonds.push_back({"CM", "C"});
+    return ordering_test::mini_cif("BHA", atoms, bonds);
+}
+
+// Acetic acid, its atoms in the dictionary's order: the acetyl group of
+// ACE.cif with a hydroxyl group (OXT, HXT) in place of its aldehyde hydrogen.
+std::string acetic_acid() {
+    return ordering_test::mini_cif(
+        "ACY",
+        {{"C", "C", -0.133f, 0.453f, 0.000f},
+         {"O", "O", -1.113f, -0.252f, 0.000f},
+         {"OXT", "O", -0.263f, 1.757f, 0.000f},
+         {"CH3", "C", 1.241f, -0.167f, 0.000f},
+         {"HXT", "H", -1.205f, 1.988f, 0.000f},
+         {"H1", "H", 1.360f, -0.785f, 0.890f},
+         {"H2", "H", 1.360f, -0.785f, -0.890f},
+         {"H3", "H", 1.995f, 0.620f, 0.000f}},
+        {{"C", "O", "DOUB"}, {"C", "OXT"}, {"C", "CH3"}, {"OXT", "HXT"}, {"CH3", "H1"}, {"CH3", "H2"}, {"CH3", "H3"}});
+}
+
 }  // namespace
 
 // The README's "When a run fails": each common message, on the real entry
-// that it names, and what it advises, done as it says.
+// that it names (or a made-up one of the kind of molecule it names), and
+// what it advises, done as it says.
 TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
     const std::string no_bond = " Error! There is not any bond available in the mmCIF input file.\n";
     const std::string not_connected = " Error! The input mmCIF file is not a connected graph.\n";
     const std::string no_ca = " Error! The first backbone atom N has no bonded atom named CA.\n";
+    const std::string no_c = " Error! The atom CA has no bonded atom named C.\n";
+    const std::string no_o = " Error! The pre-last atom of the residue is not O.\n";
+    // The README's bullet of a message begins with it.
+    auto bullet_in_readme = [](const std::string& message) {
+        return [=](const std::string&, const RunResult&) {
+            const std::string bullet = "- `" + message.substr(0, message.size() - 1) + "`: ";
+            EXPECT_NE(read_file(data("../../README.md")).find(bullet), std::string::npos) << bullet;
+        };
+    };
     const std::string gaff = "mol2/mdanalysis_Molecule_comments_header.mol2";
     const std::string lone_pairs = "mol2/rdkit_lonePairMol.mol2";
     // The Tripos types of the molecule that GAFF typed.
@@ -1638,7 +1706,7 @@ TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
         }
         return out;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"a single atom has no bond", {"MG.cif"}, copy_entry("cif/MG.cif", "MG.cif"), 1, no_bond, {"MG.cif"}},
         {"a compressed file named .cif has no bond either",
          {"ALA.cif"},
@@ -1765,7 +1833,39 @@ TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
          {"g.lib", "g.mol2"},
          {},
          says("Warning: Unknown", 0)},
+        {"-aa on acetic acid", {"-aa", "ACY.cif"}, write_file("ACY.cif", acetic_acid), 1, no_o, {"ACY.cif"}, {},
+         bullet_in_readme(no_o)},
+        {"-c on acetic acid", {"-c", "ACY.cif"}, write_file("ACY.cif", acetic_acid), 1, no_o, {"ACY.cif"}},
+        {"acetic acid without the option converts", {"ACY.cif"}, write_file("ACY.cif", acetic_acid), 0,
+         " VORLA library file ACY.lib written.\n", {"ACY.cif", "ACY.lib"}},
     };
+    // A beta- or gamma-amino acid ends every run of -aa, -n or -c; without
+    // the option, or with -nc, it converts, every atom of it in the entry.
+    for (const bool gamma : {false, true}) {
+        const std::string input = gamma ? "GHA.cif" : "BHA.cif", lib = gamma ? "GHA.lib" : "BHA.lib";
+        const std::string text = beta_or_gamma_amino_acid(gamma);
+        const auto prepare = write_file(input, [text] { return text; });
+        for (const char* option : {"-aa", "-n", "-c"})
+            cases.push_back({gamma ? "a gamma-amino acid under -aa, -n or -c" : "a beta-amino acid under -aa, -n or -c",
+                             {option, input}, prepare, 1, no_c, {input}, {}, bullet_in_readme(no_c)});
+        auto every_atom_in_the_entry = [=](const std::string& folder, const RunResult&) {
+            Names in_entry;
+            for (const std::string& line : split_lines(read_file(folder + "/" + lib)))
+                if (line.size() >= 85) in_entry.push_back(line.substr(5, 5));
+            for (const std::string& row : split_lines(text)) {
+                std::istringstream fields(row);
+                Names field{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+                if (field.size() != 18) continue;  // not an atom row
+                field[1].resize(5, ' ');
+                EXPECT_EQ(std::count(in_entry.begin(), in_entry.end(), field[1]), 1) << field[1];
+            }
+        };
+        for (const Words& words : {Words{input}, Words{"-nc", input}})
+            cases.push_back({gamma ? "a gamma-amino acid without the option, or with -nc"
+                                   : "a beta-amino acid without the option, or with -nc",
+                             words, prepare, 0, " VORLA library file " + lib + " written.\n", {input, lib}, {},
+                             every_atom_in_the_entry});
+    }
     run_cases(cases);
 }
 
