@@ -315,6 +315,11 @@ bool set_acl(const std::string& path, const char* name, const std::string& value
     return setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
 }
 
+bool acls_kept_here() {
+    const ScratchDir probe;
+    return set_acl(probe.path(), kAccessAclName, acl_with_a_user());
+}
+
 std::vector<std::string> folder_names(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());

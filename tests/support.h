@@ -180,6 +180,8 @@ std::string access_acl_of(const std::string& path);
 // Sets an ACL (`name`: the access or the default ACL); false where the file
 // system keeps none.
 bool set_acl(const std::string& path, const char* name, const std::string& value);
+// Whether the file system of the scratch folders keeps ACLs.
+bool acls_kept_here();
 
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);

@@ -1252,11 +1252,7 @@ TEST(OutputsTogether, ReplacedFileKeepsItsOwnerGroupAndPermissions) {
 // their rights and the group bits stay the mask; a file that had none gets
 // none, though the default ACL of its folder gives every new file one.
 TEST(OutputsTogether, ReplacedFileKeepsExactlyItsAccessAcl) {
-    {
-        ScratchDir probe;
-        if (!testing_support::set_acl(probe.path(), testing_support::kDefaultAclName, kDefaultAcl))
-            GTEST_SKIP() << "the file system keeps no ACL here";
-    }
+    if (!testing_support::acls_kept_here()) GTEST_SKIP() << "the file system keeps no ACL here";
     struct Case {
         const char* what;
         std::string acl;  // the old file's; none when empty
@@ -1298,11 +1294,7 @@ TEST(OutputsTogether, WithoutProcTheWorkingFolderPlaysNoPart) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' runtime needs /proc";
 #endif
-    {
-        ScratchDir probe;
-        if (!testing_support::set_acl(probe.path(), testing_support::kAccessAclName, kAclWithAUser))
-            GTEST_SKIP() << "the file system keeps no ACL here";
-    }
+    if (!testing_support::acls_kept_here()) GTEST_SKIP() << "the file system keeps no ACL here";
     struct Case {
         const char* what;
         bool roots_folder;  // the working folder is root's private one, else the user's own
@@ -1351,11 +1343,7 @@ TEST(OutputsTogether, AnAclIsReadWithoutAProcess) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' runtime needs /proc";
 #endif
-    {
-        ScratchDir probe;
-        if (!testing_support::set_acl(probe.path(), testing_support::kAccessAclName, kAclWithAUser))
-            GTEST_SKIP() << "the file system keeps no ACL here";
-    }
+    if (!testing_support::acls_kept_here()) GTEST_SKIP() << "the file system keeps no ACL here";
     // A user of his own, so that no other test's process counts against his
     // limit.
     constexpr uid_t kUser = 4246;
