@@ -16,10 +16,12 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -1277,32 +1279,71 @@ TEST(OutputFaults, ARunActsOnlyInTheFolderThatItsCheckLetThrough) {
 
 namespace {
 
+// The access ACL of an entry (not followed), one word for each of its
+// entries ("user::rw- user:4242:rw- group::r-- mask::rw- other::r--"); ""
+// where it has none.
+std::string access_acl_text(const std::string& path) {
+    char value[1024];
+    const ssize_t size = lgetxattr(path.c_str(), testing_support::kAccessAclName, value, sizeof value);
+    std::string text;
+    // A version, then entries of a tag, permissions and an id.
+    for (ssize_t at = 4; at + 8 <= size; at += 8) {
+        std::uint16_t tag = 0, perm = 0;
+        std::uint32_t id = 0;
+        std::memcpy(&tag, value + at, sizeof tag);
+        std::memcpy(&perm, value + at + 2, sizeof perm);
+        std::memcpy(&id, value + at + 4, sizeof id);
+        const char* kind = "group";
+        if (tag == testing_support::kAclUserObj || tag == testing_support::kAclUser) kind = "user";
+        else if (tag == testing_support::kAclMask) kind = "mask";
+        else if (tag == testing_support::kAclOther) kind = "other";
+        text += std::string(text.empty() ? "" : " ") + kind + ":" +
+                (id == testing_support::kAclNoId ? "" : std::to_string(id)) + ":" + (perm & 4 ? "r" : "-") +
+                (perm & 2 ? "w" : "-") + (perm & 1 ? "x" : "-");
+    }
+    return text;
+}
+
+// What an entry of a folder is: its type, permissions, owner, group and
+// access ACL, and its content (a link's text).
+struct EntryState {
+    std::string attributes;
+    std::string content;
+    bool operator==(const EntryState& other) const {
+        return attributes == other.attributes && content == other.content;
+    }
+};
+
 // What a folder holds, every entry below it (links not followed), by its
-// name relative to the folder: type, permissions, owner, group and content
-// (a link's text).
-std::map<std::string, std::string> tree_state(const std::string& folder) {
-    std::map<std::string, std::string> state;
+// name relative to the folder. A pipe is not read.
+std::map<std::string, EntryState> tree_state(const std::string& folder) {
+    std::map<std::string, EntryState> state;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
         struct stat st {};
         lstat(e.path().c_str(), &st);
-        std::string description = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + ":" +
-                                  std::to_string(st.st_gid);
-        if (S_ISREG(st.st_mode)) description += " " + read_file(e.path());
-        if (S_ISLNK(st.st_mode)) description += " -> " + fs::read_symlink(e.path()).string();
-        state[fs::relative(e.path(), folder).string()] = description;
+        EntryState& entry = state[fs::relative(e.path(), folder).string()];
+        entry.attributes = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid);
+        const std::string acl = access_acl_text(e.path());
+        if (!acl.empty()) entry.attributes += " (" + acl + ")";
+        if (S_ISREG(st.st_mode)) entry.content = read_file(e.path());
+        if (S_ISLNK(st.st_mode)) entry.content = fs::read_symlink(e.path()).string();
     }
     return state;
 }
 
 // The entries in which two folder states (see tree_state) differ, one line
 // each; "" where they do not.
-std::string differences(const std::map<std::string, std::string>& now,
-                        const std::map<std::string, std::string>& expected) {
+std::string differences(const std::map<std::string, EntryState>& now,
+                        const std::map<std::string, EntryState>& expected) {
     std::string lines;
     for (const auto& [name, entry] : now) {
         const auto it = expected.find(name);
-        if (it == expected.end()) lines += name + ": not expected\n";
-        else if (it->second != entry) lines += name + ": " + entry.substr(0, 60) + "... not as expected\n";
+        if (it == expected.end()) {
+            lines += name + ": not expected\n";
+        } else if (!(it->second == entry)) {
+            lines += name + ": " + entry.attributes + (it->second.content == entry.content ? "" : ", another content") +
+                     ", not as expected: " + it->second.attributes + "\n";
+        }
     }
     for (const auto& [name, entry] : expected)
         if (!now.count(name)) lines += name + ": missing\n";
@@ -1418,7 +1459,9 @@ bool looks_up(const LookUp& look_up, const std::string& entry) {
 // it by a name). So for every k: p/c is as it was byte for byte, no hidden
 // file is left anywhere, a run that fails leaves every folder as it was,
 // and a run that succeeds leaves its outputs as a run without the swap
-// does, or its entry new in p/x and o/c as it was.
+// does, or its entry new in p/x and o/c as it was. Every old file that
+// the run replaces has an access ACL that names a user, which the new file
+// keeps.
 // The run is stopped only at the calls that name a file, and the swap is
 // made before each call that looks up the swapped name (or may): a swap
 // before any other call comes to the same as the swap before the next one
@@ -1453,7 +1496,8 @@ TEST(OutputFaults, AFolderOnTheWaySwappedAtAnyStepTakesNothing) {
     // S/PRO.cif; S/o/b (his), with his links lnk -> ../c and last.lib ->
     // ../c/PRO.lib; S/o/c, where the outputs go; his link S/o/e -> ../p/x;
     // root's private S/p (0700) with the decoy x and the private c.
-    const auto lay_out = [](const ScratchDir& s, const Case& c) {
+    bool acls_kept = true;
+    const auto lay_out = [&acls_kept](const ScratchDir& s, const Case& c) {
         chmod(s.path().c_str(), 0755);
         s.copy_data("cif/PRO.cif");
         for (const char* folder : {"o", "o/b", "o/c", "p", "p/x", "p/c"}) fs::create_directory(s.path() + "/" + folder);
@@ -1462,11 +1506,14 @@ TEST(OutputFaults, AFolderOnTheWaySwappedAtAnyStepTakesNothing) {
         chmod((s.path() + "/p/c").c_str(), 0700);
         for (const char* name : {"PRO.lib", "PRO.vrl", "PRO.cif", "out.lib"})
             chmod(s.write(std::string("p/c/") + name, std::string("root's ") + name + "\n").c_str(), 0600);
+        std::vector<std::string> old_files;
         for (const std::string& name : c.in_c) {
             if (name == "PRO.cif") s.copy_data("cif/PRO.cif", "o/c/PRO.cif");
-            else s.write("o/c/" + name, "old " + name + "\n");
+            else old_files.push_back(s.write("o/c/" + name, "old " + name + "\n"));
         }
-        for (const std::string& name : c.in_s) s.write(name, "old " + name + "\n");
+        for (const std::string& name : c.in_s) old_files.push_back(s.write(name, "old " + name + "\n"));
+        for (const std::string& file : old_files)
+            if (!testing_support::set_acl(file, testing_support::kAccessAclName, acl_with_a_user())) acls_kept = false;
         fs::create_symlink("../c", s.path() + "/o/b/lnk");
         fs::create_symlink("../c/PRO.lib", s.path() + "/o/b/last.lib");
         fs::create_symlink("../p/x", s.path() + "/o/e");
@@ -1523,7 +1570,7 @@ TEST(OutputFaults, AFolderOnTheWaySwappedAtAnyStepTakesNothing) {
             return t;
         };
         // Without the swap: what the run leaves.
-        std::map<std::string, std::string> before, written;
+        std::map<std::string, EntryState> before, written;
         std::vector<bool> looks_up_the_swapped;
         {
             ScratchDir s;
@@ -1535,6 +1582,13 @@ TEST(OutputFaults, AFolderOnTheWaySwappedAtAnyStepTakesNothing) {
             ASSERT_EQ(WEXITSTATUS(t.status), c.failed_second_rename ? 2 : 0) << read_file(err);
             written = tree_state(s.path());
             looks_up_the_swapped = t.looks_up_the_swapped;
+            // What stays of the old entries keeps its type, permissions,
+            // owner, group and ACL: a replaced file's go to the new one.
+            for (const auto& [name, entry] : before) {
+                if (written.count(name)) {
+                    EXPECT_EQ(written.at(name).attributes, entry.attributes) << name;
+                }
+            }
         }
         for (std::size_t k = 1; k <= looks_up_the_swapped.size(); ++k) {
             // A swap before a call that does not look up either name comes
@@ -1545,20 +1599,18 @@ TEST(OutputFaults, AFolderOnTheWaySwappedAtAnyStepTakesNothing) {
             lay_out(s, c);
             const Traced t = run(s, k);
             ASSERT_TRUE(WIFEXITED(t.status)) << t.status;
-            const std::map<std::string, std::string> now = tree_state(s.path());
+            const std::map<std::string, EntryState> now = tree_state(s.path());
             if (WEXITSTATUS(t.status) != 0) {
                 EXPECT_EQ(differences(now, before), "") << read_file(err);
                 continue;
             }
-            std::map<std::string, std::string> expected = written;
+            std::map<std::string, EntryState> expected = written;
             // A run that checked its way after the swap went through the
             // link: its entry is new in the decoy, and o/c is as it was.
             if (now.count("p/x/last.lib")) {
                 for (const auto& [name, entry] : before)
                     if (name.rfind("o/c/", 0) == 0) expected[name] = entry;
-                const std::string& entry = written.at("o/c/PRO.lib");
-                const std::size_t content = entry.find(' ', entry.find(' ') + 1) + 1;  // behind "MODE UID:GID "
-                expected["p/x/last.lib"] = std::to_string(S_IFREG | 0644) + " 0:0 " + entry.substr(content);
+                expected["p/x/last.lib"] = {std::to_string(S_IFREG | 0644) + " 0:0", written.at("o/c/PRO.lib").content};
             }
             // A run that found no macro to remove says so by saying nothing.
             const bool removes = std::find(c.words.begin(), c.words.end(), "-sc") != c.words.end();
@@ -1567,6 +1619,7 @@ TEST(OutputFaults, AFolderOnTheWaySwappedAtAnyStepTakesNothing) {
             EXPECT_EQ(differences(now, expected), "") << read_file(out);
         }
     }
+    if (!acls_kept) GTEST_SKIP() << "the file system keeps no ACL here: the old files had none";
 }
 
 // Where the system has no /proc, a hidden link to the old file could only be
