@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -264,11 +265,17 @@ enum class Calls { Every, ThatNameFiles };
 // while the run waits for it, at_entry gets the run's process and the call,
 // and may change what the call's names lead to before the call goes on, or
 // make the call fail instead (SystemCall::fail_with).
+// The processes that the run starts (and theirs) are traced too, so that
+// they inherit no filter that their tracer does not serve, but each runs as
+// it would untraced: none of their calls comes to at_entry. The run gets a
+// process group of its own, which they stay in (in_child must not leave it):
+// the tracer waits for that group alone, and never reaps another child of
+// the test (a run that at_entry starts, say).
 // Nothing here depends on how long anything takes. Standard output and
 // error go to /dev/null unless in_child sends them elsewhere. Returns the
-// run's wait status, or -1 where this process may not trace it. A run that
-// does not end within testing_support::kRunLimit fails the test and is
-// killed.
+// run's wait status once it and every process it started have ended, or -1
+// where this process may not trace it. A run that does not end within
+// testing_support::kRunLimit fails the test and is killed with its group.
 inline int trace_each_call(const std::vector<std::string>& argv, const std::string& cwd,
                            const std::function<void()>& in_child,
                            const std::function<void(pid_t, SystemCall&)>& at_entry, Calls calls = Calls::Every) {
@@ -276,6 +283,7 @@ inline int trace_each_call(const std::vector<std::string>& argv, const std::stri
     // The new process offers itself to this one and stops before the
     // program starts, so that its first system call is seen.
     const pid_t pid = start_process(argv, cwd, [&] {
+        if (setpgid(0, 0) != 0) _exit(126);
         if (in_child) in_child();
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
         raise(SIGSTOP);
@@ -289,8 +297,10 @@ inline int trace_each_call(const std::vector<std::string>& argv, const std::stri
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     if (!WIFSTOPPED(status)) return WIFEXITED(status) && WEXITSTATUS(status) == 126 ? -1 : status;
-    const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL |
-                         (only_files ? PTRACE_O_TRACESECCOMP : 0);
+    // The processes that the run starts are traced from their start, with
+    // these options too (and so stop at the filter's calls).
+    const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL | PTRACE_O_TRACEFORK |
+                         PTRACE_O_TRACEVFORK | PTRACE_O_TRACECLONE | (only_files ? PTRACE_O_TRACESECCOMP : 0);
     if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, options) != 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -304,21 +314,52 @@ inline int trace_each_call(const std::vector<std::string>& argv, const std::stri
         std::unique_lock<std::mutex> lock(watched);
         if (!ended.wait_for(lock, testing_support::kRunLimit, [&] { return over; })) {
             killed = true;
-            kill(pid, SIGKILL);
+            kill(-pid, SIGKILL);
         }
     });
-    int signal = 0;  // the SIGSTOP above is not passed on
+    // A stop of a process that the run started: it goes on as it would
+    // untraced. Its first stop, which tracing it began with, may come before
+    // the run's own stop at the fork; every other call or event stop lets
+    // it go on, and a signal of its own is delivered.
+    std::vector<pid_t> started;  // the run's processes whose first stop was seen and that have not ended
+    const auto let_go_on = [&started](pid_t child, int child_status) {
+        const auto known = std::find(started.begin(), started.end(), child);
+        if (!WIFSTOPPED(child_status)) {
+            if (known != started.end()) started.erase(known);
+            return;
+        }
+        const int stop = WSTOPSIG(child_status);
+        int deliver = stop;
+        if (known == started.end()) {
+            started.push_back(child);
+            if (stop == SIGSTOP) deliver = 0;
+        }
+        if (stop == (SIGTRAP | 0x80) || (stop == SIGTRAP && (child_status >> 16) != 0)) deliver = 0;
+        ptrace(PTRACE_CONT, child, nullptr, deliver);
+    };
+    int run_status = -1;
     int failing = 0;  // the error of the call that does not run, set at its exit
+    // Stopped by the filter, the run stops only for the signals it gets and
+    // the filter's events (and its forks). The SIGSTOP above is not passed on.
+    const __ptrace_request resume = only_files ? PTRACE_CONT : PTRACE_SYSCALL;
+    ptrace(resume, pid, nullptr, 0);
+    // Until no process of the group is left to wait for: the run and every
+    // process it started have ended.
     for (;;) {
-        // Stopped by the filter, the run stops only for the signals it gets
-        // and the filter's events.
-        ptrace(only_files ? PTRACE_CONT : PTRACE_SYSCALL, pid, nullptr, signal);
-        signal = 0;
-        if (waitpid(pid, &status, 0) != pid) {
-            status = -1;
+        const pid_t stopped = waitpid(-pid, &status, __WALL);
+        if (stopped < 0) {
+            if (errno == EINTR) continue;
             break;
         }
-        if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+        if (stopped != pid) {
+            let_go_on(stopped, status);
+            continue;
+        }
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            run_status = status;
+            continue;
+        }
+        int signal = 0;
         const bool filtered = (status >> 8) == (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8));
         if (WSTOPSIG(status) == (SIGTRAP | 0x80) || filtered) {
             __ptrace_syscall_info info{};
@@ -351,6 +392,7 @@ inline int trace_each_call(const std::vector<std::string>& argv, const std::stri
         } else if (WSTOPSIG(status) != SIGTRAP || (status >> 16) == 0) {
             signal = WSTOPSIG(status);  // a signal of the run's own, delivered
         }
+        ptrace(resume, pid, nullptr, signal);
     }
     {
         const std::lock_guard<std::mutex> lock(watched);
@@ -359,7 +401,7 @@ inline int trace_each_call(const std::vector<std::string>& argv, const std::stri
     ended.notify_one();
     watchdog.join();
     if (killed) ADD_FAILURE() << "the traced run did not end within " << testing_support::kRunLimit.count() << " seconds";
-    return status;
+    return run_status;
 }
 
 // What a descriptor of a process is open on, by its name ("" when it is

@@ -16,10 +16,12 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -1331,32 +1333,71 @@ TEST(OutputFaults, ARunActsOnlyInTheFolderThatItsCheckLetThrough) {
 
 namespace {
 
+// The access ACL of an entry (not followed), one word for each of its
+// entries ("user::rw- user:4242:rw- group::r-- mask::rw- other::r--"); ""
+// where it has none.
+std::string access_acl_text(const std::string& path) {
+    char value[1024];
+    const ssize_t size = lgetxattr(path.c_str(), testing_support::kAccessAclName, value, sizeof value);
+    std::string text;
+    // A version, then entries of a tag, permissions and an id.
+    for (ssize_t at = 4; at + 8 <= size; at += 8) {
+        std::uint16_t tag = 0, perm = 0;
+        std::uint32_t id = 0;
+        std::memcpy(&tag, value + at, sizeof tag);
+        std::memcpy(&perm, value + at + 2, sizeof perm);
+        std::memcpy(&id, value + at + 4, sizeof id);
+        const char* kind = "group";
+        if (tag == testing_support::kAclUserObj || tag == testing_support::kAclUser) kind = "user";
+        else if (tag == testing_support::kAclMask) kind = "mask";
+        else if (tag == testing_support::kAclOther) kind = "other";
+        text += std::string(text.empty() ? "" : " ") + kind + ":" +
+                (id == testing_support::kAclNoId ? "" : std::to_string(id)) + ":" + (perm & 4 ? "r" : "-") +
+                (perm & 2 ? "w" : "-") + (perm & 1 ? "x" : "-");
+    }
+    return text;
+}
+
+// What an entry of a folder is: its type, permissions, owner, group and
+// access ACL, and its content (a link's text).
+struct EntryState {
+    std::string attributes;
+    std::string content;
+    bool operator==(const EntryState& other) const {
+        return attributes == other.attributes && content == other.content;
+    }
+};
+
 // What a folder holds, every entry below it (links not followed), by its
-// name relative to the folder: type, permissions, owner, group and content
-// (a link's text).
-std::map<std::string, std::string> tree_state(const std::string& folder) {
-    std::map<std::string, std::string> state;
+// name relative to the folder. A pipe is not read.
+std::map<std::string, EntryState> tree_state(const std::string& folder) {
+    std::map<std::string, EntryState> state;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
         struct stat st {};
         lstat(e.path().c_str(), &st);
-        std::string description = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + ":" +
-                                  std::to_string(st.st_gid);
-        if (S_ISREG(st.st_mode)) description += " " + read_file(e.path());
-        if (S_ISLNK(st.st_mode)) description += " -> " + fs::read_symlink(e.path()).string();
-        state[fs::relative(e.path(), folder).string()] = description;
+        EntryState& entry = state[fs::relative(e.path(), folder).string()];
+        entry.attributes = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid);
+        const std::string acl = access_acl_text(e.path());
+        if (!acl.empty()) entry.attributes += " (" + acl + ")";
+        if (S_ISREG(st.st_mode)) entry.content = read_file(e.path());
+        if (S_ISLNK(st.st_mode)) entry.content = fs::read_symlink(e.path()).string();
     }
     return state;
 }
 
 // The entries in which two folder states (see tree_state) differ, one line
 // each; "" where they do not.
-std::string differences(const std::map<std::string, std::string>& now,
-                        const std::map<std::string, std::string>& expected) {
+std::string differences(const std::map<std::string, EntryState>& now,
+                        const std::map<std::string, EntryState>& expected) {
     std::string lines;
     for (const auto& [name, entry] : now) {
         const auto it = expected.find(name);
-        if (it == expected.end()) lines += name + ": not expected\n";
-        else if (it->second != entry) lines += name + ": " + entry.substr(0, 60) + "... not as expected\n";
+        if (it == expected.end()) {
+            lines += name + ": not expected\n";
+        } else if (!(it->second == entry)) {
+            lines += name + ": " + entry.attributes + (it->second.content == entry.content ? "" : ", another content") +
+                     ", not as expected: " + it->second.attributes + "\n";
+        }
     }
     for (const auto& [name, entry] : expected)
         if (!now.count(name)) lines += name + ": missing\n";
@@ -1455,6 +1496,17 @@ bool looks_up(const LookUp& look_up, const std::string& entry) {
     return false;
 }
 
+// Whether a system call of a traced run makes one of the run's hidden files
+// (a new file, or a link): the first comes once every check of the run is
+// done and every folder it acts in is held by a descriptor.
+bool makes_hidden_file(pid_t pid, const SystemCall& call) {
+    unsigned long name = 0;
+    if (call.number == SYS_openat && (call.arguments[2] & O_CREAT) != 0) name = call.arguments[1];
+    else if (call.number == SYS_linkat) name = call.arguments[3];
+    else return false;
+    return fs::path(name_argument(pid, name)).filename().string().rfind(".varnex-", 0) == 0;
+}
+
 }  // namespace
 
 // Another user swaps a folder on the way of root's outputs (o/b) for his
@@ -1472,13 +1524,36 @@ bool looks_up(const LookUp& look_up, const std::string& entry) {
 // it by a name). So for every k: p/c is as it was byte for byte, no hidden
 // file is left anywhere, a run that fails leaves every folder as it was,
 // and a run that succeeds leaves its outputs as a run without the swap
-// does, or its entry new in p/x and o/c as it was.
+// does, or its entry new in p/x and o/c as it was. Once the run has made
+// its first hidden file, its checks are done and it holds every folder:
+// a swap then changes nothing, and the run ends as the run without it, with
+// the same status, messages and folders (a run that looked a name up again
+// then, say to read an old file's ACL by it, would fail or read another
+// file). Every old file that the run replaces has an access ACL that names
+// a user, which the new file keeps.
+// The run takes other steps without /proc: it links the old file by its
+// name and checks what it linked, keeps another user's file in a sticky
+// folder as a copy, and opens a pipe again by its name; and where it may
+// write an old file but not read it (root's own file of mode 200, root's
+// run lacking the capabilities that read any file), it reads the file's
+// ACL by its name in the held folder: through /proc, or without /proc in a
+// helper process, which the tracer follows.
 // The run is stopped only at the calls that name a file, and the swap is
 // made before each call that looks up the swapped name (or may): a swap
 // before any other call comes to the same as the swap before the next one
 // that does.
 TEST(OutputFaults, AFolderOnTheWaySwappedAtAnyStepTakesNothing) {
     if (geteuid() != 0) GTEST_SKIP() << "giving folders and links to another user needs root";
+    // What o/c/PRO.lib is, where the row has one.
+    enum OldEntry {
+        kHisFile,                // his file
+        kHisFileInStickyFolder,  // his file, o/c being sticky and writable by all
+        // Root's, of mode 200; o/c (his) is writable by all, so that root's
+        // run, which lacks the capabilities that override permissions here,
+        // may write there.
+        kRootsWriteOnlyFile,
+        kHisPipe,                // his pipe, whose reader the test holds open
+    };
     struct Case {
         const char* what;
         // o/ is root's, sticky and writable by all (as /tmp), where the
@@ -1489,43 +1564,69 @@ TEST(OutputFaults, AFolderOnTheWaySwappedAtAnyStepTakesNothing) {
         std::vector<std::string> in_c;    // old files of o/c (PRO.cif: the input)
         std::vector<std::string> in_s;    // old files of S
         bool failed_second_rename;        // the second rename of the run fails (EIO)
+        bool without_proc = false;        // the run has no /proc
+        OldEntry old_entry = kHisFile;
     };
+    const std::vector<std::string> on_the_way{"-aa", "-o", "o/b/lnk/PRO.lib", "PRO.cif"};
+    const std::vector<std::string> at_the_end{"-aa", "-o", "o/b/last.lib", "PRO.cif"};
     const Case cases[] = {
-        {"a link on the way with .. in its text", false, {"-aa", "-o", "o/b/lnk/PRO.lib", "PRO.cif"}, {"PRO.lib"},
-         {"PRO.vrl"}, false},
-        {"a link at the end with .. in its text", false, {"-aa", "-o", "o/b/last.lib", "PRO.cif"}, {"PRO.lib"},
-         {"PRO.vrl"}, false},
+        {"a link on the way with .. in its text", false, on_the_way, {"PRO.lib"}, {"PRO.vrl"}, false},
+        {"a link at the end with .. in its text", false, at_the_end, {"PRO.lib"}, {"PRO.vrl"}, false},
         {"the macro beside the input", true, {"-aa", "-o", "out.lib", "o/b/../c/PRO.cif"}, {"PRO.cif", "PRO.vrl"},
          {"out.lib"}, false},
         {"the stale macro under -sc", true, {"-aa", "-sc", "-o", "out.lib", "o/b/../c/PRO.cif"},
          {"PRO.cif", "PRO.vrl"}, {"out.lib"}, false},
-        {"a failed second rename: the undo takes the new entry away", false, {"-aa", "-o", "o/b/last.lib", "PRO.cif"},
-         {}, {"PRO.vrl"}, true},
-        {"a failed second rename: the undo puts the old entry back", false, {"-aa", "-o", "o/b/last.lib", "PRO.cif"},
-         {"PRO.lib"}, {"PRO.vrl"}, true},
+        {"a failed second rename: the undo takes the new entry away", false, at_the_end, {}, {"PRO.vrl"}, true},
+        {"a failed second rename: the undo puts the old entry back", false, at_the_end, {"PRO.lib"}, {"PRO.vrl"},
+         true},
+        {"a link on the way, without /proc", false, on_the_way, {"PRO.lib"}, {"PRO.vrl"}, false, true},
+        {"a link at the end, without /proc", false, at_the_end, {"PRO.lib"}, {"PRO.vrl"}, false, true},
+        {"the stale macro under -sc, without /proc", true, {"-aa", "-sc", "-o", "out.lib", "o/b/../c/PRO.cif"},
+         {"PRO.cif", "PRO.vrl"}, {"out.lib"}, false, true},
+        {"a failed second rename: the undo puts the old entry back, without /proc", false, at_the_end, {"PRO.lib"},
+         {"PRO.vrl"}, true, true},
+        {"his entry in a sticky folder, kept as a copy, without /proc", false, on_the_way, {"PRO.lib"}, {"PRO.vrl"},
+         false, true, kHisFileInStickyFolder},
+        {"root's write-only entry, its ACL read through /proc", false, on_the_way, {"PRO.lib"}, {"PRO.vrl"}, false,
+         false, kRootsWriteOnlyFile},
+        {"root's write-only entry, its ACL read by a helper process, without /proc", false, on_the_way, {"PRO.lib"},
+         {"PRO.vrl"}, false, true, kRootsWriteOnlyFile},
+        {"his pipe, opened again by its name, without /proc", false, on_the_way, {"PRO.lib"}, {"PRO.vrl"}, false, true,
+         kHisPipe},
     };
     // S/PRO.cif; S/o/b (his), with his links lnk -> ../c and last.lib ->
     // ../c/PRO.lib; S/o/c, where the outputs go; his link S/o/e -> ../p/x;
     // root's private S/p (0700) with the decoy x and the private c.
-    const auto lay_out = [](const ScratchDir& s, const Case& c) {
+    bool acls_kept = true;
+    const auto lay_out = [&acls_kept](const ScratchDir& s, const Case& c) {
         chmod(s.path().c_str(), 0755);
         s.copy_data("cif/PRO.cif");
         for (const char* folder : {"o", "o/b", "o/c", "p", "p/x", "p/c"}) fs::create_directory(s.path() + "/" + folder);
         chmod((s.path() + "/o").c_str(), c.shared ? 01777 : 0755);
+        chmod((s.path() + "/o/c").c_str(), c.old_entry == kHisFileInStickyFolder ? 01777
+                                           : c.old_entry == kRootsWriteOnlyFile  ? 0777
+                                                                                 : 0755);
         chmod((s.path() + "/p").c_str(), 0700);
         chmod((s.path() + "/p/c").c_str(), 0700);
         for (const char* name : {"PRO.lib", "PRO.vrl", "PRO.cif", "out.lib"})
             chmod(s.write(std::string("p/c/") + name, std::string("root's ") + name + "\n").c_str(), 0600);
+        std::vector<std::string> old_files;
         for (const std::string& name : c.in_c) {
             if (name == "PRO.cif") s.copy_data("cif/PRO.cif", "o/c/PRO.cif");
-            else s.write("o/c/" + name, "old " + name + "\n");
+            else if (name == "PRO.lib" && c.old_entry == kHisPipe) mkfifo((s.path() + "/o/c/PRO.lib").c_str(), 0644);
+            else old_files.push_back(s.write("o/c/" + name, "old " + name + "\n"));
         }
-        for (const std::string& name : c.in_s) s.write(name, "old " + name + "\n");
+        for (const std::string& name : c.in_s) old_files.push_back(s.write(name, "old " + name + "\n"));
+        for (const std::string& file : old_files)
+            if (!testing_support::set_acl(file, testing_support::kAccessAclName, acl_with_a_user())) acls_kept = false;
+        if (c.old_entry == kRootsWriteOnlyFile) chmod((s.path() + "/o/c/PRO.lib").c_str(), 0200);
         fs::create_symlink("../c", s.path() + "/o/b/lnk");
         fs::create_symlink("../c/PRO.lib", s.path() + "/o/b/last.lib");
         fs::create_symlink("../p/x", s.path() + "/o/e");
-        for (const char* name : {"o/b", "o/b/lnk", "o/b/last.lib", "o/c", "o/c/PRO.lib", "o/c/PRO.vrl", "o/e"})
+        for (const char* name : {"o/b", "o/b/lnk", "o/b/last.lib", "o/c", "o/c/PRO.lib", "o/c/PRO.vrl", "o/e"}) {
+            if (c.old_entry == kRootsWriteOnlyFile && std::strcmp(name, "o/c/PRO.lib") == 0) continue;
             lchown((s.path() + "/" + name).c_str(), kOtherUser, kOtherGroup);
+        }
         if (!c.shared) lchown((s.path() + "/o").c_str(), kOtherUser, kOtherGroup);
     };
     const auto swap = [](const ScratchDir& s) {
@@ -1533,8 +1634,15 @@ TEST(OutputFaults, AFolderOnTheWaySwappedAtAnyStepTakesNothing) {
                          RENAME_EXCHANGE) == 0;
     };
     if (!kCanFailCalls) GTEST_SKIP() << "the tests' tracer can stop a run at chosen calls and fail them on x86-64 only";
+    const char* skipped = nullptr;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.without_proc) {
+            skipped = "the sanitizers' runtime needs /proc";
+            continue;
+        }
+#endif
         std::vector<std::string> argv{VARNEX_BINARY};
         argv.insert(argv.end(), c.words.begin(), c.words.end());
         ScratchDir logs;
@@ -1544,19 +1652,34 @@ TEST(OutputFaults, AFolderOnTheWaySwappedAtAnyStepTakesNothing) {
             umask(022);
             testing_support::send_to_file(1, out);
             testing_support::send_to_file(2, err);
+            if (c.without_proc) hide_proc();
+            // Root's capabilities after the exec are the bounding set: the
+            // run may then read no file of mode 200, not even its own.
+            if (c.old_entry == kRootsWriteOnlyFile) {
+                for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+                    if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) _exit(126);
+            }
         };
         // A run at whose k-th call that names a file (0: none) the folder is
-        // swapped: its wait status, and which of those calls look up the
-        // name of the folder or the link (or may look up any name).
+        // swapped: its wait status, which of those calls look up the name of
+        // the folder or the link (or may look up any name), whether the run
+        // had made a hidden file before the swap, and what it wrote into the
+        // pipe.
         struct Traced {
             int status = -1;
             std::vector<bool> looks_up_the_swapped;
             bool swapped = false;
+            bool after_first_hidden_file = false;
+            std::string piped;
         };
         const auto run = [&](const ScratchDir& s, std::size_t k) {
             Traced t;
             int renames = 0;
+            bool made_hidden_file = false;
             const std::string folder = fs::canonical(s.path()).string() + "/o/";
+            const int reader = c.old_entry == kHisPipe
+                                   ? open((s.path() + "/o/c/PRO.lib").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                                   : -1;
             const auto at_entry = [&](pid_t pid, SystemCall& call) {
                 std::vector<LookUp> names;
                 const bool known = k > 0 || names_looked_up(pid, call, names);
@@ -1564,55 +1687,88 @@ TEST(OutputFaults, AFolderOnTheWaySwappedAtAnyStepTakesNothing) {
                     !known || std::any_of(names.begin(), names.end(), [&](const LookUp& name) {
                         return looks_up(name, folder + "b") || looks_up(name, folder + "e");
                     }));
-                if (t.looks_up_the_swapped.size() == k) t.swapped = swap(s);
+                if (t.looks_up_the_swapped.size() == k) {
+                    t.swapped = swap(s);
+                    t.after_first_hidden_file = made_hidden_file;
+                }
+                made_hidden_file = made_hidden_file || makes_hidden_file(pid, call);
                 if (call.number == SYS_renameat || call.number == SYS_renameat2) {
                     if (++renames == 2 && c.failed_second_rename) call.fail_with = EIO;
                 }
             };
             t.status = trace_each_call(argv, s.path(), in_child, at_entry, Calls::ThatNameFiles);
+            if (reader >= 0) {
+                char buffer[4096];
+                for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;) t.piped.append(buffer, got);
+                close(reader);
+            }
             // Each name back where it was, so that the folders compare.
             if (t.swapped) {
                 EXPECT_TRUE(swap(s));
             }
             return t;
         };
-        // Without the swap: what the run leaves.
-        std::map<std::string, std::string> before, written;
-        std::vector<bool> looks_up_the_swapped;
+        // Without the swap: what the run leaves and says.
+        std::map<std::string, EntryState> before, written;
+        Traced unswapped;
+        std::string said, complained;
         {
             ScratchDir s;
             lay_out(s, c);
             before = tree_state(s.path());
-            const Traced t = run(s, 0);
-            if (t.status == -1) GTEST_SKIP() << "this test may not trace its child here";
-            ASSERT_TRUE(WIFEXITED(t.status)) << t.status;
-            ASSERT_EQ(WEXITSTATUS(t.status), c.failed_second_rename ? 2 : 0) << read_file(err);
+            unswapped = run(s, 0);
+            if (unswapped.status == -1) GTEST_SKIP() << "this test may not trace its child here";
+            if (c.without_proc && WIFEXITED(unswapped.status) && WEXITSTATUS(unswapped.status) == 125) {
+                skipped = "no mount namespace here";
+                continue;
+            }
+            ASSERT_TRUE(WIFEXITED(unswapped.status)) << unswapped.status;
+            ASSERT_EQ(WEXITSTATUS(unswapped.status), c.failed_second_rename ? 2 : 0) << read_file(err);
             written = tree_state(s.path());
-            looks_up_the_swapped = t.looks_up_the_swapped;
+            said = read_file(out);
+            complained = read_file(err);
+            // What stays of the old entries keeps its type, permissions,
+            // owner, group and ACL: a replaced file's go to the new one.
+            for (const auto& [name, entry] : before) {
+                if (written.count(name)) {
+                    EXPECT_EQ(written.at(name).attributes, entry.attributes) << name;
+                }
+            }
+            if (c.old_entry == kHisPipe) {
+                EXPECT_NE(unswapped.piped, "") << "the entry never came through the pipe";
+            }
         }
-        for (std::size_t k = 1; k <= looks_up_the_swapped.size(); ++k) {
+        for (std::size_t k = 1; k <= unswapped.looks_up_the_swapped.size(); ++k) {
             // A swap before a call that does not look up either name comes
             // to the same as the swap before the next call.
-            if (!looks_up_the_swapped[k - 1]) continue;
+            if (!unswapped.looks_up_the_swapped[k - 1]) continue;
             SCOPED_TRACE("swapped at call " + std::to_string(k));
             ScratchDir s;
             lay_out(s, c);
             const Traced t = run(s, k);
             ASSERT_TRUE(WIFEXITED(t.status)) << t.status;
-            const std::map<std::string, std::string> now = tree_state(s.path());
-            if (WEXITSTATUS(t.status) != 0) {
-                EXPECT_EQ(differences(now, before), "") << read_file(err);
+            const std::map<std::string, EntryState> now = tree_state(s.path());
+            if (t.after_first_hidden_file) {
+                EXPECT_EQ(t.status, unswapped.status) << read_file(err);
+                EXPECT_EQ(differences(now, written), "");
+                EXPECT_EQ(read_file(out), said);
+                EXPECT_EQ(read_file(err), complained);
+                EXPECT_EQ(t.piped, unswapped.piped);
                 continue;
             }
-            std::map<std::string, std::string> expected = written;
+            if (WEXITSTATUS(t.status) != 0) {
+                EXPECT_EQ(differences(now, before), "") << read_file(err);
+                EXPECT_EQ(t.piped, "");
+                continue;
+            }
+            EXPECT_EQ(t.piped, unswapped.piped);
+            std::map<std::string, EntryState> expected = written;
             // A run that checked its way after the swap went through the
             // link: its entry is new in the decoy, and o/c is as it was.
             if (now.count("p/x/last.lib")) {
                 for (const auto& [name, entry] : before)
                     if (name.rfind("o/c/", 0) == 0) expected[name] = entry;
-                const std::string& entry = written.at("o/c/PRO.lib");
-                const std::size_t content = entry.find(' ', entry.find(' ') + 1) + 1;  // behind "MODE UID:GID "
-                expected["p/x/last.lib"] = std::to_string(S_IFREG | 0644) + " 0:0 " + entry.substr(content);
+                expected["p/x/last.lib"] = {std::to_string(S_IFREG | 0644) + " 0:0", written.at("o/c/PRO.lib").content};
             }
             // A run that found no macro to remove says so by saying nothing.
             const bool removes = std::find(c.words.begin(), c.words.end(), "-sc") != c.words.end();
@@ -1621,6 +1777,8 @@ TEST(OutputFaults, AFolderOnTheWaySwappedAtAnyStepTakesNothing) {
             EXPECT_EQ(differences(now, expected), "") << read_file(out);
         }
     }
+    if (!acls_kept) GTEST_SKIP() << "the file system keeps no ACL here: the old files had none";
+    if (skipped) GTEST_SKIP() << "the rows without /proc: " << skipped;
 }
 
 // Where the system has no /proc, a hidden link to the old file could only be
