@@ -53,10 +53,10 @@ constexpr std::size_t kLargestAttribute = 65536;
 // may not read), read by a helper process: one with a working folder of its
 // own, which it changes to that folder, so that the run's own working
 // folder is never changed, and never needed (a run may not even be allowed
-// to search it). The helper holds
-// every signal until it ends, so that it never runs a handler of the run's,
-// and hands the value back in memory that the two share. Returns 0, or the
-// error that kept the ACL from being read.
+// to search it). The helper holds every signal until it ends, so that it
+// never runs a handler of the run's, and hands the value back in memory
+// that the two share. Returns 0, or the error that kept the ACL from being
+// read.
 int read_acl_in_folder(int dir, const std::string& name, std::string& acl) {
     struct Shared {
         int error;

@@ -424,8 +424,9 @@ void Installation::write_streams() {
 // by the name finds another file there (a program that takes no lock
 // changed the name meanwhile), what it made goes and the run looks at the
 // name again, so that every file kept is one that this look checked. The
-// plan's old file is then the file kept. False when there is no old file
-// (for a stale output: no file to remove).
+// plan's old file is then the file kept, with its access ACL for a new
+// file to get. False when there is no old file (for a stale output: no
+// file to remove).
 bool Installation::keep_old(Slot& s) {
     OutputPlan& p = s.plan;
     const struct stat found = p.old.st;
@@ -466,6 +467,12 @@ bool Installation::keep_old(Slot& s) {
                 }
                 p.old.exists = true;
                 p.old.st = old.st;
+                // A new file gets the old one's access ACL, read from the
+                // link (a copy reads it as it is made).
+                if (p.kind == OutputKind::File) {
+                    if (const int error = read_access_acl(s.folder_fd, last_element(s.backup.c_str()), p.old.acl))
+                        cannot(p, "its access ACL cannot be read", error);
+                }
                 return true;
             }
             // ENOENT: the file checked has gone from the name; what stands
@@ -578,10 +585,8 @@ void Installation::place_file(Slot& s) {
     OutputPlan& p = s.plan;
     // The name holds the old file until the rename gives it the new one, in
     // one step; the hidden file keeps the old one meanwhile, and the new
-    // file gets its access ACL from it.
+    // file gets what it had (see keep_old).
     if (keep_old(s)) {
-        if (const int error = read_access_acl(s.folder_fd, last_element(s.backup.c_str()), p.old.acl))
-            cannot(p, "its access ACL cannot be read", error);
         const std::string why = give_old_attributes(s.temp_fd, p.old, Ownership::AsTheRunMay);
         if (!why.empty()) cannot(p, why);
     } else if (s.private_temp) {
