@@ -368,7 +368,8 @@ TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
         Run vrl_from;        // the run whose macro stands as PRO.vrl (or none) in the end
         bool first_removes;  // the first run says that it removed a macro of an earlier run
     };
-    const auto elsewhere = [](const char* entry) {
+    // The first run of the later rows: -sc, its entry under the name given.
+    const auto removing_with_entry = [](const char* entry) {
         return std::vector<std::string>{"-aa", "-sc", "-o", entry, "PRO.cif"};
     };
     const Case cases[] = {
@@ -385,17 +386,17 @@ TEST(OutputFaults, ConcurrentRunsPutTheirPairsInPlaceOneAfterTheOther) {
          {"-aa", "PRO.cif"}, kFirst, kFirst, true},
         // The first run's entry goes elsewhere: the second's pair stays
         // whole, whether the first found no macro or another one.
-        {"the first run's entry goes elsewhere, it found no macro", true, elsewhere("out/a.lib"), SYS_flock, 1,
-         {"-aa", "PRO.cif"}, kSecond, kSecond, false},
-        {"the first run's entry goes elsewhere, it found another macro", false, elsewhere("out/a.lib"), SYS_flock, 1,
-         {"-aa", "PRO.cif"}, kSecond, kSecond, false},
+        {"the first run's entry goes elsewhere, it found no macro", true, removing_with_entry("out/a.lib"),
+         SYS_flock, 1, {"-aa", "PRO.cif"}, kSecond, kSecond, false},
+        {"the first run's entry goes elsewhere, it found another macro", false, removing_with_entry("out/a.lib"),
+         SYS_flock, 1, {"-aa", "PRO.cif"}, kSecond, kSecond, false},
         // The first run's entry goes beside the macro under the macro's name
         // with another extension, or none: that macro would be taken to go
         // with it, and is removed; the second's entry stays. So the two runs
         // leave what they leave one after the other, the second first.
-        {"the first run's entry goes beside the macro as PRO.txt", true, elsewhere("PRO.txt"), SYS_flock, 1,
+        {"the first run's entry goes beside the macro as PRO.txt", true, removing_with_entry("PRO.txt"), SYS_flock, 1,
          {"-aa", "PRO.cif"}, kSecond, kFirst, true},
-        {"the first run's entry goes beside the macro as PRO", true, elsewhere("PRO"), SYS_flock, 1,
+        {"the first run's entry goes beside the macro as PRO", true, removing_with_entry("PRO"), SYS_flock, 1,
          {"-aa", "PRO.cif"}, kSecond, kFirst, true},
     };
     for (const Case& c : cases) {
@@ -1781,6 +1782,23 @@ TEST(OutputFaults, AFolderOnTheWaySwappedAtAnyStepTakesNothing) {
     if (skipped) GTEST_SKIP() << "the rows without /proc: " << skipped;
 }
 
+// A run of `-aa PRO.cif` that replaces the pair of an earlier run in
+// `folder`, with /proc or without, and its calls `traced` as strace writes
+// them ("" where it made none).
+struct TracedRun {
+    RunResult run;
+    std::string trace;
+};
+TracedRun replacing_run_traced(const Folder& folder, bool with_proc, const std::string& traced) {
+    ScratchDir traces;
+    const std::string trace = traces.path() + "/trace";
+    const RunResult run = run_tampered({}, {"-aa", "PRO.cif"}, folder.path(), [with_proc] {
+        no_core();
+        if (!with_proc) hide_proc();
+    }, trace, traced);
+    return TracedRun{run, read_file(trace)};
+}
+
 // Where the system has no /proc, a hidden link to the old file could only be
 // made by its name, and so to another file that came under the name since
 // the check; in a folder with the sticky bit the run could not take such a
@@ -1795,15 +1813,10 @@ TEST(OutputFaults, WithoutProcTheOldFileInAStickyFolderIsKeptAsACopy) {
     const Written fresh = written_by({"-aa", "PRO.cif"});
     Folder folder;
     chmod(folder.path().c_str(), 01777);
-    ScratchDir traces;
-    const std::string trace = traces.path() + "/trace";
-    const RunResult run = run_tampered({}, {"-aa", "PRO.cif"}, folder.path(), [] {
-        no_core();
-        hide_proc();
-    }, trace, "link,linkat");
+    const auto [run, trace] = replacing_run_traced(folder, false, "link,linkat");
     if (run.status == 125) GTEST_SKIP() << "no mount namespace here";
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(read_file(trace), "") << "hidden links were made";
+    EXPECT_EQ(trace, "") << "hidden links were made";
     EXPECT_EQ(folder.lib(), fresh.lib);
     EXPECT_EQ(folder.vrl(), fresh.vrl);
     EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
@@ -1821,15 +1834,10 @@ TEST(OutputFaults, AReplacingRunStartsNoProcess) {
         if (!with_proc && geteuid() != 0) continue;  // a mount namespace needs root
         const Written fresh = written_by({"-aa", "PRO.cif"});
         Folder folder;
-        ScratchDir traces;
-        const std::string trace = traces.path() + "/trace";
-        const RunResult run = run_tampered({}, {"-aa", "PRO.cif"}, folder.path(), [with_proc] {
-            no_core();
-            if (!with_proc) hide_proc();
-        }, trace, "clone,clone3,fork,vfork");
+        const auto [run, trace] = replacing_run_traced(folder, with_proc, "clone,clone3,fork,vfork");
         if (run.status == 125) GTEST_SKIP() << "no mount namespace here";
         EXPECT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_EQ(read_file(trace), "") << "processes were started";
+        EXPECT_EQ(trace, "") << "processes were started";
         EXPECT_EQ(folder.lib(), fresh.lib);
         EXPECT_EQ(folder.vrl(), fresh.vrl);
     }
