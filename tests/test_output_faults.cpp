@@ -871,28 +871,35 @@ TEST(OutputFaults, WhatAnOrdinaryUsersRunCannotKeepFailsIt) {
 // makes the link or opens the entry to copy it, removes the entry and puts
 // another file under the name while the run waits there: another user's in
 // a sticky folder, or a write-protected one of the run's user in a folder
-// that all may write. Through /proc the link is made to the file held,
-// which is gone; without /proc the link is made, or the file to copy
-// opened, by the name, and so finds the other file. Either way the run lets
-// go of what it made, looks at the name again and refuses that file: by the
-// sticky rule, or as write-protected. No hidden file to it is left, and the
-// other file stands as it was.
+// that all may write or a sticky one. Through /proc the link is made to the
+// file held, which is gone; without /proc the link is made, or the file to
+// copy opened, by the name, and so finds the other file. Either way the run
+// lets go of what it made, looks at the name again and refuses that file: by
+// the sticky rule, or as write-protected. The write-protected file is the
+// run's user's own, whose rename neither folder refuses: only that look at
+// the name again keeps the run from replacing it. No hidden file to it is
+// left, and the other file stands as it was.
 TEST(OutputFaults, WhatKeepsTheOldFileIsMadeOfTheFileChecked) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     enum Step { kLink, kOpenToCopy };
+    enum Other {
+        kOtherUsers,         // another user's, mode 666
+        kOwnWriteProtected,  // the run's user's (nobody's), mode 444
+    };
     struct Case {
         const char* what;
         bool with_proc;
         bool sticky;  // else a folder that all may write
         Step step;    // the call at whose entry the entry is replaced
+        Other other;  // the file put under the name then
         const char* why;
     };
     const Case cases[] = {
-        {"through /proc, a sticky folder: the link", true, true, kLink, "Operation not permitted"},
+        {"through /proc, a sticky folder: the link", true, true, kLink, kOtherUsers, "Operation not permitted"},
         {"without /proc, a folder that all may write: the link by the name", false, false, kLink,
-         "Permission denied"},
+         kOwnWriteProtected, "Permission denied"},
         {"without /proc, a sticky folder: the copy from what the name opens", false, true, kOpenToCopy,
-         "Operation not permitted"},
+         kOwnWriteProtected, "Permission denied"},
     };
     const testing_support::UnprivilegedRun unprivileged;
     for (const Case& c : cases) {
@@ -929,7 +936,7 @@ TEST(OutputFaults, WhatKeepsTheOldFileIsMadeOfTheFileChecked) {
                 replaced = true;
                 ASSERT_EQ(unlink(lib.c_str()), 0);
                 std::ofstream(lib) << "the other file\n";
-                if (c.sticky) {
+                if (c.other == kOtherUsers) {
                     ASSERT_EQ(chown(lib.c_str(), kOtherUser, kOtherGroup), 0);
                     ASSERT_EQ(chmod(lib.c_str(), 0666), 0);
                 } else {
