@@ -707,7 +707,10 @@ using testing_support::kOtherUser;
 // ordinary user may give; exactly its access ACL, or none; its permissions)
 // is kept, or the run fails: a step that cannot be done, or that the system
 // takes without doing it, ends the run with status 2 and every name as it
-// was, with a message that names what failed.
+// was, with a message that names what failed. A file system that keeps no
+// ACLs fails no step: its files have none, so the old file has none to keep
+// and the new one none to lose, and the run puts in place what a plain run
+// writes, with the old file's owner, group and permissions.
 TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
     REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user or group needs root";
@@ -722,7 +725,9 @@ TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
         Runner runner;
         bool acl;          // the old entry has an access ACL
         bool default_acl;  // the folder has a default ACL, which the new file gets
-        const char* why;   // after "varnex: cannot write the residue library file PRO.lib: "
+        // After "varnex: cannot write the residue library file PRO.lib: ";
+        // null where the run replaces the pair.
+        const char* why;
         // The old entry's owner and group (for root's runs).
         uid_t owner = kOtherUser;
         gid_t group = kOtherGroup;
@@ -754,7 +759,12 @@ TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
          "its permissions cannot be kept (Input/output error)"},
         {"the old file's access ACL cannot be set on the new one", {"fsetxattr:error=ENOSPC"}, kRoot, true, false,
          "its access ACL cannot be kept (No space left on device)"},
+        // Every call by which the run reads, sets or takes off an ACL fails
+        // as it fails there (the run makes the reading and the taking off).
+        {"a file system that keeps no ACLs", {"fgetxattr,lgetxattr,fsetxattr,fremovexattr:error=EOPNOTSUPP"}, kRoot,
+         false, false, nullptr},
     };
+    const Written plain = written_by({"-aa", "PRO.cif"});
     // A default ACL that gives every new file of the folder an access ACL.
     const std::string default_acl =
         testing_support::acl_value({{testing_support::kAclUserObj, 7, testing_support::kAclNoId},
@@ -774,6 +784,8 @@ TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
             continue;
         }
         const std::string acl = testing_support::access_acl_of(lib);
+        struct stat old {};
+        ASSERT_EQ(stat(lib.c_str(), &old), 0);
         if (c.runner == kNobodyInOtherGroup) {
             chmod(folder.path().c_str(), 0777);
             for (const char* name : {"PRO.lib", "PRO.vrl"}) {
@@ -798,11 +810,24 @@ TEST(OutputFaults, WhatAReplacedFileKeepsIsKeptOrTheRunFails) {
                                                                     _exit(126);
                                                             })
                                              : run_tampered(c.tamper, {"-aa", "PRO.cif"}, folder.path());
-        EXPECT_EQ(run.status, 2) << run.out << run.err;
-        EXPECT_EQ(run.err, std::string("varnex: cannot write the residue library file PRO.lib: ") + c.why + "\n");
-        EXPECT_EQ(folder.lib(), kOldLib);
-        EXPECT_EQ(folder.vrl(), kOldVrl);
-        EXPECT_EQ(testing_support::access_acl_of(lib), acl);
+        if (c.why == nullptr) {
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(folder.lib(), plain.lib);
+            EXPECT_EQ(folder.vrl(), plain.vrl);
+            EXPECT_EQ(testing_support::access_acl_of(lib), "");
+            struct stat now {};
+            ASSERT_EQ(stat(lib.c_str(), &now), 0);
+            EXPECT_EQ(now.st_uid, c.owner);
+            EXPECT_EQ(now.st_gid, c.group);
+            EXPECT_EQ(now.st_mode & 07777, old.st_mode & 07777);
+        } else {
+            EXPECT_EQ(run.status, 2) << run.out << run.err;
+            EXPECT_EQ(run.err, std::string("varnex: cannot write the residue library file PRO.lib: ") + c.why + "\n");
+            EXPECT_EQ(folder.lib(), kOldLib);
+            EXPECT_EQ(folder.vrl(), kOldVrl);
+            EXPECT_EQ(testing_support::access_acl_of(lib), acl);
+        }
         EXPECT_EQ(hidden_files(folder.path()), std::vector<std::string>());
     }
     if (acl_skipped) GTEST_SKIP() << "the file system keeps no ACL here: the cases of ACLs were skipped";
