@@ -1333,11 +1333,13 @@ TEST(OutputsTogether, WithoutProcTheWorkingFolderPlaysNoPart) {
 
 // The ACL of a file that a run replaces is read from a descriptor of the
 // file, which needs no process: a user at his process limit (a batch
-// system's, a container's) replaces an entry with status 0 without /proc,
-// and it keeps its ACL. Only a file that the run may write but not read
-// needs a helper process without /proc: with one to spare, it keeps its ACL;
-// at the limit the run ends before anything is replaced. Through /proc no
-// process is needed for any file.
+// system's, a container's) replaces an entry and its macro with status 0
+// without /proc, and they keep their ACLs. Only a file that the run may
+// write but not read needs a helper process without /proc: with one to
+// spare, it keeps its ACL; at the limit the run ends with status 2 and every
+// name as it found it, also where only the macro is such a file and the new
+// entry has gone in place before it. Through /proc no process is needed for
+// any file.
 TEST(OutputsTogether, AnAclIsReadWithoutAProcess) {
     if (geteuid() != 0) GTEST_SKIP() << "a mount namespace without /proc, and another user, need root";
 #if defined(__SANITIZE_ADDRESS__)
@@ -1358,44 +1360,59 @@ TEST(OutputsTogether, AnAclIsReadWithoutAProcess) {
     struct Case {
         const char* what;
         bool with_proc;
-        bool at_limit;    // his process limit is the one process of the run
-        bool readable;    // else the entry is write-only to him
-        int status;
+        bool at_limit;           // his process limit is the one process of the run
+        const char* write_only;  // the old file that he may only write, or null
+        // After "varnex: cannot write the ", where the run fails.
+        const char* failed = nullptr;
     };
     const Case cases[] = {
-        {"without /proc, at his limit, an entry he may read", false, true, true, 0},
-        {"without /proc, at his limit, an entry he may only write", false, true, false, 2},
-        {"without /proc, a process to spare, an entry he may only write", false, false, false, 0},
-        {"through /proc, at his limit, an entry he may only write", true, true, false, 0},
+        {"without /proc, at his limit, an entry and a macro he may read", false, true, nullptr},
+        {"without /proc, at his limit, an entry he may only write", false, true, "PRO.lib",
+         "residue library file PRO.lib"},
+        {"without /proc, at his limit, a macro he may only write, after the entry", false, true, "PRO.vrl",
+         "ring-closure macro file PRO.vrl"},
+        {"without /proc, a process to spare, an entry he may only write", false, false, "PRO.lib"},
+        {"through /proc, at his limit, an entry he may only write", true, true, "PRO.lib"},
     };
     const UnprivilegedRun program;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir scratch;
-        const std::string input = scratch.copy_data("cif/ALA.cif");
-        const std::string lib = scratch.write("ALA.lib", "old entry\n");
-        for (const std::string& path : {scratch.path(), input, lib}) ASSERT_EQ(chown(path.c_str(), kUser, kGroup), 0);
-        const std::string acl = c.readable ? kAclWithAUser : write_only;
-        ASSERT_TRUE(testing_support::set_acl(lib, testing_support::kAccessAclName, acl));
-        const mode_t mode = mode_of(lib);
+        const std::string input = scratch.copy_data("cif/PRO.cif");
+        ASSERT_EQ(chown(scratch.path().c_str(), kUser, kGroup), 0);
+        ASSERT_EQ(chown(input.c_str(), kUser, kGroup), 0);
+        std::map<std::string, std::string> acls;
+        std::map<std::string, mode_t> modes;
+        for (const char* name : {"PRO.lib", "PRO.vrl"}) {
+            const std::string path = scratch.write(name, "old file\n");
+            ASSERT_EQ(chown(path.c_str(), kUser, kGroup), 0);
+            acls[name] = c.write_only && std::string(name) == c.write_only ? write_only : kAclWithAUser;
+            ASSERT_TRUE(testing_support::set_acl(path, testing_support::kAccessAclName, acls[name]));
+            modes[name] = mode_of(path);
+        }
         const auto before = folder_state(scratch.path());
-        const RunResult run = testing_support::run_varnex({"-aa", "ALA.cif"}, scratch.path(), [&] {
+        const RunResult run = testing_support::run_varnex({"-aa", "PRO.cif"}, scratch.path(), [&] {
             if (!c.with_proc) strace_testing::hide_proc();
             const rlimit one{1, 1};
             if (c.at_limit && setrlimit(RLIMIT_NPROC, &one) != 0) _exit(126);
             if (setgroups(0, nullptr) != 0 || setgid(kGroup) != 0 || setuid(kUser) != 0) _exit(126);
         }, program.program());
         if (run.status == 125) GTEST_SKIP() << "no mount namespace here";
-        ASSERT_EQ(run.status, c.status) << run.out << run.err;
-        if (c.status != 0) {
-            EXPECT_EQ(run.err, "varnex: cannot write the residue library file ALA.lib: its access ACL cannot be read "
-                               "(Resource temporarily unavailable)\n");
+        if (c.failed) {
+            ASSERT_EQ(run.status, 2) << run.out << run.err;
+            EXPECT_EQ(run.err, std::string("varnex: cannot write the ") + c.failed +
+                                   ": its access ACL cannot be read (Resource temporarily unavailable)\n");
             EXPECT_EQ(folder_state(scratch.path()), before);
-            continue;
+        } else {
+            ASSERT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_EQ(read_file(scratch.path() + "/PRO.lib").substr(0, 7), "REMARK ");
+            EXPECT_EQ(read_file(scratch.path() + "/PRO.vrl").substr(0, 12), "# Copyright ");
         }
-        EXPECT_EQ(read_file(lib).substr(0, 7), "REMARK ");
-        EXPECT_EQ(mode_of(lib), mode);
-        EXPECT_EQ(testing_support::access_acl_of(lib), acl);
+        for (const char* name : {"PRO.lib", "PRO.vrl"}) {
+            const std::string path = scratch.path() + "/" + name;
+            EXPECT_EQ(mode_of(path), modes[name]) << name;
+            EXPECT_EQ(testing_support::access_acl_of(path), acls[name]) << name;
+        }
     }
 }
 

@@ -107,11 +107,13 @@ int read_access_acl(int dir, const std::string& name, std::string& acl) {
     const Descriptor file(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() >= 0) return read_access_acl(file.get(), acl);
     if (errno != EACCES && errno != EPERM && errno != EWOULDBLOCK) return errno;
-    // A file that the run may write but not read (or not open now): the
-    // system has no call that reads an attribute by a name in a held folder
-    // on every kernel that runs the program. Through /proc the run names
-    // the file in exactly that folder; without /proc a helper process reads
-    // it there.
+    // A file that the run may write but not read (EACCES), one under another
+    // program's lease (EWOULDBLOCK: the open has started the lease's break,
+    // and does not wait for it), or one that a scanner refuses to let open
+    // (EPERM): the system has no call that reads an attribute by a name in
+    // a held folder on every kernel that runs the program. Through /proc the
+    // run names the file in exactly that folder; without /proc a helper
+    // process reads it there.
     struct stat held;
     if (fstat(dir, &held) != 0) return errno;
     const std::string folder = name_through_proc(dir, held);

@@ -19,9 +19,12 @@ struct OldFile {
 
 // Reads the access ACL of a file (`name` in the held folder `dir`, not
 // followed; or by descriptor) into `acl`: empty when it has none or its
-// file system keeps none. A named file is opened for reading and read by
-// its descriptor; one that the run may not read is read by its name in the
-// folder, through /proc, or, where there is none, by a helper process.
+// file system keeps none. A named file is opened for reading, without
+// waiting, and read by its descriptor; that open starts the break of
+// another program's write lease on it, as any reader's does. Where the open
+// is refused (a file that the run may write but not read, another program's
+// lease, a scanner that refuses the open), the file is read by its name in
+// the folder, through /proc, or, where there is none, by a helper process.
 // Returns 0, or the error that kept it from being read.
 int read_access_acl(int dir, const std::string& name, std::string& acl);
 int read_access_acl(int fd, std::string& acl);
