@@ -1663,6 +1663,255 @@ std::string acetic_acid() {
         {{"C", "O", "DOUB"}, {"C", "OXT"}, {"C", "CH3"}, {"OXT", "HXT"}, {"CH3", "H1"}, {"CH3", "H2"}, {"CH3", "H3"}});
 }
 
+// Beta-alanine as the dictionary names its atoms: N bonded to CB, CB to CA.
+std::string beta_alanine() {
+    return ordering_test::mini_cif(
+        "BAL",
+        {{"N", "N", 0.000f, 0.000f, 0.000f},
+         {"CB", "C", 1.470f, 0.000f, 0.000f},
+         {"CA", "C", 1.977f, -1.405f, -0.281f},
+         {"C", "C", 3.497f, -1.405f, -0.281f},
+         {"O", "O", 3.908f, -2.542f, -0.508f},
+         {"OXT", "O", 3.975f, -0.515f, -1.294f},
+         {"H", "H", -0.327f, -0.462f, -0.800f},
+         {"H2", "H", -0.327f, -0.462f, 0.800f},
+         {"HB3", "H", 1.834f, 0.678f, -0.772f},
+         {"HB2", "H", 1.834f, 0.329f, 0.973f},
+         {"HA1", "H", 1.615f, -2.084f, 0.491f},
+         {"HA2", "H", 1.615f, -1.735f, -1.254f},
+         {"HXT", "H", 4.955f, -0.515f, -1.294f}},
+        {{"N", "CB"}, {"CB", "CA"}, {"CA", "C"}, {"C", "O", "DOUB"}, {"C", "OXT"}, {"N", "H"}, {"N", "H2"},
+         {"CB", "HB3"}, {"CB", "HB2"}, {"CA", "HA1"}, {"CA", "HA2"}, {"OXT", "HXT"}});
+}
+
+// Pyruvic acid, a keto acid, its carboxyl group first: O3 on CA.
+std::string keto_acid() {
+    return ordering_test::mini_cif(
+        "PYR",
+        {{"C", "C", 0.000f, 0.000f, 0.000f},
+         {"O", "O", 1.230f, 0.000f, 0.000f},
+         {"OXT", "O", -0.477f, -0.674f, -1.167f},
+         {"CA", "C", -0.507f, -0.716f, 1.241f},
+         {"O3", "O", -0.838f, -1.864f, 0.946f},
+         {"CB", "C", 0.594f, -0.760f, 2.288f},
+         {"HXT", "H", -0.652f, -1.614f, -0.954f},
+         {"HB1", "H", 0.230f, -1.274f, 3.177f},
+         {"HB2", "H", 1.456f, -1.294f, 1.887f},
+         {"HB3", "H", 0.887f, 0.256f, 2.550f}},
+        {{"C", "O", "DOUB"}, {"C", "OXT"}, {"C", "CA"}, {"CA", "O3", "DOUB"}, {"CA", "CB"}, {"OXT", "HXT"},
+         {"CB", "HB1"}, {"CB", "HB2"}, {"CB", "HB3"}});
+}
+
+// Lactic acid, a hydroxy acid, its carboxyl group first: O2 on CA.
+std::string hydroxy_acid() {
+    return ordering_test::mini_cif(
+        "HLC",
+        {{"C", "C", 0.000f, 0.000f, 0.000f},
+         {"O", "O", 1.230f, 0.000f, 0.000f},
+         {"OXT", "O", -0.477f, -0.674f, -1.167f},
+         {"CA", "C", -0.507f, -0.716f, 1.241f},
+         {"O2", "O", -0.892f, -2.051f, 0.898f},
+         {"CB", "C", 0.594f, -0.760f, 2.288f},
+         {"HXT", "H", -0.652f, -1.614f, -0.954f},
+         {"HA", "H", -1.369f, -0.183f, 1.643f},
+         {"HO2", "H", -1.219f, -2.512f, 1.698f},
+         {"HB1", "H", 0.230f, -1.274f, 3.177f},
+         {"HB2", "H", 1.456f, -1.294f, 1.887f},
+         {"HB3", "H", 0.887f, 0.256f, 2.550f}},
+        {{"C", "O", "DOUB"}, {"C", "OXT"}, {"C", "CA"}, {"CA", "O2"}, {"CA", "CB"}, {"OXT", "HXT"},
+         {"CA", "HA"}, {"O2", "HO2"}, {"CB", "HB1"}, {"CB", "HB2"}, {"CB", "HB3"}});
+}
+
+// Alaninal hydrate: C carries a hydrogen (HC) and two hydroxyl groups
+// (O-HO, OXT-HXT).
+std::string amino_aldehyde_hydrate() {
+    return ordering_test::mini_cif(
+        "ALH",
+        {{"N", "N", 0.000f, 0.000f, 0.000f},
+         {"CA", "C", 1.470f, 0.000f, 0.000f},
+         {"C", "C", 1.977f, -1.405f, -0.281f},
+         {"O", "O", 3.407f, -1.405f, -0.281f},
+         {"CB", "C", 1.977f, 0.946f, -1.076f},
+         {"OXT", "O", 1.501f, -2.296f, 0.731f},
+         {"H", "H", -0.327f, -0.462f, -0.800f},
+         {"H2", "H", -0.327f, -0.462f, 0.800f},
+         {"HA", "H", 1.834f, 0.329f, 0.973f},
+         {"HC", "H", 1.615f, -1.735f, -1.254f},
+         {"HO", "H", 3.735f, -2.311f, -0.462f},
+         {"HB1", "H", 3.067f, 0.946f, -1.076f},
+         {"HB2", "H", 1.615f, 0.617f, -2.050f},
+         {"HB3", "H", 1.615f, 1.954f, -0.875f},
+         {"HXT", "H", 1.829f, -3.202f, 0.550f}},
+        {{"N", "CA"}, {"CA", "C"}, {"C", "O"}, {"CA", "CB"}, {"C", "OXT"}, {"N", "H"}, {"N", "H2"}, {"CA", "HA"},
+         {"C", "HC"}, {"O", "HO"}, {"CB", "HB1"}, {"CB", "HB2"}, {"CB", "HB3"}, {"OXT", "HXT"}});
+}
+
+// Butanoic acid named as an amino acid without N: CA first.
+std::string acid_without_amino_group() {
+    return ordering_test::mini_cif(
+        "BUA",
+        {{"CA", "C", 0.000f, 0.000f, 0.000f},
+         {"C", "C", 1.520f, 0.000f, 0.000f},
+         {"O", "O", 1.931f, -1.137f, -0.227f},
+         {"OXT", "O", 1.997f, 0.890f, -1.013f},
+         {"CB", "C", -0.507f, -0.716f, -1.241f},
+         {"CG", "C", -0.779f, -2.175f, -0.909f},
+         {"HA2", "H", -0.364f, -0.514f, 0.890f},
+         {"HA3", "H", -0.364f, 1.027f, 0.000f},
+         {"HB2", "H", -1.429f, -0.244f, -1.582f},
+         {"HB3", "H", 0.244f, -0.657f, -2.028f},
+         {"HG1", "H", -1.143f, -2.689f, -1.799f},
+         {"HG2", "H", 0.142f, -2.648f, -0.568f},
+         {"HG3", "H", -1.531f, -2.235f, -0.123f},
+         {"HXT", "H", 2.977f, 0.890f, -1.013f}},
+        {{"CA", "C"}, {"C", "O", "DOUB"}, {"C", "OXT"}, {"CA", "CB"}, {"CB", "CG"}, {"CA", "HA2"}, {"CA", "HA3"},
+         {"CB", "HB2"}, {"CB", "HB3"}, {"CG", "HG1"}, {"CG", "HG2"}, {"CG", "HG3"}, {"OXT", "HXT"}});
+}
+
+// N-methylproline (proline's ideal coordinates, a methyl group CN in place
+// of the hydrogen on N), its carboxyl group first: N carries no hydrogen.
+std::string n_methylproline() {
+    return ordering_test::mini_cif(
+        "MEP",
+        {{"C", "C", 1.408f, 0.091f, 0.005f},
+         {"O", "O", 1.650f, 0.980f, -0.777f},
+         {"OXT", "O", 2.391f, -0.721f, 0.424f},
+         {"N", "N", -0.816f, 1.108f, 0.254f},
+         {"CA", "C", 0.001f, -0.107f, 0.509f},
+         {"CB", "C", -0.703f, -1.227f, -0.286f},
+         {"CG", "C", -2.163f, -0.753f, -0.439f},
+         {"CD", "C", -2.218f, 0.614f, 0.276f},
+         {"CN", "C", -0.657f, 1.983f, 1.425f},
+         {"HN1", "H", 0.395f, 2.243f, 1.544f},
+         {"HN2", "H", -1.242f, 2.892f, 1.282f},
+         {"HN3", "H", -1.006f, 1.463f, 2.317f},
+         {"HA", "H", 0.009f, -0.343f, 1.573f},
+         {"HB2", "H", -0.240f, -1.345f, -1.266f},
+         {"HB3", "H", -0.666f, -2.165f, 0.267f},
+         {"HG2", "H", -2.416f, -0.638f, -1.493f},
+         {"HG3", "H", -2.843f, -1.458f, 0.040f},
+         {"HD2", "H", -2.872f, 1.300f, -0.263f},
+         {"HD3", "H", -2.559f, 0.492f, 1.304f},
+         {"HXT", "H", 3.293f, -0.594f, 0.101f}},
+        {{"N", "CA"}, {"N", "CD"}, {"N", "CN"}, {"CA", "C"}, {"CA", "CB"}, {"CA", "HA"}, {"C", "O", "DOUB"},
+         {"C", "OXT"}, {"CB", "CG"}, {"CB", "HB2"}, {"CB", "HB3"}, {"CG", "CD"}, {"CG", "HG2"}, {"CG", "HG3"},
+         {"CD", "HD2"}, {"CD", "HD3"}, {"OXT", "HXT"}, {"CN", "HN1"}, {"CN", "HN2"}, {"CN", "HN3"}});
+}
+
+// A dictionary entry as another program writes it: the atom table without
+// pdbx_align, the aromatic, leaving-atom and backbone flags and the ordinal
+// (14 columns), the bond table with its first four columns only.
+std::string entry_of_another_program(const std::string& file) {
+    const std::vector<std::string> dropped = {"pdbx_align",
+                                              "pdbx_aromatic_flag",
+                                              "pdbx_leaving_atom_flag",
+                                              "pdbx_backbone_atom_flag",
+                                              "pdbx_n_terminal_atom_flag",
+                                              "pdbx_c_terminal_atom_flag",
+                                              "pdbx_ordinal"};
+    std::string out, table;
+    std::vector<bool> kept;  // for each column of the table being read
+    for (const std::string& line : split_lines(read_file(data(file)))) {
+        std::istringstream words(line);
+        const Names field{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        const std::string first = field.empty() ? "" : field[0];
+        const bool atom_tag = first.rfind("_chem_comp_atom.", 0) == 0;
+        if (atom_tag || first.rfind("_chem_comp_bond.", 0) == 0) {
+            if (table != first.substr(0, 16)) kept.clear();
+            table = first.substr(0, 16);
+            const std::string column = first.substr(16);
+            kept.push_back(atom_tag ? std::find(dropped.begin(), dropped.end(), column) == dropped.end()
+                                    : kept.size() < 4);
+            if (kept.back()) out += line + "\n";
+            continue;
+        }
+        if (first == "#") table.clear();
+        if (!table.empty() && field.size() == kept.size()) {
+            std::string row;
+            for (std::size_t i = 0; i < field.size(); ++i)
+                if (kept[i]) row += (row.empty() ? "" : " ") + field[i];
+            out += row + "\n";
+            continue;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// Alanine with a ? for the charge of OXT, on line 56.
+std::string alanine_with_unknown_charge() { return edited("cif/ALA.cif", "ALA OXT OXT O 0 ", "ALA OXT OXT O ? "); }
+
+// Heme with a ? for the charge of its iron, and a bond table of one more
+// column than the dictionary's, after value_order.
+std::string heme_of_another_layout() {
+    std::string out;
+    bool in_bonds = false;
+    const std::string text = edited("cif/HEM.cif", "HEM  FE    FE    FE  0 ", "HEM  FE    FE    FE  ? ");
+    for (const std::string& line : split_lines(text)) {
+        std::istringstream words(line);
+        const Names field{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        if (line.rfind("_chem_comp_bond.", 0) == 0) in_bonds = true;
+        if (in_bonds && field.size() == 7 && field[0] == "HEM") {
+            out += field[0] + " " + field[1] + " " + field[2] + " " + field[3] + " 1.0 " + field[4] + " " + field[5] +
+                   " " + field[6] + "\n";
+            continue;
+        }
+        out += line + "\n";
+        if (line.rfind("_chem_comp_bond.value_order", 0) == 0) out += "_chem_comp_bond.value_length\n";
+    }
+    return out;
+}
+
+// The script of names-and-statuses.md that adds the columns of the
+// dictionary's layout to the tables of another program's, for
+// phenylalanine.
+const char* const kColumnScript =
+    R"(awk -v id=PHE -v ring="CG-CD1 CD1-CE1 CE1-CZ CZ-CE2 CE2-CD2 CD2-CG" '
+  function in_ring(a) { return index(" " ring " ", " " a "-") || index(" " ring " ", "-" a " ") }
+  function ring_bond(a, b) { return index(" " ring " ", " " a "-" b " ") || index(" " ring " ", " " b "-" a " ") }
+  $1 == "_chem_comp_atom.charge" { $0 = $0 "\n_chem_comp_atom.pdbx_align\n_chem_comp_atom.pdbx_aromatic_flag\n_chem_comp_atom.pdbx_leaving_atom_flag" }
+  $1 == "_chem_comp_atom.pdbx_component_comp_id" { $0 = $0 "\n_chem_comp_atom.pdbx_ordinal" }
+  $1 == "_chem_comp_bond.value_order" { $0 = $0 "\n_chem_comp_bond.pdbx_aromatic_flag\n_chem_comp_bond.pdbx_stereo_config\n_chem_comp_bond.pdbx_ordinal" }
+  $1 == id && NF == 14 { $5 = $5 " 1 " (in_ring($2) ? "Y" : "N") " N"; $0 = $0 " " ++atoms }
+  $1 == id && NF == 4 { $0 = $0 " " (ring_bond($2, $3) ? "Y" : "N") " N " ++bonds }
+  1' PHE.cif > PHE1.cif)";
+
+// The text with every line indented by four blanks, as a code block of
+// Markdown shows it.
+std::string as_code_block(const std::string& text) {
+    std::string out;
+    for (const std::string& line : split_lines(text)) out += "    " + line + "\n";
+    return out;
+}
+
+// The column script for another component (id, ring and file names).
+std::string column_script(const std::string& id, const std::string& ring) {
+    std::string script = replaced(kColumnScript, "id=PHE -v ring=\"CG-CD1 CD1-CE1 CE1-CZ CZ-CE2 CE2-CD2 CD2-CG\"",
+                                  "id=" + id + " -v ring=\"" + ring + "\"");
+    return replaced(script, "PHE.cif > PHE1.cif", id + ".cif > " + id + "1.cif");
+}
+
+// Writes `text` as `name` into the folder and runs the shell command there.
+std::function<void(const ScratchDir&)> write_and_run(const std::string& name, const std::function<std::string()>& text,
+                                                     const std::string& command) {
+    return [=](const ScratchDir& dir) {
+        dir.write(name, text());
+        const RunResult r = shell(command, dir.path());
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+    };
+}
+
+// The entry that the folder holds under `lib` is the one that "-aa" makes
+// of the dictionary's entry `file`.
+std::function<void(const std::string&, const RunResult&)> same_entry_as(const std::string& file,
+                                                                         const std::string& lib) {
+    return [=](const std::string& folder, const RunResult&) {
+        const std::string input = fs::path(file).filename().string();
+        const std::string written = input.substr(0, input.find('.')) + ".lib";
+        EXPECT_EQ(read_file(folder + "/" + lib), entry_run({"-aa"}, input, read_file(data(file)), written).file);
+    };
+}
+
 }  // namespace
 
 // The README's "When a run fails": each common message, on the real entry
@@ -1671,9 +1920,6 @@ std::string acetic_acid() {
 TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
     const std::string no_bond = " Error! There is not any bond available in the mmCIF input file.\n";
     const std::string not_connected = " Error! The input mmCIF file is not a connected graph.\n";
-    const std::string no_ca = " Error! The first backbone atom N has no bonded atom named CA.\n";
-    const std::string no_c = " Error! The atom CA has no bonded atom named C.\n";
-    const std::string no_o = " Error! The pre-last atom of the residue is not O.\n";
     // The README's bullet of a message begins with it.
     auto bullet_in_readme = [](const std::string& message) {
         return [=](const std::string&, const RunResult&) {
@@ -1755,6 +2001,69 @@ TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
          " Error! _chem_comp_atom.pdbx_align doesnt exist\n"
          " Error! There is not any atom available in the mmCIF input file.\n",
          {"ALA.cif"}},
+        {"tables of another program, each lacking columns, name a missing tag of each",
+         {"ALA.cif"},
+         write_file("ALA.cif", [] { return entry_of_another_program("cif/ALA.cif"); }),
+         1,
+         " Error! _chem_comp_atom.pdbx_align doesnt exist\n"
+         " Error: _chem_comp_bond.pdbx_aromatic_flag doesnt exist!\n"
+         " Error! There is not any bond available in the mmCIF input file.\n",
+         {"ALA.cif"},
+         {},
+         [](const std::string&, const RunResult&) {
+             EXPECT_NE(read_file(data("../../docs/names-and-statuses.md")).find(as_code_block(kColumnScript)),
+                       std::string::npos);
+         }},
+        {"with the columns added, alanine converts to the dictionary entry's",
+         {"-aa", "ALA1.cif"},
+         write_and_run("ALA.cif", [] { return entry_of_another_program("cif/ALA.cif"); }, column_script("ALA", "")),
+         0,
+         " VORLA library file ALA1.lib written.\n",
+         {"ALA.cif", "ALA1.cif", "ALA1.lib"},
+         {},
+         same_entry_as("cif/ALA.cif", "ALA1.lib")},
+        {"so does phenylalanine, its ring aromatic",
+         {"-aa", "PHE1.cif"},
+         write_and_run("PHE.cif", [] { return entry_of_another_program("cif/PHE.cif"); }, kColumnScript),
+         0,
+         " VORLA library file PHE1.lib written.\n",
+         {"PHE.cif", "PHE1.cif", "PHE1.lib"},
+         {},
+         same_entry_as("cif/PHE.cif", "PHE1.lib")},
+        {"with N as its ring's aromatic flags, phenylalanine's ring is opened",
+         {"-aa", "PHE1.cif"},
+         write_and_run("PHE.cif", [] { return entry_of_another_program("cif/PHE.cif"); }, column_script("PHE", "")),
+         0,
+         " VORLA library file PHE1.lib written.\n",
+         {"PHE.cif", "PHE1.cif", "PHE1.lib", "PHE1.vrl"}},
+        {"a ? for a charge",
+         {"ALA.cif"},
+         write_file("ALA.cif", alanine_with_unknown_charge),
+         1,
+         "Error! Can't read the current line  56. Exiting\n",
+         {"ALA.cif"},
+         {},
+         bullet_in_readme("Error! Can't read the current line  56. Exiting\n")},
+        {"with 0 for it, alanine converts to the dictionary entry's",
+         {"-aa", "ALA1.cif"},
+         [](const ScratchDir& dir) {
+             const std::string command = "awk '$1 == \"ALA\" && NF >= 18 && $5 == \"?\" {$5 = 0} 1' ALA.cif > ALA1.cif";
+             expect_command_in_readme(command);
+             write_and_run("ALA.cif", alanine_with_unknown_charge, command)(dir);
+         },
+         0,
+         " VORLA library file ALA1.lib written.\n",
+         {"ALA.cif", "ALA1.cif", "ALA1.lib"},
+         {},
+         same_entry_as("cif/ALA.cif", "ALA1.lib")},
+        {"a metal complex with a ? charge ends at its bond table of another layout once it has 0",
+         {"HEM1.cif"},
+         write_and_run("HEM.cif", heme_of_another_layout,
+                       "awk '$1 == \"HEM\" && NF >= 18 && $5 == \"?\" {$5 = 0} 1' HEM.cif > HEM1.cif"),
+         1,
+         " Error: _chem_comp_bond.pdbx_aromatic_flag doesnt exist!\n"
+         " Error! There is not any bond available in the mmCIF input file.\n",
+         {"HEM.cif", "HEM1.cif"}},
         {"a backbone end that the ring cuts cannot handle",
          {"m.mol2"},
          copy_entry("mol2/openbabel_mol24.mol2", "m.mol2"),
@@ -1780,12 +2089,6 @@ TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
          0,
          " VORLA library file ion.lib written.\n",
          {"ion.lib", "ion.mol2"}},
-        {"-aa on a molecule that is not an amino acid", {"-aa", "l.mol2"},
-         copy_entry("mol2/biotite_lorazepam.mol2", "l.mol2"), 1, no_ca, {"l.mol2"}},
-        {"the same molecule without the option converts", {"l.mol2"},
-         copy_entry("mol2/biotite_lorazepam.mol2", "l.mol2"), 0, " VORLA library file l.lib written.\n",
-         {"l.lib", "l.mol2"}},
-        {"-aa on an amine group", {"-aa", "NH2.cif"}, copy_entry("cif/NH2.cif", "NH2.cif"), 1, no_ca, {"NH2.cif"}},
         {"a MOL2 atom record of six columns",
          {"in.mol2"},
          copy_entry("mol2/rdkit_sulfonAmide.mol2", "in.mol2"),
@@ -1833,38 +2136,93 @@ TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
          {"g.lib", "g.mol2"},
          {},
          says("Warning: Unknown", 0)},
-        {"-aa on acetic acid", {"-aa", "ACY.cif"}, write_file("ACY.cif", acetic_acid), 1, no_o, {"ACY.cif"}, {},
-         bullet_in_readme(no_o)},
-        {"-c on acetic acid", {"-c", "ACY.cif"}, write_file("ACY.cif", acetic_acid), 1, no_o, {"ACY.cif"}},
-        {"acetic acid without the option converts", {"ACY.cif"}, write_file("ACY.cif", acetic_acid), 0,
-         " VORLA library file ACY.lib written.\n", {"ACY.cif", "ACY.lib"}},
     };
-    // A beta- or gamma-amino acid ends every run of -aa, -n or -c; without
-    // the option, or with -nc, it converts, every atom of it in the entry.
-    for (const bool gamma : {false, true}) {
-        const std::string input = gamma ? "GHA.cif" : "BHA.cif", lib = gamma ? "GHA.lib" : "BHA.lib";
-        const std::string text = beta_or_gamma_amino_acid(gamma);
-        const auto prepare = write_file(input, [text] { return text; });
-        for (const char* option : {"-aa", "-n", "-c"})
-            cases.push_back({gamma ? "a gamma-amino acid under -aa, -n or -c" : "a beta-amino acid under -aa, -n or -c",
-                             {option, input}, prepare, 1, no_c, {input}, {}, bullet_in_readme(no_c)});
-        auto every_atom_in_the_entry = [=](const std::string& folder, const RunResult&) {
+    run_cases(cases);
+}
+
+// The README's bullet of the messages that -aa, -n and -c end with: every
+// kind of entry that it names ends with one of them under the options
+// named, and converts as the bullet advises, every atom of it in the entry
+// where no overlap atom is added; each message stands in the bullet.
+TEST(ReadmeStatements, BackboneOptionsNeedAnAlphaAminoAcidWhoseBackboneStartsAtN) {
+    const std::string readme = read_file(data("../../README.md"));
+    const std::size_t begin = readme.find("- ` Error! The first backbone atom N has no bonded atom named CA.` (or");
+    ASSERT_NE(begin, std::string::npos);
+    const std::string bullet = readme.substr(begin, readme.find("\n- ", begin) - begin);
+    const std::string no_c = " Error! The atom CA has no bonded atom named C.\n";
+    const std::string no_o = " Error! The pre-last atom of the residue is not O.\n";
+    auto no_ca = [](const std::string& first) {
+        return " Error! The first backbone atom " + first + " has no bonded atom named CA.\n";
+    };
+    for (const std::string& message : {no_ca("N"), no_c, no_o})
+        EXPECT_NE(bullet.find("`" + message.substr(0, message.size() - 1) + "`"), std::string::npos) << message;
+    EXPECT_NE(bullet.find("`-c -fba N 4BF.cif`"), std::string::npos);
+
+    // Each name of the input's atom table once among the entry's atoms.
+    auto every_atom_in_the_entry = [](const std::string& input, const std::string& lib) {
+        return [=](const std::string& folder, const RunResult&) {
             Names in_entry;
             for (const std::string& line : split_lines(read_file(folder + "/" + lib)))
                 if (line.size() >= 85) in_entry.push_back(line.substr(5, 5));
-            for (const std::string& row : split_lines(text)) {
+            for (const std::string& row : split_lines(read_file(folder + "/" + input))) {
                 std::istringstream fields(row);
                 Names field{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
-                if (field.size() != 18) continue;  // not an atom row
+                if (field.size() < 18) continue;  // not an atom row
                 field[1].resize(5, ' ');
                 EXPECT_EQ(std::count(in_entry.begin(), in_entry.end(), field[1]), 1) << field[1];
             }
         };
-        for (const Words& words : {Words{input}, Words{"-nc", input}})
-            cases.push_back({gamma ? "a gamma-amino acid without the option, or with -nc"
-                                   : "a beta-amino acid without the option, or with -nc",
-                             words, prepare, 0, " VORLA library file " + lib + " written.\n", {input, lib}, {},
-                             every_atom_in_the_entry});
+    };
+    struct Kind {
+        const char* what;
+        std::string input;
+        std::function<void(const ScratchDir&)> prepare;
+        std::vector<Words> failing;  // options that end the run
+        std::string message;
+        std::vector<Words> converting;  // options that convert it; those of no overlap atoms keep every atom
+    };
+    auto made_up = [](const std::string& input, std::string (*text)()) { return write_file(input, text); };
+    const std::string beta = beta_or_gamma_amino_acid(false), gamma = beta_or_gamma_amino_acid(true);
+    const Kind kinds[] = {
+        {"beta-alanine, N bonded to CB", "BAL.cif", made_up("BAL.cif", beta_alanine), {{"-aa"}, {"-n"}, {"-c"}},
+         no_ca("N"), {{}, {"-nc"}}},
+        {"a beta-amino acid, CA bonded to CM", "BHA.cif", write_file("BHA.cif", [beta] { return beta; }),
+         {{"-aa"}, {"-n"}, {"-c"}}, no_c, {{}, {"-nc"}}},
+        {"a gamma-amino acid", "GHA.cif", write_file("GHA.cif", [gamma] { return gamma; }),
+         {{"-aa"}, {"-n"}, {"-c"}}, no_c, {{}, {"-nc"}}},
+        {"a keto acid", "PYR.cif", made_up("PYR.cif", keto_acid), {{"-aa"}, {"-c"}}, no_o, {{}}},
+        {"a hydroxy acid", "HLC.cif", made_up("HLC.cif", hydroxy_acid), {{"-aa"}, {"-c"}}, no_o, {{}}},
+        {"an amino-aldehyde hydrate", "ALH.cif", made_up("ALH.cif", amino_aldehyde_hydrate), {{"-aa"}, {"-c"}}, no_o,
+         {{}, {"-nc"}}},
+        {"acetic acid", "ACY.cif", made_up("ACY.cif", acetic_acid), {{"-aa"}, {"-c"}}, no_o, {{}}},
+        {"an acid without an amino group", "BUA.cif", made_up("BUA.cif", acid_without_amino_group),
+         {{"-aa"}, {"-c"}}, no_ca("CA"), {{}}},
+        {"an amine", "NH2.cif", copy_entry("cif/NH2.cif", "NH2.cif"), {{"-aa"}, {"-n"}}, no_ca("N"), {{}}},
+        {"another molecule", "l.mol2", copy_entry("mol2/biotite_lorazepam.mol2", "l.mol2"), {{"-aa"}, {"-n"}},
+         no_ca("N"), {{}}},
+        // Alpha-amino acids whose backbone starts at the file's first atom.
+        {"an N-alkyl proline, its carboxyl group first", "MEP.cif", made_up("MEP.cif", n_methylproline),
+         {{"-aa"}, {"-c"}}, no_o, {{}, {"-nc"}, {"-aa", "-fba", "N"}, {"-c", "-fba", "N"}}},
+        {"4-bromophenylalanine under -c", "4BF.cif", copy_entry("cif/4BF.cif", "4BF.cif"), {{"-c"}}, no_ca("CD1"),
+         {{}, {"-nc"}, {"-c", "-fba", "N"}}},
+    };
+    std::vector<Case> cases;
+    for (const Kind& k : kinds) {
+        const std::string stem = k.input.substr(0, k.input.find('.')), lib = stem + ".lib";
+        for (Words words : k.failing) {
+            words.push_back(k.input);
+            cases.push_back({k.what, words, k.prepare, 1, k.message, {k.input}});
+        }
+        for (Words words : k.converting) {
+            const bool overlap = !words.empty() && (words[0] == "-aa" || words[0] == "-c");
+            words.push_back(k.input);
+            Case c{k.what, words, k.prepare, 0, " VORLA library file " + lib + " written.\n", {k.input, lib}};
+            // The ring of N-methylproline is opened: its macro comes beside the entry.
+            if (stem == "MEP") c.files = {k.input, lib, stem + ".vrl"};
+            std::sort(c.files.begin(), c.files.end());
+            if (!overlap) c.check = every_atom_in_the_entry(k.input, lib);
+            cases.push_back(c);
+        }
     }
     run_cases(cases);
 }
