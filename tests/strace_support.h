@@ -71,6 +71,16 @@ inline bool strace_works() {
 #define REQUIRE_STRACE()                                                       \
     if (!strace_testing::strace_works()) GTEST_SKIP() << "strace is missing or cannot trace here"
 
+// Skips a test whose runs go without /proc (see hide_proc): the mount
+// namespace that hides it needs root, and the sanitizers' runtime needs
+// /proc.
+#if defined(__SANITIZE_ADDRESS__)
+#define REQUIRE_RUNS_WITHOUT_PROC() GTEST_SKIP() << "the sanitizers' runtime needs /proc"
+#else
+#define REQUIRE_RUNS_WITHOUT_PROC() \
+    if (geteuid() != 0) GTEST_SKIP() << "a mount namespace without /proc needs root"
+#endif
+
 // The words that run varnex under strace with the given tampering of system
 // calls ("rename:signal=KILL:when=2", say); strace writes its trace to
 // trace_file. `program` is the program traced (a copy of varnex that another

@@ -1838,10 +1838,7 @@ TracedRun replacing_run_traced(const Folder& folder, bool with_proc, const std::
 // copy, made from what the name opens once that is checked.
 TEST(OutputFaults, WithoutProcTheOldFileInAStickyFolderIsKeptAsACopy) {
     REQUIRE_STRACE();
-    if (geteuid() != 0) GTEST_SKIP() << "a mount namespace without /proc needs root";
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' runtime needs /proc";
-#endif
+    REQUIRE_RUNS_WITHOUT_PROC();
     const Written fresh = written_by({"-aa", "PRO.cif"});
     Folder folder;
     chmod(folder.path().c_str(), 01777);

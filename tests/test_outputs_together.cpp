@@ -1290,10 +1290,7 @@ TEST(OutputsTogether, ReplacedFileKeepsExactlyItsAccessAcl) {
 // user's private folder, as `sudo -u` from root's home leaves it) replaces
 // an output named by an absolute name, and the new file keeps the ACL.
 TEST(OutputsTogether, WithoutProcTheWorkingFolderPlaysNoPart) {
-    if (geteuid() != 0) GTEST_SKIP() << "a mount namespace without /proc, and another user, need root";
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' runtime needs /proc";
-#endif
+    REQUIRE_RUNS_WITHOUT_PROC();
     if (!testing_support::acls_kept_here()) GTEST_SKIP() << "the file system keeps no ACL here";
     struct Case {
         const char* what;
@@ -1341,10 +1338,7 @@ TEST(OutputsTogether, WithoutProcTheWorkingFolderPlaysNoPart) {
 // entry has gone in place before it. Through /proc no process is needed for
 // any file.
 TEST(OutputsTogether, AnAclIsReadWithoutAProcess) {
-    if (geteuid() != 0) GTEST_SKIP() << "a mount namespace without /proc, and another user, need root";
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' runtime needs /proc";
-#endif
+    REQUIRE_RUNS_WITHOUT_PROC();
     if (!testing_support::acls_kept_here()) GTEST_SKIP() << "the file system keeps no ACL here";
     // A user of his own, so that no other test's process counts against his
     // limit.

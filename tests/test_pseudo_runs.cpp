@@ -440,10 +440,7 @@ TEST(PseudoRuns, ARestartThatCannotStartTheProgramEndsTheRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.without_proc) {
-            if (geteuid() != 0) GTEST_SKIP() << "a mount namespace without /proc needs root";
-#if defined(__SANITIZE_ADDRESS__)
-            GTEST_SKIP() << "the sanitizers' runtime needs /proc";
-#endif
+            REQUIRE_RUNS_WITHOUT_PROC();
         }
         ScratchDir dir;
         dir.copy_data("cif/LEU.cif", "LEU.cif");

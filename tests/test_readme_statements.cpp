@@ -1663,6 +1663,12 @@ std::string acetic_acid() {
         {{"C", "O", "DOUB"}, {"C", "OXT"}, {"C", "CH3"}, {"OXT", "HXT"}, {"CH3", "H1"}, {"CH3", "H2"}, {"CH3", "H3"}});
 }
 
+// The fields of a line, as blanks part them.
+Names fields_of(const std::string& line) {
+    std::istringstream words(line);
+    return Names{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+}
+
 // Beta-alanine as the dictionary names its atoms: N bonded to CB, CB to CA.
 std::string beta_alanine() {
     return ordering_test::mini_cif(
@@ -1684,42 +1690,35 @@ std::string beta_alanine() {
          {"CB", "HB3"}, {"CB", "HB2"}, {"CA", "HA1"}, {"CA", "HA2"}, {"OXT", "HXT"}});
 }
 
-// Pyruvic acid, a keto acid, its carboxyl group first: O3 on CA.
-std::string keto_acid() {
-    return ordering_test::mini_cif(
-        "PYR",
-        {{"C", "C", 0.000f, 0.000f, 0.000f},
-         {"O", "O", 1.230f, 0.000f, 0.000f},
-         {"OXT", "O", -0.477f, -0.674f, -1.167f},
-         {"CA", "C", -0.507f, -0.716f, 1.241f},
-         {"O3", "O", -0.838f, -1.864f, 0.946f},
-         {"CB", "C", 0.594f, -0.760f, 2.288f},
-         {"HXT", "H", -0.652f, -1.614f, -0.954f},
-         {"HB1", "H", 0.230f, -1.274f, 3.177f},
-         {"HB2", "H", 1.456f, -1.294f, 1.887f},
-         {"HB3", "H", 0.887f, 0.256f, 2.550f}},
-        {{"C", "O", "DOUB"}, {"C", "OXT"}, {"C", "CA"}, {"CA", "O3", "DOUB"}, {"CA", "CB"}, {"OXT", "HXT"},
-         {"CB", "HB1"}, {"CB", "HB2"}, {"CB", "HB3"}});
-}
-
-// Lactic acid, a hydroxy acid, its carboxyl group first: O2 on CA.
-std::string hydroxy_acid() {
-    return ordering_test::mini_cif(
-        "HLC",
-        {{"C", "C", 0.000f, 0.000f, 0.000f},
-         {"O", "O", 1.230f, 0.000f, 0.000f},
-         {"OXT", "O", -0.477f, -0.674f, -1.167f},
-         {"CA", "C", -0.507f, -0.716f, 1.241f},
-         {"O2", "O", -0.892f, -2.051f, 0.898f},
-         {"CB", "C", 0.594f, -0.760f, 2.288f},
-         {"HXT", "H", -0.652f, -1.614f, -0.954f},
-         {"HA", "H", -1.369f, -0.183f, 1.643f},
-         {"HO2", "H", -1.219f, -2.512f, 1.698f},
-         {"HB1", "H", 0.230f, -1.274f, 3.177f},
-         {"HB2", "H", 1.456f, -1.294f, 1.887f},
-         {"HB3", "H", 0.887f, 0.256f, 2.550f}},
-        {{"C", "O", "DOUB"}, {"C", "OXT"}, {"C", "CA"}, {"CA", "O2"}, {"CA", "CB"}, {"OXT", "HXT"},
-         {"CA", "HA"}, {"O2", "HO2"}, {"CB", "HB1"}, {"CB", "HB2"}, {"CB", "HB3"}});
+// A propanoic acid with an oxygen on CA, its carboxyl group first: pyruvic
+// acid, a keto acid (O3 doubly bonded), or lactic acid, a hydroxy acid
+// (O2, with HA on CA and HO2 on O2).
+std::string keto_or_hydroxy_acid(bool keto) {
+    using ordering_test::AtomRow;
+    using ordering_test::BondRow;
+    std::vector<AtomRow> atoms = {{"C", "C", 0.000f, 0.000f, 0.000f},
+                                  {"O", "O", 1.230f, 0.000f, 0.000f},
+                                  {"OXT", "O", -0.477f, -0.674f, -1.167f},
+                                  {"CA", "C", -0.507f, -0.716f, 1.241f}};
+    std::vector<BondRow> bonds = {{"C", "O", "DOUB"}, {"C", "OXT"}, {"C", "CA"}};
+    if (keto) {
+        atoms.push_back({"O3", "O", -0.838f, -1.864f, 0.946f});
+        bonds.push_back({"CA", "O3", "DOUB"});
+    } else {
+        atoms.push_back({"O2", "O", -0.892f, -2.051f, 0.898f});
+        bonds.push_back({"CA", "O2"});
+    }
+    atoms.insert(atoms.end(), {{"CB", "C", 0.594f, -0.760f, 2.288f}, {"HXT", "H", -0.652f, -1.614f, -0.954f}});
+    bonds.insert(bonds.end(), {{"CA", "CB"}, {"OXT", "HXT"}});
+    if (!keto) {
+        atoms.insert(atoms.end(), {{"HA", "H", -1.369f, -0.183f, 1.643f}, {"HO2", "H", -1.219f, -2.512f, 1.698f}});
+        bonds.insert(bonds.end(), {{"CA", "HA"}, {"O2", "HO2"}});
+    }
+    atoms.insert(atoms.end(), {{"HB1", "H", 0.230f, -1.274f, 3.177f},
+                               {"HB2", "H", 1.456f, -1.294f, 1.887f},
+                               {"HB3", "H", 0.887f, 0.256f, 2.550f}});
+    bonds.insert(bonds.end(), {{"CB", "HB1"}, {"CB", "HB2"}, {"CB", "HB3"}});
+    return ordering_test::mini_cif(keto ? "PYR" : "HLC", atoms, bonds);
 }
 
 // Alaninal hydrate: C carries a hydrogen (HC) and two hydroxyl groups
@@ -1812,8 +1811,7 @@ std::string entry_of_another_program(const std::string& file) {
     std::string out, table;
     std::vector<bool> kept;  // for each column of the table being read
     for (const std::string& line : split_lines(read_file(data(file)))) {
-        std::istringstream words(line);
-        const Names field{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        const Names field = fields_of(line);
         const std::string first = field.empty() ? "" : field[0];
         const bool atom_tag = first.rfind("_chem_comp_atom.", 0) == 0;
         if (atom_tag || first.rfind("_chem_comp_bond.", 0) == 0) {
@@ -1848,8 +1846,7 @@ std::string heme_of_another_layout() {
     bool in_bonds = false;
     const std::string text = edited("cif/HEM.cif", "HEM  FE    FE    FE  0 ", "HEM  FE    FE    FE  ? ");
     for (const std::string& line : split_lines(text)) {
-        std::istringstream words(line);
-        const Names field{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        const Names field = fields_of(line);
         if (line.rfind("_chem_comp_bond.", 0) == 0) in_bonds = true;
         if (in_bonds && field.size() == 7 && field[0] == "HEM") {
             out += field[0] + " " + field[1] + " " + field[2] + " " + field[3] + " 1.0 " + field[4] + " " + field[5] +
@@ -2165,8 +2162,7 @@ TEST(ReadmeStatements, BackboneOptionsNeedAnAlphaAminoAcidWhoseBackboneStartsAtN
             for (const std::string& line : split_lines(read_file(folder + "/" + lib)))
                 if (line.size() >= 85) in_entry.push_back(line.substr(5, 5));
             for (const std::string& row : split_lines(read_file(folder + "/" + input))) {
-                std::istringstream fields(row);
-                Names field{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+                Names field = fields_of(row);
                 if (field.size() < 18) continue;  // not an atom row
                 field[1].resize(5, ' ');
                 EXPECT_EQ(std::count(in_entry.begin(), in_entry.end(), field[1]), 1) << field[1];
@@ -2180,29 +2176,31 @@ TEST(ReadmeStatements, BackboneOptionsNeedAnAlphaAminoAcidWhoseBackboneStartsAtN
         std::vector<Words> failing;  // options that end the run
         std::string message;
         std::vector<Words> converting;  // options that convert it; those of no overlap atoms keep every atom
+        bool macro = false;             // it has a saturated ring, which a conversion opens
     };
-    auto made_up = [](const std::string& input, std::string (*text)()) { return write_file(input, text); };
     const std::string beta = beta_or_gamma_amino_acid(false), gamma = beta_or_gamma_amino_acid(true);
     const Kind kinds[] = {
-        {"beta-alanine, N bonded to CB", "BAL.cif", made_up("BAL.cif", beta_alanine), {{"-aa"}, {"-n"}, {"-c"}},
+        {"beta-alanine, N bonded to CB", "BAL.cif", write_file("BAL.cif", beta_alanine), {{"-aa"}, {"-n"}, {"-c"}},
          no_ca("N"), {{}, {"-nc"}}},
         {"a beta-amino acid, CA bonded to CM", "BHA.cif", write_file("BHA.cif", [beta] { return beta; }),
          {{"-aa"}, {"-n"}, {"-c"}}, no_c, {{}, {"-nc"}}},
         {"a gamma-amino acid", "GHA.cif", write_file("GHA.cif", [gamma] { return gamma; }),
          {{"-aa"}, {"-n"}, {"-c"}}, no_c, {{}, {"-nc"}}},
-        {"a keto acid", "PYR.cif", made_up("PYR.cif", keto_acid), {{"-aa"}, {"-c"}}, no_o, {{}}},
-        {"a hydroxy acid", "HLC.cif", made_up("HLC.cif", hydroxy_acid), {{"-aa"}, {"-c"}}, no_o, {{}}},
-        {"an amino-aldehyde hydrate", "ALH.cif", made_up("ALH.cif", amino_aldehyde_hydrate), {{"-aa"}, {"-c"}}, no_o,
+        {"a keto acid", "PYR.cif", write_file("PYR.cif", [] { return keto_or_hydroxy_acid(true); }),
+         {{"-aa"}, {"-c"}}, no_o, {{}}},
+        {"a hydroxy acid", "HLC.cif", write_file("HLC.cif", [] { return keto_or_hydroxy_acid(false); }),
+         {{"-aa"}, {"-c"}}, no_o, {{}}},
+        {"an amino-aldehyde hydrate", "ALH.cif", write_file("ALH.cif", amino_aldehyde_hydrate), {{"-aa"}, {"-c"}}, no_o,
          {{}, {"-nc"}}},
-        {"acetic acid", "ACY.cif", made_up("ACY.cif", acetic_acid), {{"-aa"}, {"-c"}}, no_o, {{}}},
-        {"an acid without an amino group", "BUA.cif", made_up("BUA.cif", acid_without_amino_group),
+        {"acetic acid", "ACY.cif", write_file("ACY.cif", acetic_acid), {{"-aa"}, {"-c"}}, no_o, {{}}},
+        {"an acid without an amino group", "BUA.cif", write_file("BUA.cif", acid_without_amino_group),
          {{"-aa"}, {"-c"}}, no_ca("CA"), {{}}},
         {"an amine", "NH2.cif", copy_entry("cif/NH2.cif", "NH2.cif"), {{"-aa"}, {"-n"}}, no_ca("N"), {{}}},
         {"another molecule", "l.mol2", copy_entry("mol2/biotite_lorazepam.mol2", "l.mol2"), {{"-aa"}, {"-n"}},
          no_ca("N"), {{}}},
         // Alpha-amino acids whose backbone starts at the file's first atom.
-        {"an N-alkyl proline, its carboxyl group first", "MEP.cif", made_up("MEP.cif", n_methylproline),
-         {{"-aa"}, {"-c"}}, no_o, {{}, {"-nc"}, {"-aa", "-fba", "N"}, {"-c", "-fba", "N"}}},
+        {"an N-alkyl proline, its carboxyl group first", "MEP.cif", write_file("MEP.cif", n_methylproline),
+         {{"-aa"}, {"-c"}}, no_o, {{}, {"-nc"}, {"-aa", "-fba", "N"}, {"-c", "-fba", "N"}}, true},
         {"4-bromophenylalanine under -c", "4BF.cif", copy_entry("cif/4BF.cif", "4BF.cif"), {{"-c"}}, no_ca("CD1"),
          {{}, {"-nc"}, {"-c", "-fba", "N"}}},
     };
@@ -2217,8 +2215,7 @@ TEST(ReadmeStatements, BackboneOptionsNeedAnAlphaAminoAcidWhoseBackboneStartsAtN
             const bool overlap = !words.empty() && (words[0] == "-aa" || words[0] == "-c");
             words.push_back(k.input);
             Case c{k.what, words, k.prepare, 0, " VORLA library file " + lib + " written.\n", {k.input, lib}};
-            // The ring of N-methylproline is opened: its macro comes beside the entry.
-            if (stem == "MEP") c.files = {k.input, lib, stem + ".vrl"};
+            if (k.macro) c.files.push_back(stem + ".vrl");
             std::sort(c.files.begin(), c.files.end());
             if (!overlap) c.check = every_atom_in_the_entry(k.input, lib);
             cases.push_back(c);
