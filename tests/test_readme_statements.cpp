@@ -19,6 +19,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -1797,95 +1798,241 @@ std::string n_methylproline() {
          {"CD", "HD2"}, {"CD", "HD3"}, {"OXT", "HXT"}, {"CN", "HN1"}, {"CN", "HN2"}, {"CN", "HN3"}});
 }
 
-// A dictionary entry as another program writes it: the atom table without
-// pdbx_align, the aromatic, leaving-atom and backbone flags and the ordinal
-// (14 columns), the bond table with its first four columns only.
-std::string entry_of_another_program(const std::string& file) {
-    const std::vector<std::string> dropped = {"pdbx_align",
-                                              "pdbx_aromatic_flag",
-                                              "pdbx_leaving_atom_flag",
-                                              "pdbx_backbone_atom_flag",
-                                              "pdbx_n_terminal_atom_flag",
-                                              "pdbx_c_terminal_atom_flag",
-                                              "pdbx_ordinal"};
-    std::string out, table;
-    std::vector<bool> kept;  // for each column of the table being read
-    for (const std::string& line : split_lines(read_file(data(file)))) {
-        const Names field = fields_of(line);
-        const std::string first = field.empty() ? "" : field[0];
-        const bool atom_tag = first.rfind("_chem_comp_atom.", 0) == 0;
-        if (atom_tag || first.rfind("_chem_comp_bond.", 0) == 0) {
-            if (table != first.substr(0, 16)) kept.clear();
-            table = first.substr(0, 16);
-            const std::string column = first.substr(16);
-            kept.push_back(atom_tag ? std::find(dropped.begin(), dropped.end(), column) == dropped.end()
-                                    : kept.size() < 4);
-            if (kept.back()) out += line + "\n";
+// The tags (without their category) and the rows (their values) of a table
+// of a dictionary entry.
+struct CifTable {
+    Names tags;
+    std::vector<Names> rows;
+
+    std::string value(const Names& row, const std::string& tag) const {
+        const auto at = std::find(tags.begin(), tags.end(), tag);
+        return at == tags.end() ? std::string() : row.at(static_cast<std::size_t>(at - tags.begin()));
+    }
+};
+// The lines that a layout writes for a table: its tags, then its rows.
+using TableLayout = std::function<std::string(const CifTable&)>;
+
+// A bundled dictionary entry with its atom and bond tables written in other
+// layouts, every other line as it stands. No value of these entries holds
+// a blank, so blanks part the values.
+std::string in_layout(const std::string& file, const TableLayout& atoms, const TableLayout& bonds) {
+    const Names lines = split_lines(read_file(data(file)));
+    std::string out;
+    for (std::size_t i = 0; i < lines.size();) {
+        const std::string category = lines[i].substr(0, lines[i].find('.'));
+        if (category != "_chem_comp_atom" && category != "_chem_comp_bond") {
+            out += lines[i++] + "\n";
             continue;
         }
-        if (first == "#") table.clear();
-        if (!table.empty() && field.size() == kept.size()) {
-            std::string row;
-            for (std::size_t i = 0; i < field.size(); ++i)
-                if (kept[i]) row += (row.empty() ? "" : " ") + field[i];
-            out += row + "\n";
-            continue;
-        }
-        out += line + "\n";
+        CifTable table;
+        for (; i < lines.size() && lines[i].rfind(category + ".", 0) == 0; ++i)
+            table.tags.push_back(fields_of(lines[i])[0].substr(category.size() + 1));
+        for (; i < lines.size() && lines[i].rfind("#", 0) != 0; ++i) table.rows.push_back(fields_of(lines[i]));
+        out += (category == "_chem_comp_atom" ? atoms : bonds)(table);
     }
     return out;
 }
 
-// Alanine with a ? for the charge of OXT, on line 56.
-std::string alanine_with_unknown_charge() { return edited("cif/ALA.cif", "ALA OXT OXT O 0 ", "ALA OXT OXT O ? "); }
-
-// Heme with a ? for the charge of its iron, and a bond table of one more
-// column than the dictionary's, after value_order.
-std::string heme_of_another_layout() {
+// A table in the given columns: each value as the dictionary's table has
+// it, or the value that `fixed` gives its column; each tag line ends in
+// `tag_end`. With `break_after`, every third row runs over two lines,
+// broken after that many values.
+std::string written(const std::string& category, const CifTable& table, const Names& columns,
+                    const std::map<std::string, std::string>& fixed, const std::string& tag_end,
+                    std::size_t break_after = 0) {
     std::string out;
-    bool in_bonds = false;
-    const std::string text = edited("cif/HEM.cif", "HEM  FE    FE    FE  0 ", "HEM  FE    FE    FE  ? ");
-    for (const std::string& line : split_lines(text)) {
-        const Names field = fields_of(line);
-        if (line.rfind("_chem_comp_bond.", 0) == 0) in_bonds = true;
-        if (in_bonds && field.size() == 7 && field[0] == "HEM") {
-            out += field[0] + " " + field[1] + " " + field[2] + " " + field[3] + " 1.0 " + field[4] + " " + field[5] +
-                   " " + field[6] + "\n";
-            continue;
+    for (const std::string& column : columns) out += category + "." + column + tag_end + "\n";
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const auto f = fixed.find(columns[k]);
+            if (k > 0) out += break_after != 0 && k == break_after && r % 3 == 2 ? "\n" : " ";
+            out += f != fixed.end() ? f->second : table.value(table.rows[r], columns[k]);
         }
-        out += line + "\n";
-        if (line.rfind("_chem_comp_bond.value_order", 0) == 0) out += "_chem_comp_bond.value_length\n";
+        out += "\n";
     }
     return out;
 }
 
-// The script of names-and-statuses.md that adds the columns of the
-// dictionary's layout to the tables of another program's, for
-// phenylalanine.
-const char* const kColumnScript =
-    R"(awk -v id=PHE -v ring="CG-CD1 CD1-CE1 CE1-CZ CZ-CE2 CE2-CD2 CD2-CG" '
-  function in_ring(a) { return index(" " ring " ", " " a "-") || index(" " ring " ", "-" a " ") }
-  function ring_bond(a, b) { return index(" " ring " ", " " a "-" b " ") || index(" " ring " ", " " b "-" a " ") }
-  $1 == "_chem_comp_atom.charge" { $0 = $0 "\n_chem_comp_atom.pdbx_align\n_chem_comp_atom.pdbx_aromatic_flag\n_chem_comp_atom.pdbx_leaving_atom_flag" }
-  $1 == "_chem_comp_atom.pdbx_component_comp_id" { $0 = $0 "\n_chem_comp_atom.pdbx_ordinal" }
-  $1 == "_chem_comp_bond.value_order" { $0 = $0 "\n_chem_comp_bond.pdbx_aromatic_flag\n_chem_comp_bond.pdbx_stereo_config\n_chem_comp_bond.pdbx_ordinal" }
-  $1 == id && NF == 14 { $5 = $5 " 1 " (in_ring($2) ? "Y" : "N") " N"; $0 = $0 " " ++atoms }
-  $1 == id && NF == 4 { $0 = $0 " " (ring_bond($2, $3) ? "Y" : "N") " N " ++bonds }
-  1' PHE.cif > PHE1.cif)";
+const Names kCoordinateColumns = {"model_Cartn_x",         "model_Cartn_y",         "model_Cartn_z",
+                                  "pdbx_model_Cartn_x_ideal", "pdbx_model_Cartn_y_ideal", "pdbx_model_Cartn_z_ideal"};
 
-// The text with every line indented by four blanks, as a code block of
-// Markdown shows it.
-std::string as_code_block(const std::string& text) {
-    std::string out;
-    for (const std::string& line : split_lines(text)) out += "    " + line + "\n";
-    return out;
+// Names in the order of a and then b.
+Names joined(Names a, const Names& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
-// The column script for another component (id, ring and file names).
-std::string column_script(const std::string& id, const std::string& ring) {
-    std::string script = replaced(kColumnScript, "id=PHE -v ring=\"CG-CD1 CD1-CE1 CE1-CZ CZ-CE2 CE2-CD2 CD2-CG\"",
-                                  "id=" + id + " -v ring=\"" + ring + "\"");
-    return replaced(script, "PHE.cif > PHE1.cif", id + ".cif > " + id + "1.cif");
+// Another program's output: an atom table of 12 columns, with partial
+// charges, and a bond table of four, every bond SING, in aromatic rings too.
+std::string another_programs(const std::string& file) {
+    return in_layout(
+        file,
+        [](const CifTable& t) {
+            return written("_chem_comp_atom", t,
+                           joined({"comp_id", "atom_id", "alt_atom_id", "type_symbol", "charge", "partial_charge"},
+                                  kCoordinateColumns),
+                           {{"partial_charge", "0.000"}}, "");
+        },
+        [](const CifTable& t) {
+            return written("_chem_comp_bond", t, {"comp_id", "atom_id_1", "atom_id_2", "value_order"},
+                           {{"value_order", "SING"}}, "");
+        });
+}
+
+// A peptide-like molecule as its own reference dictionary writes it: the
+// dictionary's first 15 atom columns, then seven of its own, the component
+// comp id before the component atom id; every third row over two lines.
+// The bond table is the dictionary's.
+std::string reference_dictionarys(const std::string& file) {
+    return in_layout(
+        file,
+        [](const CifTable& t) {
+            const Names columns =
+                joined(joined({"comp_id", "atom_id", "alt_atom_id", "type_symbol", "charge", "pdbx_align",
+                               "pdbx_aromatic_flag", "pdbx_leaving_atom_flag", "pdbx_stereo_config"},
+                              kCoordinateColumns),
+                       {"pdbx_component_comp_id", "pdbx_residue_numbering", "pdbx_component_atom_id",
+                        "pdbx_polymer_type", "pdbx_ref_id", "pdbx_component_id", "pdbx_ordinal"});
+            return written("_chem_comp_atom", t, columns,
+                           {{"pdbx_residue_numbering", "1"},
+                            {"pdbx_polymer_type", "polymer"},
+                            {"pdbx_ref_id", "PRD_000001"},
+                            {"pdbx_component_id", "1"}},
+                           " ", 15);
+        },
+        [](const CifTable& t) { return written("_chem_comp_bond", t, t.tags, {}, " "); });
+}
+
+// The dictionary's newer layout of metal complexes: every charge ?, and two
+// metal flags between the bond table's stereo flag and its ordinal.
+std::string newer_metal_layouts(const std::string& file) {
+    return in_layout(
+        file, [](const CifTable& t) { return written("_chem_comp_atom", t, t.tags, {{"charge", "?"}}, " "); },
+        [](const CifTable& t) {
+            Names columns = t.tags;
+            columns.insert(columns.end() - 1, {"pdbx_metal_coordination_flag", "pdbx_metal_pi_flag"});
+            return written("_chem_comp_bond", t, columns,
+                           {{"pdbx_metal_coordination_flag", "N"}, {"pdbx_metal_pi_flag", "N"}}, " ");
+        });
+}
+
+// MAN.cif without its extra atom column pdbx_stnd_atom_id.
+std::string mannose_without_its_extra_column() {
+    return in_layout(
+        "cif/MAN.cif",
+        [](const CifTable& t) {
+            Names columns = t.tags;
+            columns.erase(std::find(columns.begin(), columns.end(), "pdbx_stnd_atom_id"));
+            return written("_chem_comp_atom", t, columns, {}, " ");
+        },
+        [](const CifTable& t) { return written("_chem_comp_bond", t, t.tags, {}, " "); });
+}
+
+// Alanine's bonds as a restraint library gives them, with bond types and
+// aromatic flags, as rows of the given first column.
+std::string restraint_bond_rows(const std::string& first) {
+    std::string rows;
+    in_layout(
+        "cif/ALA.cif", [](const CifTable&) { return std::string(); },
+        [&](const CifTable& t) {
+            for (const Names& row : t.rows)
+                rows += first + " " + t.value(row, "atom_id_1") + " " + t.value(row, "atom_id_2") + " " +
+                        (t.value(row, "value_order") == "DOUB" ? "double" : "single") + " n 1.500 0.020\n";
+            return std::string();
+        });
+    return rows;
+}
+
+const char* const kRestraintBondTags =
+    "loop_\n_chem_comp_bond.comp_id\n_chem_comp_bond.atom_id_1\n_chem_comp_bond.atom_id_2\n_chem_comp_bond.type\n"
+    "_chem_comp_bond.aromatic\n_chem_comp_bond.value_dist\n_chem_comp_bond.value_dist_esd\n";
+
+// Alanine as a restraint library writes it: a first data block that only
+// lists the components, then the component's own block, whose atom table
+// has energy types and x, y, z (here the ideal coordinates).
+std::string restraint_library() {
+    std::string atoms;
+    in_layout(
+        "cif/ALA.cif",
+        [&](const CifTable& t) {
+            for (const Names& row : t.rows)
+                atoms += " ALA " + t.value(row, "atom_id") + " " + t.value(row, "type_symbol") + " " +
+                         t.value(row, "type_symbol") + " 0 " + t.value(row, "pdbx_model_Cartn_x_ideal") + " " +
+                         t.value(row, "pdbx_model_Cartn_y_ideal") + " " + t.value(row, "pdbx_model_Cartn_z_ideal") + "\n";
+            return std::string();
+        },
+        [](const CifTable&) { return std::string(); });
+    return "global_\n_lib_name mon_lib\n#\ndata_comp_list\nloop_\n_chem_comp.id\n_chem_comp.three_letter_code\n"
+           "_chem_comp.name\n_chem_comp.group\n_chem_comp.number_atoms_all\n_chem_comp.number_atoms_nh\n"
+           "_chem_comp.desc_level\nALA ALA 'ALANINE' L-peptide 13 6 .\n#\ndata_comp_ALA\n#\nloop_\n"
+           "_chem_comp_atom.comp_id\n_chem_comp_atom.atom_id\n_chem_comp_atom.type_symbol\n"
+           "_chem_comp_atom.type_energy\n_chem_comp_atom.charge\n_chem_comp_atom.x\n_chem_comp_atom.y\n"
+           "_chem_comp_atom.z\n" +
+           atoms + "#\n" + kRestraintBondTags + restraint_bond_rows(" ALA") + "#\n";
+}
+
+// Alanine in a coordinate file of a structure: the list of its components,
+// their bonds as a restraint library gives them, and an _atom_site table of
+// the model coordinates.
+std::string coordinate_file() {
+    std::string sites;
+    in_layout(
+        "cif/ALA.cif",
+        [&](const CifTable& t) {
+            int id = 0;
+            for (const Names& row : t.rows)
+                sites += "HETATM " + std::to_string(++id) + " " + t.value(row, "type_symbol") + " " +
+                         t.value(row, "atom_id") + " . ALA A 1 " + t.value(row, "model_Cartn_x") + " " +
+                         t.value(row, "model_Cartn_y") + " " + t.value(row, "model_Cartn_z") + " 1.00 20.00\n";
+            return std::string();
+        },
+        [](const CifTable&) { return std::string(); });
+    return "data_1ABC\n#\n_entry.id 1ABC\n#\nloop_\n_chem_comp.id\n_chem_comp.type\n_chem_comp.name\n"
+           "ALA 'L-peptide linking' ALANINE\n#\n" +
+           std::string(kRestraintBondTags) + restraint_bond_rows("ALA") +
+           "#\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
+           "_atom_site.label_alt_id\n_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
+           "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.occupancy\n"
+           "_atom_site.B_iso_or_equiv\n" +
+           sites + "#\n";
+}
+
+// A MOL2 file of benzene whose bonds are left to be perceived: its atoms,
+// and a bond section without records.
+std::string benzene_without_bonds() {
+    std::string text = read_file(data("mol2/rdkit_benzene.mol2"));
+    text = text.substr(0, text.find("@<TRIPOS>BOND") + std::string("@<TRIPOS>BOND\n").size());
+    return replaced(text, "   12    12 ", "   12     0 ");
+}
+
+// The docs' commands of the script that writes tables of another layout in
+// the dictionary's: without and with aromatic ring bonds.
+const std::string kTablesScript = "awk -f tools/dictionary_tables.awk MAN.cif > MAN1.cif";
+const std::string kTablesScriptWithRing =
+    "awk -v ring=\"CG-CD1 CD1-CE1 CE1-CZ CZ-CE2 CE2-CD2 CD2-CG\" -f tools/dictionary_tables.awk PHE.cif > PHE1.cif";
+const std::string kPhenylalanineRing = "CG-CD1 CD1-CE1 CE1-CZ CZ-CE2 CE2-CD2 CD2-CG";
+
+// The awks the script is run with: mawk (Debian's default) and gawk, those
+// of them that this machine has.
+Names awks() {
+    Names found;
+    for (const char* name : {"mawk", "gawk"})
+        for (const char* folder : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
+            if (access((std::string(folder) + name).c_str(), X_OK) == 0) {
+                found.push_back(std::string(folder) + name);
+                break;
+            }
+    return found;
+}
+
+// The docs' command of the script for the entry ID.cif, written to
+// ID1.cif, with the ring bonds given (or none), run by the awk named and
+// with the repository's script.
+std::string tables_script(const std::string& awk, const std::string& id, const std::string& ring = "") {
+    std::string command = ring.empty() ? replaced(kTablesScript, "MAN", id)
+                                       : replaced(replaced(kTablesScriptWithRing, kPhenylalanineRing, ring), "PHE", id);
+    command = awk + command.substr(3);
+    return replaced(command, "tools/", fs::path(data("../../tools")).lexically_normal().string() + "/");
 }
 
 // Writes `text` as `name` into the folder and runs the shell command there.
@@ -1898,15 +2045,27 @@ std::function<void(const ScratchDir&)> write_and_run(const std::string& name, co
     };
 }
 
-// The entry that the folder holds under `lib` is the one that "-aa" makes
-// of the dictionary's entry `file`.
-std::function<void(const std::string&, const RunResult&)> same_entry_as(const std::string& file,
-                                                                         const std::string& lib) {
-    return [=](const std::string& folder, const RunResult&) {
-        const std::string input = fs::path(file).filename().string();
-        const std::string written = input.substr(0, input.find('.')) + ".lib";
-        EXPECT_EQ(read_file(folder + "/" + lib), entry_run({"-aa"}, input, read_file(data(file)), written).file);
+// The run in the folder said and wrote what a run of the same words says
+// and writes of `text` under the same input name: the entry, and the macro
+// where there is one.
+std::function<void(const std::string&, const RunResult&)> converts_as(const std::function<std::string()>& text,
+                                                                       const Words& words) {
+    return [=](const std::string& folder, const RunResult& r) {
+        ScratchDir reference;
+        const std::string input = words.back();
+        reference.write(input, text());
+        const RunResult expected = testing_support::run_varnex(words, reference.path());
+        EXPECT_EQ(r.out, expected.out);
+        for (const std::string& name : testing_support::folder_names(reference.path())) {
+            if (name == input) continue;
+            EXPECT_EQ(read_file(folder + "/" + name), read_file(reference.path() + "/" + name)) << name;
+        }
     };
+}
+
+// A bundled entry's text.
+std::function<std::string()> entry_text(const std::string& file) {
+    return [=] { return read_file(data(file)); };
 }
 
 }  // namespace
@@ -1917,11 +2076,10 @@ std::function<void(const std::string&, const RunResult&)> same_entry_as(const st
 TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
     const std::string no_bond = " Error! There is not any bond available in the mmCIF input file.\n";
     const std::string not_connected = " Error! The input mmCIF file is not a connected graph.\n";
-    // The README's bullet of a message begins with it.
-    auto bullet_in_readme = [](const std::string& message) {
+    // The README says it, word for word, as one line of its source.
+    auto in_readme = [](const std::string& text) {
         return [=](const std::string&, const RunResult&) {
-            const std::string bullet = "- `" + message.substr(0, message.size() - 1) + "`: ";
-            EXPECT_NE(read_file(data("../../README.md")).find(bullet), std::string::npos) << bullet;
+            EXPECT_NE(read_file(data("../../README.md")).find(text), std::string::npos) << text;
         };
     };
     const std::string gaff = "mol2/mdanalysis_Molecule_comments_header.mol2";
@@ -1976,21 +2134,31 @@ TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
          0,
          " VORLA library file CMO.lib written.\n",
          {"CMO.cif", "CMO.lib"}},
+        {"an entry of no atoms has no bond either", {"UNL.cif"}, copy_entry("cif/UNL.cif", "UNL.cif"), 1, no_bond,
+         {"UNL.cif"}},
+        {"a restraint library's file: its first data block only lists the components",
+         {"lib.cif"},
+         write_file("lib.cif", restraint_library),
+         1,
+         no_bond,
+         {"lib.cif"},
+         {},
+         says("doesnt exist", 0)},
+        {"a coordinate file ends at its bond table",
+         {"1abc.cif"},
+         write_file("1abc.cif", coordinate_file),
+         1,
+         " Error: _chem_comp_bond.value_order doesnt exist!\n" + no_bond,
+         {"1abc.cif"}},
         {"an atom table of another layout is not read",
          {"MAN.cif"},
          copy_entry("cif/MAN.cif", "MAN.cif"),
          1,
          " Error! _chem_comp_atom.type_symbol doesnt exist \n"
          " Error! There is not any atom available in the mmCIF input file.\n",
-         {"MAN.cif"}},
-        {"without the column that the dictionary's layout lacks it converts",
-         {"MAN1.cif"},
-         copy_and_run("cif/MAN.cif", "MAN.cif",
-                      "awk '$1 == \"_chem_comp_atom.pdbx_stnd_atom_id\" {next} $1 == \"MAN\" && NF == 19 {$4 = \"\"} 1' "
-                      "MAN.cif > MAN1.cif"),
-         0,
-         " VORLA library file MAN1.lib written.\n",
-         {"MAN.cif", "MAN1.cif", "MAN1.lib", "MAN1.vrl"}},
+         {"MAN.cif"},
+         {},
+         in_readme("- A tag line (` Error! _chem_comp_atom.type_symbol doesnt exist` or")},
         {"a table without pdbx_align names that tag",
          {"ALA.cif"},
          write_file("ALA.cif", [] { return edited("cif/ALA.cif", "_chem_comp_atom.pdbx_align \n", ""); }),
@@ -1998,69 +2166,14 @@ TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
          " Error! _chem_comp_atom.pdbx_align doesnt exist\n"
          " Error! There is not any atom available in the mmCIF input file.\n",
          {"ALA.cif"}},
-        {"tables of another program, each lacking columns, name a missing tag of each",
-         {"ALA.cif"},
-         write_file("ALA.cif", [] { return entry_of_another_program("cif/ALA.cif"); }),
-         1,
-         " Error! _chem_comp_atom.pdbx_align doesnt exist\n"
-         " Error: _chem_comp_bond.pdbx_aromatic_flag doesnt exist!\n"
-         " Error! There is not any bond available in the mmCIF input file.\n",
-         {"ALA.cif"},
-         {},
-         [](const std::string&, const RunResult&) {
-             EXPECT_NE(read_file(data("../../docs/names-and-statuses.md")).find(as_code_block(kColumnScript)),
-                       std::string::npos);
-         }},
-        {"with the columns added, alanine converts to the dictionary entry's",
-         {"-aa", "ALA1.cif"},
-         write_and_run("ALA.cif", [] { return entry_of_another_program("cif/ALA.cif"); }, column_script("ALA", "")),
-         0,
-         " VORLA library file ALA1.lib written.\n",
-         {"ALA.cif", "ALA1.cif", "ALA1.lib"},
-         {},
-         same_entry_as("cif/ALA.cif", "ALA1.lib")},
-        {"so does phenylalanine, its ring aromatic",
-         {"-aa", "PHE1.cif"},
-         write_and_run("PHE.cif", [] { return entry_of_another_program("cif/PHE.cif"); }, kColumnScript),
-         0,
-         " VORLA library file PHE1.lib written.\n",
-         {"PHE.cif", "PHE1.cif", "PHE1.lib"},
-         {},
-         same_entry_as("cif/PHE.cif", "PHE1.lib")},
-        {"with N as its ring's aromatic flags, phenylalanine's ring is opened",
-         {"-aa", "PHE1.cif"},
-         write_and_run("PHE.cif", [] { return entry_of_another_program("cif/PHE.cif"); }, column_script("PHE", "")),
-         0,
-         " VORLA library file PHE1.lib written.\n",
-         {"PHE.cif", "PHE1.cif", "PHE1.lib", "PHE1.vrl"}},
         {"a ? for a charge",
          {"ALA.cif"},
-         write_file("ALA.cif", alanine_with_unknown_charge),
+         write_file("ALA.cif", [] { return edited("cif/ALA.cif", "ALA OXT OXT O 0 ", "ALA OXT OXT O ? "); }),
          1,
          "Error! Can't read the current line  56. Exiting\n",
          {"ALA.cif"},
          {},
-         bullet_in_readme("Error! Can't read the current line  56. Exiting\n")},
-        {"with 0 for it, alanine converts to the dictionary entry's",
-         {"-aa", "ALA1.cif"},
-         [](const ScratchDir& dir) {
-             const std::string command = "awk '$1 == \"ALA\" && NF >= 18 && $5 == \"?\" {$5 = 0} 1' ALA.cif > ALA1.cif";
-             expect_command_in_readme(command);
-             write_and_run("ALA.cif", alanine_with_unknown_charge, command)(dir);
-         },
-         0,
-         " VORLA library file ALA1.lib written.\n",
-         {"ALA.cif", "ALA1.cif", "ALA1.lib"},
-         {},
-         same_entry_as("cif/ALA.cif", "ALA1.lib")},
-        {"a metal complex with a ? charge ends at its bond table of another layout once it has 0",
-         {"HEM1.cif"},
-         write_and_run("HEM.cif", heme_of_another_layout,
-                       "awk '$1 == \"HEM\" && NF >= 18 && $5 == \"?\" {$5 = 0} 1' HEM.cif > HEM1.cif"),
-         1,
-         " Error: _chem_comp_bond.pdbx_aromatic_flag doesnt exist!\n"
-         " Error! There is not any bond available in the mmCIF input file.\n",
-         {"HEM.cif", "HEM1.cif"}},
+         in_readme("`Error! Can't read the current line  56. Exiting` (a `?` where an atom")},
         {"a backbone end that the ring cuts cannot handle",
          {"m.mol2"},
          copy_entry("mol2/openbabel_mol24.mol2", "m.mol2"),
@@ -2086,6 +2199,8 @@ TEST(ReadmeStatements, CommonFailuresOfRealEntriesAndWhatToDo) {
          0,
          " VORLA library file ion.lib written.\n",
          {"ion.lib", "ion.mol2"}},
+        {"a MOL2 file without bonds is not connected", {"b.mol2"}, write_file("b.mol2", benzene_without_bonds), 1,
+         not_connected, {"b.mol2"}},
         {"a MOL2 atom record of six columns",
          {"in.mol2"},
          copy_entry("mol2/rdkit_sulfonAmide.mol2", "in.mol2"),
@@ -2222,6 +2337,175 @@ TEST(ReadmeStatements, BackboneOptionsNeedAnAlphaAminoAcidWhoseBackboneStartsAtN
         }
     }
     run_cases(cases);
+}
+
+// The docs' script, run as the docs show it under each awk at hand:
+// alanine and phenylalanine in each layout of real files end as the docs
+// say, and once the script has written them again they convert to what the
+// dictionary's entries give. So do the nucleotide A as another program
+// writes it, with its base's bonds as the ring (its names with a prime are
+// quoted), heme in the newer layout of metal complexes, and mannose without
+// its extra column. Without the ring, phenylalanine's ring is opened.
+TEST(ReadmeStatements, TheScriptWritesTablesOfOtherLayoutsInTheDictionarys) {
+    ASSERT_FALSE(awks().empty()) << "neither mawk nor gawk is installed";
+    const std::string docs = read_file(data("../../docs/names-and-statuses.md"));
+    for (const std::string& command : {kTablesScript, kTablesScriptWithRing})
+        EXPECT_NE(docs.find("    " + command + "\n"), std::string::npos) << command;
+    expect_command_in_readme(kTablesScriptWithRing);
+
+    const std::string no_atom = " Error! There is not any atom available in the mmCIF input file.\n";
+    const std::string no_bond = " Error! There is not any bond available in the mmCIF input file.\n";
+    struct Layout {
+        const char* what;
+        std::string (*write)(const std::string&);
+        std::string ends_with;  // before the script
+    };
+    const Layout layouts[] = {
+        {"another program's output", another_programs,
+         " Error! _chem_comp_atom.pdbx_align doesnt exist\n"
+         " Error: _chem_comp_bond.pdbx_aromatic_flag doesnt exist!\n" +
+             no_bond},
+        {"a reference dictionary's, rows over two lines", reference_dictionarys,
+         " Error! _chem_comp_atom.pdbx_component_atom_id doesnt exist\n" + no_atom},
+        {"the newer layout of metal complexes, ? charges", newer_metal_layouts,
+         "Error! Can't read the current line  51. Exiting\n"},
+    };
+    struct Entry {
+        std::string id, ring;
+    };
+    const Entry entries[] = {{"ALA", ""}, {"PHE", kPhenylalanineRing}};
+    for (const Layout& layout : layouts) {
+        for (const Entry& e : entries) {
+            SCOPED_TRACE(std::string(layout.what) + ", " + e.id);
+            const std::string input = e.id + ".cif", written = e.id + "1.cif", lib = e.id + "1.lib";
+            const std::string text = layout.write("cif/" + input);
+            std::vector<Case> cases = {
+                {"as it is", {input}, write_file(input, [=] { return text; }), 1, layout.ends_with, {input}}};
+            for (const std::string& awk : awks())
+                cases.push_back({"written again by the script",
+                                 {"-aa", written},
+                                 write_and_run(input, [=] { return text; }, tables_script(awk, e.id, e.ring)),
+                                 0,
+                                 " VORLA library file " + lib + " written.\n",
+                                 {input, written, lib},
+                                 {},
+                                 converts_as(entry_text("cif/" + input), {"-aa", written})});
+            run_cases(cases);
+        }
+    }
+
+    const std::string adenine_ring = "N9-C8 N9-C4 C8-N7 N7-C5 C5-C6 C5-C4 C6-N1 N1-C2 C2-N3 N3-C4";
+    for (const std::string& awk : awks()) {
+        SCOPED_TRACE(awk);
+        const std::vector<Case> cases = {
+            {"a nucleotide as another program writes it, its base's bonds as the ring",
+             {"A1.cif"},
+             write_and_run("A.cif", [] { return another_programs("cif/A.cif"); }, tables_script(awk, "A", adenine_ring)),
+             0,
+             " VORLA library file A1.lib written.\n",
+             {"A.cif", "A1.cif", "A1.lib", "A1.vrl"},
+             {},
+             converts_as(entry_text("cif/A.cif"), {"A1.cif"})},
+            {"heme in the newer layout of metal complexes",
+             {"HEM1.cif"},
+             write_and_run("HEM.cif", [] { return newer_metal_layouts("cif/HEM.cif"); }, tables_script(awk, "HEM")),
+             0,
+             " VORLA library file HEM1.lib written.\n",
+             {"HEM.cif", "HEM1.cif", "HEM1.lib", "HEM1.vrl"},
+             {},
+             converts_as(entry_text("cif/HEM.cif"), {"HEM1.cif"})},
+            {"mannose without its extra column",
+             {"MAN1.cif"},
+             write_and_run("MAN.cif", entry_text("cif/MAN.cif"), tables_script(awk, "MAN")),
+             0,
+             " VORLA library file MAN1.lib written.\n",
+             {"MAN.cif", "MAN1.cif", "MAN1.lib", "MAN1.vrl"},
+             {},
+             converts_as(mannose_without_its_extra_column, {"MAN1.cif"})},
+            {"phenylalanine of another program without the ring: the ring is opened",
+             {"-aa", "PHE1.cif"},
+             write_and_run("PHE.cif", [] { return another_programs("cif/PHE.cif"); }, tables_script(awk, "PHE")),
+             0,
+             " VORLA library file PHE1.lib written.\n",
+             {"PHE.cif", "PHE1.cif", "PHE1.lib", "PHE1.vrl"},
+             {},
+             [](const std::string& folder, const RunResult&) {
+                 const std::string entry = read_file(folder + "/PHE1.lib");
+                 EXPECT_EQ(entry.find("C_ARO"), std::string::npos) << entry;
+                 EXPECT_NE(entry.find(" CZ   C_BYL "), std::string::npos) << entry;
+             }},
+        };
+        run_cases(cases);
+    }
+}
+
+// The docs' script on an entry already in the dictionary's layout, older
+// or newer: under -aa every bundled entry then ends with the same status,
+// says the same and writes the same files. MAN, of an extra column, is
+// shown above.
+TEST(ReadmeStatements, TheScriptKeepsAnEntryOfTheDictionarysLayoutAsItConverts) {
+    ASSERT_FALSE(awks().empty()) << "neither mawk nor gawk is installed";
+    for (const auto& file : fs::directory_iterator(data("cif"))) {
+        const std::string name = file.path().filename().string();
+        if (name == "MAN.cif") continue;
+        SCOPED_TRACE(name);
+        ScratchDir as_it_is;
+        as_it_is.copy_data("cif/" + name, "E1.cif");
+        const RunResult expected = testing_support::run_varnex({"-aa", "E1.cif"}, as_it_is.path());
+        for (const std::string& awk : awks()) {
+            SCOPED_TRACE(awk);
+            ScratchDir written;
+            written.copy_data("cif/" + name, "E.cif");
+            ASSERT_EQ(shell(tables_script(awk, "E"), written.path()).status, 0);
+            std::remove((written.path() + "/E.cif").c_str());
+            const RunResult r = testing_support::run_varnex({"-aa", "E1.cif"}, written.path());
+            EXPECT_EQ(r.status, expected.status);
+            EXPECT_EQ(r.out, expected.out);
+            EXPECT_EQ(r.err, expected.err);
+            const Names files = testing_support::folder_names(as_it_is.path());
+            EXPECT_EQ(testing_support::folder_names(written.path()), files);
+            for (const std::string& f : files) {
+                if (f == "E1.cif") continue;
+                EXPECT_EQ(read_file(written.path() + "/" + f), read_file(as_it_is.path() + "/" + f)) << f;
+            }
+        }
+    }
+}
+
+// Where the script cannot complete a table, or the ring names what the
+// tables lack, it says so on standard error and ends with status 1.
+TEST(ReadmeStatements, TheScriptRefusesWhatItCannotComplete) {
+    ASSERT_FALSE(awks().empty()) << "neither mawk nor gawk is installed";
+    const std::string alanine = another_programs("cif/ALA.cif");
+    struct Refused {
+        const char* what;
+        std::string text;
+        std::string ring;
+        std::string message;  // after "dictionary_tables.awk: "
+    };
+    const Refused cases[] = {
+        {"a restraint library's file: no coordinates of the dictionary's", restraint_library(), "",
+         "ALA.cif: the _chem_comp_atom table has neither model_Cartn_x, _y, _z nor pdbx_model_Cartn_x_ideal, _y, _z"},
+        {"a coordinate file: no bond orders", coordinate_file(), "",
+         "ALA.cif: the _chem_comp_bond table has no column value_order"},
+        {"an atom row cut short", replaced(alanine, " 0.435 0.182 -2.647\n", " 0.435 0.182\n"), "",
+         "ALA.cif: the last row of the _chem_comp_atom table has 11 of its 12 values"},
+        {"a text field among the rows", replaced(alanine, "ALA HXT HXT H", ";\nALA HXT HXT H"), "",
+         "ALA.cif: line 54: a text field (a line that begins with \";\") in the _chem_comp_atom table cannot be read"},
+        {"a ring atom that no atom row names", alanine, "CA-CB CB-CX", "ALA.cif: ring: the atom CX is not in the _chem_comp_atom table"},
+        {"a ring bond that no bond row names", alanine, "CB-N", "ALA.cif: ring: the bond CB-N is not in the _chem_comp_bond table"},
+        {"a ring bond of one name", alanine, "CA-CB CB", "ring: \"CB\" is not two atom names joined by \"-\""},
+    };
+    for (const std::string& awk : awks()) {
+        for (const Refused& c : cases) {
+            SCOPED_TRACE(awk + ": " + c.what);
+            ScratchDir dir;
+            dir.write("ALA.cif", c.text);
+            const RunResult r = shell(tables_script(awk, "ALA", c.ring), dir.path());
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "dictionary_tables.awk: " + c.message + "\n");
+        }
+    }
 }
 
 // The README's choice of backbone ends where a residue joins its neighbours:
