@@ -2271,18 +2271,39 @@ TEST(ReadmeStatements, BackboneOptionsNeedAnAlphaAminoAcidWhoseBackboneStartsAtN
         EXPECT_NE(bullet.find("`" + message.substr(0, message.size() - 1) + "`"), std::string::npos) << message;
     EXPECT_NE(bullet.find("`-c -fba N 4BF.cif`"), std::string::npos);
 
-    // Each name of the input's atom table once among the entry's atoms.
+    // Each atom of the input once among the entry's atoms, its pseudo and
+    // dummy atoms aside. The input's atoms are the rows under an mmCIF file's
+    // _chem_comp_atom. tags, or the records of a MOL2 file's @<TRIPOS>ATOM
+    // section, each named by its second field, cut to five characters as the
+    // reader cuts it. A MOL2 file may repeat a name (lorazepam's C, H, N, O
+    // and CL), and the reader renames every atom of it but the first: so each
+    // name is found once, and the entry holds as many atoms as the input.
     auto every_atom_in_the_entry = [](const std::string& input, const std::string& lib) {
         return [=](const std::string& folder, const RunResult&) {
             Names in_entry;
             for (const std::string& line : split_lines(read_file(folder + "/" + lib)))
-                if (line.size() >= 85) in_entry.push_back(line.substr(5, 5));
-            for (const std::string& row : split_lines(read_file(folder + "/" + input))) {
-                Names field = fields_of(row);
-                if (field.size() < 18) continue;  // not an atom row
-                field[1].resize(5, ' ');
-                EXPECT_EQ(std::count(in_entry.begin(), in_entry.end(), field[1]), 1) << field[1];
+                if (line.size() >= 85 && line.substr(10, 5) != "PSEUD" && line.substr(10, 5) != "DUMMY")
+                    in_entry.push_back(line.substr(5, 5));
+            const bool mol2 = fs::path(input).extension() == ".mol2";
+            Names in_input;
+            bool in_atoms = false;
+            for (const std::string& line : split_lines(read_file(folder + "/" + input))) {
+                const Names field = fields_of(line);
+                if (field.empty()) continue;
+                const std::string& first = field[0];
+                // A section or table begins, or (mmCIF) ends.
+                if (mol2 ? first.rfind("@<TRIPOS>", 0) == 0 : first == "#" || first == "loop_" || first[0] == '_') {
+                    in_atoms = first == "@<TRIPOS>ATOM" || first.rfind("_chem_comp_atom.", 0) == 0;
+                } else if (in_atoms) {
+                    std::string name = field.at(1).substr(0, 5);
+                    name.resize(5, ' ');
+                    in_input.push_back(name);
+                }
             }
+            EXPECT_FALSE(in_input.empty()) << input;
+            for (const std::string& name : in_input)
+                EXPECT_EQ(std::count(in_entry.begin(), in_entry.end(), name), 1) << name;
+            EXPECT_EQ(in_entry.size(), in_input.size());
         };
     };
     struct Kind {
