@@ -224,6 +224,7 @@ TEST(CifReader, UnreadableAtomRowsEndTheRunWithTheLineNumber) {
     };
     const std::vector<Case> cases = {
         {"a ? in the charge column", "X C1 C1 C ? 1 N N N 1 2 3 4 5 6 C1 X 1\n" + second, " 22"},
+        {"a ? in the pdbx_align column", "X C1 C1 C 0 ? N N N 1 2 3 4 5 6 C1 X 1\n" + second, " 22"},
         {"a ? in the charge column of the second row", kTwoAtoms.substr(0, 51) + "X C2 C2 C ? 1 N N N 1 2 3 4 5 6 C2 X 2\n",
          " 23"},
         {"a . in the ordinal column of the second row", kTwoAtoms.substr(0, 51) + "X C2 C2 C 0 1 N N N 1 2 3 4 5 6 C2 X .\n",

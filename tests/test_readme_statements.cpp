@@ -1746,6 +1746,119 @@ std::string amino_aldehyde_hydrate() {
          {"C", "HC"}, {"O", "HO"}, {"CB", "HB1"}, {"CB", "HB2"}, {"CB", "HB3"}, {"OXT", "HXT"}});
 }
 
+// N,N-dimethylglycine listed from its hydroxyl oxygen OXT, N bearing no
+// hydrogen: -aa and -c start the backbone at OXT, which they make an overlap
+// atom.
+std::string dimethylglycine() {
+    return ordering_test::mini_cif(
+        "DMG",
+        {{"OXT", "O", 3.310f, 1.560f, 0.000f},
+         {"N", "N", 0.000f, 0.000f, 0.000f},
+         {"CA", "C", 1.460f, 0.000f, 0.000f},
+         {"C", "C", 1.980f, 1.420f, 0.000f},
+         {"O", "O", 1.250f, 2.390f, 0.000f},
+         {"CM1", "C", -0.490f, -1.380f, 0.000f},
+         {"CM2", "C", -0.490f, 0.690f, 1.200f},
+         {"HA2", "H", 1.830f, -0.520f, 0.890f},
+         {"HA3", "H", 1.830f, -0.520f, -0.890f},
+         {"HXT", "H", 3.650f, 2.470f, 0.000f},
+         {"H11", "H", -1.580f, -1.380f, 0.000f},
+         {"H12", "H", -0.130f, -1.900f, 0.890f},
+         {"H13", "H", -0.130f, -1.900f, -0.890f},
+         {"H21", "H", -1.580f, 0.690f, 1.200f},
+         {"H22", "H", -0.130f, 0.180f, 2.090f},
+         {"H23", "H", -0.130f, 1.720f, 1.200f}},
+        {{"N", "CA"}, {"CA", "C"}, {"C", "O", "DOUB"}, {"C", "OXT"}, {"N", "CM1"}, {"N", "CM2"}, {"CA", "HA2"},
+         {"CA", "HA3"}, {"OXT", "HXT"}, {"CM1", "H11"}, {"CM1", "H12"}, {"CM1", "H13"}, {"CM2", "H21"},
+         {"CM2", "H22"}, {"CM2", "H23"}});
+}
+
+// Fumaric acid listed from the hydroxyl oxygen OXT of one carboxyl group:
+// -aa and -c start the backbone at OXT, which they make an overlap atom.
+std::string fumaric_acid() {
+    return ordering_test::mini_cif(
+        "FUM",
+        {{"OXT", "O", -0.670f, -1.160f, 0.000f},
+         {"C", "C", 0.000f, 0.000f, 0.000f},
+         {"O", "O", -0.605f, 1.047f, 0.000f},
+         {"CA", "C", 1.480f, 0.000f, 0.000f},
+         {"CB", "C", 2.150f, 1.160f, 0.000f},
+         {"CG", "C", 3.630f, 1.160f, 0.000f},
+         {"OD1", "O", 4.235f, 0.113f, 0.000f},
+         {"OD2", "O", 4.300f, 2.320f, 0.000f},
+         {"HXT", "H", -1.620f, -1.000f, 0.000f},
+         {"HA", "H", 1.940f, -0.980f, 0.000f},
+         {"HB", "H", 1.690f, 2.140f, 0.000f},
+         {"HD2", "H", 5.250f, 2.160f, 0.000f}},
+        {{"OXT", "C"}, {"C", "O", "DOUB"}, {"C", "CA"}, {"CA", "CB", "DOUB"}, {"CB", "CG"}, {"CG", "OD1", "DOUB"},
+         {"CG", "OD2"}, {"OXT", "HXT"}, {"CA", "HA"}, {"CB", "HB"}, {"OD2", "HD2"}});
+}
+
+// Sulfanylacetic acid listed from its hydroxyl oxygen OXT: -aa and -c start
+// the backbone at OXT, which they make an overlap atom.
+std::string sulfanylacetic_acid() {
+    return ordering_test::mini_cif(
+        "SAA",
+        {{"OXT", "O", -0.670f, -1.160f, 0.000f},
+         {"C", "C", 0.000f, 0.000f, 0.000f},
+         {"O", "O", -0.605f, 1.047f, 0.000f},
+         {"CA", "C", 1.520f, 0.000f, 0.000f},
+         {"SB", "S", 2.130f, 1.690f, 0.000f},
+         {"HXT", "H", -1.620f, -1.000f, 0.000f},
+         {"HA2", "H", 1.880f, -0.510f, 0.890f},
+         {"HA3", "H", 1.880f, -0.510f, -0.890f},
+         {"HSB", "H", 3.460f, 1.500f, 0.000f}},
+        {{"OXT", "C"}, {"C", "O", "DOUB"}, {"C", "CA"}, {"CA", "SB"}, {"OXT", "HXT"}, {"CA", "HA2"}, {"CA", "HA3"},
+         {"SB", "HSB"}});
+}
+
+enum class CarboxylCarbonFirst { GlycolicAcid, LacticAcid, Alanine };
+
+// Glycolic acid, lactic acid (a methyl group CB in place of HA3) or alanine
+// (N in place of O2 as well) listed from the carboxyl carbon C, with CA on
+// the x axis from it: -c, and -aa where N is lacking, start the backbone at
+// C, and O cannot be placed from C, CA and C.
+std::string listed_from_the_carboxyl_carbon(CarboxylCarbonFirst molecule) {
+    using ordering_test::AtomRow;
+    using ordering_test::BondRow;
+    const bool methyl = molecule != CarboxylCarbonFirst::GlycolicAcid;
+    const bool amino = molecule == CarboxylCarbonFirst::Alanine;
+    const std::string x = amino ? "N" : "O2";  // the heteroatom on CA
+    std::vector<AtomRow> atoms = {{"C", "C", 0.000f, 0.000f, 0.000f},
+                                  {"OXT", "O", -0.670f, -1.160f, 0.000f},
+                                  {"CA", "C", 1.520f, 0.000f, 0.000f},
+                                  {"O", "O", -0.605f, 1.047f, 0.000f},
+                                  {x, amino ? "N" : "O", 1.994f, 1.339f, 0.000f}};
+    std::vector<BondRow> bonds = {{"C", "O", "DOUB"}, {"C", "OXT"}, {"C", "CA"}, {"CA", x}};
+    if (methyl) {
+        atoms.push_back({"CB", "C", 2.040f, -0.740f, -1.270f});
+        bonds.push_back({"CA", "CB"});
+    }
+    atoms.push_back({"HXT", "H", -1.620f, -1.000f, 0.000f});
+    bonds.push_back({"OXT", "HXT"});
+    if (methyl) {
+        atoms.push_back({"HA", "H", 1.880f, -0.510f, 0.890f});
+        bonds.push_back({"CA", "HA"});
+    } else {
+        atoms.insert(atoms.end(), {{"HA2", "H", 1.880f, -0.510f, 0.890f}, {"HA3", "H", 1.880f, -0.510f, -0.890f}});
+        bonds.insert(bonds.end(), {{"CA", "HA2"}, {"CA", "HA3"}});
+    }
+    if (amino) {
+        atoms.insert(atoms.end(), {{"H", "H", 2.960f, 1.350f, 0.000f}, {"H2", "H", 1.660f, 1.850f, 0.810f}});
+        bonds.insert(bonds.end(), {{"N", "H"}, {"N", "H2"}});
+    } else {
+        atoms.push_back({"HO2", "H", 2.960f, 1.350f, 0.000f});
+        bonds.push_back({"O2", "HO2"});
+    }
+    if (methyl) {
+        atoms.insert(atoms.end(), {{"HB1", "H", 3.130f, -0.740f, -1.270f},
+                                   {"HB2", "H", 1.680f, -0.230f, -2.160f},
+                                   {"HB3", "H", 1.680f, -1.770f, -1.270f}});
+        bonds.insert(bonds.end(), {{"CB", "HB1"}, {"CB", "HB2"}, {"CB", "HB3"}});
+    }
+    return ordering_test::mini_cif(amino ? "ALC" : methyl ? "LAC" : "GOA", atoms, bonds);
+}
+
 // Butanoic acid named as an amino acid without N: CA first.
 std::string acid_without_amino_group() {
     return ordering_test::mini_cif(
@@ -2266,22 +2379,46 @@ TEST(ReadmeStatements, BackboneOptionsNeedAnAlphaAminoAcidWhoseBackboneStartsAtN
     auto no_ca = [](const std::string& first) {
         return " Error! The first backbone atom " + first + " has no bonded atom named CA.\n";
     };
-    for (const std::string& message : {no_ca("N"), no_c, no_o})
+    const std::string no_start = " Error! Couldnt find the start and/or end atom\n";
+    const std::string o_in_line =
+        " Error! The atom O cannot be placed: the atoms C, CA and C lie on one line or at one place.\n";
+    for (const std::string& message : {no_ca("N"), no_c, no_o, no_start, o_in_line})
         EXPECT_NE(bullet.find("`" + message.substr(0, message.size() - 1) + "`"), std::string::npos) << message;
     EXPECT_NE(bullet.find("`-c -fba N 4BF.cif`"), std::string::npos);
 
-    // Each name of the input's atom table once among the entry's atoms.
+    // Each atom of the input once among the entry's atoms, its pseudo and
+    // dummy atoms aside. The input's atoms are the rows under an mmCIF file's
+    // _chem_comp_atom. tags, or the records of a MOL2 file's @<TRIPOS>ATOM
+    // section, each named by its second field, cut to five characters as the
+    // reader cuts it. A MOL2 file may repeat a name (lorazepam's C, H, N, O
+    // and CL), and the reader renames every atom of it but the first: so each
+    // name is found once, and the entry holds as many atoms as the input.
     auto every_atom_in_the_entry = [](const std::string& input, const std::string& lib) {
         return [=](const std::string& folder, const RunResult&) {
             Names in_entry;
             for (const std::string& line : split_lines(read_file(folder + "/" + lib)))
-                if (line.size() >= 85) in_entry.push_back(line.substr(5, 5));
-            for (const std::string& row : split_lines(read_file(folder + "/" + input))) {
-                Names field = fields_of(row);
-                if (field.size() < 18) continue;  // not an atom row
-                field[1].resize(5, ' ');
-                EXPECT_EQ(std::count(in_entry.begin(), in_entry.end(), field[1]), 1) << field[1];
+                if (line.size() >= 85 && line.substr(10, 5) != "PSEUD" && line.substr(10, 5) != "DUMMY")
+                    in_entry.push_back(line.substr(5, 5));
+            const bool mol2 = fs::path(input).extension() == ".mol2";
+            Names in_input;
+            bool in_atoms = false;
+            for (const std::string& line : split_lines(read_file(folder + "/" + input))) {
+                const Names field = fields_of(line);
+                if (field.empty()) continue;
+                const std::string& first = field[0];
+                // A section or table begins, or (mmCIF) ends.
+                if (mol2 ? first.rfind("@<TRIPOS>", 0) == 0 : first == "#" || first == "loop_" || first[0] == '_') {
+                    in_atoms = first == "@<TRIPOS>ATOM" || first.rfind("_chem_comp_atom.", 0) == 0;
+                } else if (in_atoms) {
+                    std::string name = field.at(1).substr(0, 5);
+                    name.resize(5, ' ');
+                    in_input.push_back(name);
+                }
             }
+            EXPECT_FALSE(in_input.empty()) << input;
+            for (const std::string& name : in_input)
+                EXPECT_EQ(std::count(in_entry.begin(), in_entry.end(), name), 1) << name;
+            EXPECT_EQ(in_entry.size(), in_input.size());
         };
     };
     struct Kind {
@@ -2308,6 +2445,16 @@ TEST(ReadmeStatements, BackboneOptionsNeedAnAlphaAminoAcidWhoseBackboneStartsAtN
         {"an amino-aldehyde hydrate", "ALH.cif", write_file("ALH.cif", amino_aldehyde_hydrate), {{"-aa"}, {"-c"}}, no_o,
          {{}, {"-nc"}}},
         {"acetic acid", "ACY.cif", write_file("ACY.cif", acetic_acid), {{"-aa"}, {"-c"}}, no_o, {{}}},
+        {"fumaric acid, OXT first", "FUM.cif", write_file("FUM.cif", fumaric_acid), {{"-aa"}, {"-c"}}, no_start,
+         {{}, {"-nc"}}},
+        {"sulfanylacetic acid, OXT first", "SAA.cif", write_file("SAA.cif", sulfanylacetic_acid), {{"-aa"}, {"-c"}},
+         no_start, {{}, {"-nc"}}},
+        {"glycolic acid, C first", "GOA.cif",
+         write_file("GOA.cif", [] { return listed_from_the_carboxyl_carbon(CarboxylCarbonFirst::GlycolicAcid); }),
+         {{"-aa"}, {"-c"}}, o_in_line, {{}, {"-nc"}}},
+        {"lactic acid, C first", "LAC.cif",
+         write_file("LAC.cif", [] { return listed_from_the_carboxyl_carbon(CarboxylCarbonFirst::LacticAcid); }),
+         {{"-aa"}, {"-c"}}, o_in_line, {{}, {"-nc"}}},
         {"an acid without an amino group", "BUA.cif", write_file("BUA.cif", acid_without_amino_group),
          {{"-aa"}, {"-c"}}, no_ca("CA"), {{}}},
         {"an amine", "NH2.cif", copy_entry("cif/NH2.cif", "NH2.cif"), {{"-aa"}, {"-n"}}, no_ca("N"), {{}}},
@@ -2318,6 +2465,11 @@ TEST(ReadmeStatements, BackboneOptionsNeedAnAlphaAminoAcidWhoseBackboneStartsAtN
          {{"-aa"}, {"-c"}}, no_o, {{}, {"-nc"}, {"-aa", "-fba", "N"}, {"-c", "-fba", "N"}}, true},
         {"4-bromophenylalanine under -c", "4BF.cif", copy_entry("cif/4BF.cif", "4BF.cif"), {{"-c"}}, no_ca("CD1"),
          {{}, {"-nc"}, {"-c", "-fba", "N"}}},
+        {"N,N-dimethylglycine, OXT first", "DMG.cif", write_file("DMG.cif", dimethylglycine), {{"-aa"}, {"-c"}},
+         no_start, {{}, {"-nc"}, {"-aa", "-fba", "N"}, {"-c", "-fba", "N"}}},
+        {"alanine under -c, C first", "ALC.cif",
+         write_file("ALC.cif", [] { return listed_from_the_carboxyl_carbon(CarboxylCarbonFirst::Alanine); }),
+         {{"-c"}}, o_in_line, {{}, {"-nc"}, {"-aa"}, {"-c", "-fba", "N"}}},
     };
     std::vector<Case> cases;
     for (const Kind& k : kinds) {
