@@ -2497,7 +2497,8 @@ TEST(ReadmeStatements, BackboneOptionsNeedAnAlphaAminoAcidWhoseBackboneStartsAtN
 // dictionary's entries give. So do the nucleotide A as another program
 // writes it, with its base's bonds as the ring (its names with a prime are
 // quoted), heme in the newer layout of metal complexes, and mannose without
-// its extra column. Without the ring, phenylalanine's ring is opened.
+// its extra column. Without the ring, phenylalanine's ring is opened; a
+// double bond written SING rotates.
 TEST(ReadmeStatements, TheScriptWritesTablesOfOtherLayoutsInTheDictionarys) {
     ASSERT_FALSE(awks().empty()) << "neither mawk nor gawk is installed";
     const std::string docs = read_file(data("../../docs/names-and-statuses.md"));
@@ -2545,6 +2546,20 @@ TEST(ReadmeStatements, TheScriptWritesTablesOfOtherLayoutsInTheDictionarys) {
             run_cases(cases);
         }
     }
+
+    // Bond orders stay as the file gives them: fumaric acid with its CA=CB
+    // written SING, as another program writes it, gets one torsion angle
+    // more, about that bond, which DOUB holds rigid. Columns 16-20 of the
+    // RESIDUE line count the angles.
+    const std::string fumaric = fumaric_acid();
+    const std::string as_single = replaced(fumaric, "FUM CA CB DOUB", "FUM CA CB SING");
+    ASSERT_NE(as_single, fumaric);
+    auto angles = [](const std::string& entry) {
+        const std::size_t at = entry.find("\nRESIDUE");
+        return at == std::string::npos ? -1 : std::stoi(entry.substr(at + 16, 5));
+    };
+    EXPECT_EQ(angles(entry_run({}, "FUM.cif", as_single, "FUM.lib").file),
+              angles(entry_run({}, "FUM.cif", fumaric, "FUM.lib").file) + 1);
 
     const std::string adenine_ring = "N9-C8 N9-C4 C8-N7 N7-C5 C5-C6 C5-C4 C6-N1 N1-C2 C2-N3 N3-C4";
     for (const std::string& awk : awks()) {
