@@ -178,19 +178,19 @@ function add_row_line(line,    i, k) {
     }
 }
 
-function write_atom_row(    comp, atom, aromatic, xyz) {
+function write_atom_row(    comp, atom, aromatic, model_xyz, ideal_xyz) {
     comp = value("comp_id")
     atom = value("atom_id")
     seen_atom[unquoted(atom)] = 1
     if (has("pdbx_aromatic_flag")) aromatic = value("pdbx_aromatic_flag")
     else aromatic = (unquoted(atom) in ring_atom) ? "Y" : "N"
-    if (model) xyz = value("model_cartn_x") " " value("model_cartn_y") " " value("model_cartn_z")
-    if (ideal) xyz = xyz (model ? " " : "") value("pdbx_model_cartn_x_ideal") " " value("pdbx_model_cartn_y_ideal") " " value("pdbx_model_cartn_z_ideal")
-    if (!model) xyz = xyz " " xyz
-    if (!ideal) xyz = xyz " " xyz
+    model_xyz = value("model_cartn_x") " " value("model_cartn_y") " " value("model_cartn_z")
+    ideal_xyz = value("pdbx_model_cartn_x_ideal") " " value("pdbx_model_cartn_y_ideal") " " value("pdbx_model_cartn_z_ideal")
+    if (!model) model_xyz = ideal_xyz
+    if (!ideal) ideal_xyz = model_xyz
     print comp, atom, value("alt_atom_id", atom), value("type_symbol"), integer(value("charge", 0)),
           integer(value("pdbx_align", 1)), aromatic, value("pdbx_leaving_atom_flag", "N"),
-          value("pdbx_stereo_config", "N"), xyz, value("pdbx_component_atom_id", atom),
+          value("pdbx_stereo_config", "N"), model_xyz, ideal_xyz, value("pdbx_component_atom_id", atom),
           value("pdbx_component_comp_id", comp), integer(value("pdbx_ordinal", rows))
 }
 
@@ -232,30 +232,8 @@ function table_of(line,    t) {
     sub(/\r$/, "", line)
 }
 
-mode == "rows" && !ends_rows(line) {
-    t = trim(line)
-    # Comments and blank lines among or after the rows follow the table.
-    if (t == "" || substr(t, 1, 1) == "#") held_line[++held_lines] = $0
-    else add_row_line(line)
-    next
-}
-
-mode == "rows" { end_table() }
-
-mode == "tags" {
-    if (substr(trim(line), 1, 1) == "_") {
-        add_tag(line)
-        next
-    }
-    write_header()
-    mode = "rows"
-    t = trim(line)
-    if (t == "" || substr(t, 1, 1) == "#") held_line[++held_lines] = $0
-    else if (ends_rows(line)) end_table()
-    else add_row_line(line)
-    if (mode == "rows") next
-}
-
+# The rules below run in this order on each line; a rule that ends what it
+# found leaves the line to the rules after it.
 mode == "loop" {
     kind = table_of(line)
     if (kind != "") {
@@ -267,6 +245,25 @@ mode == "loop" {
     print held_loop_line
     mode = "text"
 }
+
+mode == "tags" {
+    if (substr(trim(line), 1, 1) == "_") {
+        add_tag(line)
+        next
+    }
+    write_header()
+    mode = "rows"
+}
+
+mode == "rows" && !ends_rows(line) {
+    t = trim(line)
+    # Comments and blank lines among or after the rows follow the table.
+    if (t == "" || substr(t, 1, 1) == "#") held_line[++held_lines] = $0
+    else add_row_line(line)
+    next
+}
+
+mode == "rows" { end_table() }
 
 mode == "text" && tolower(trim(line)) == "loop_" {
     held_loop_line = $0
