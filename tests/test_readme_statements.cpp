@@ -1773,43 +1773,51 @@ std::string dimethylglycine() {
          {"CM2", "H22"}, {"CM2", "H23"}});
 }
 
-// Fumaric acid listed from the hydroxyl oxygen OXT of one carboxyl group:
-// -aa and -c start the backbone at OXT, which they make an overlap atom.
-std::string fumaric_acid() {
-    return ordering_test::mini_cif(
-        "FUM",
-        {{"OXT", "O", -0.670f, -1.160f, 0.000f},
-         {"C", "C", 0.000f, 0.000f, 0.000f},
-         {"O", "O", -0.605f, 1.047f, 0.000f},
-         {"CA", "C", 1.480f, 0.000f, 0.000f},
-         {"CB", "C", 2.150f, 1.160f, 0.000f},
-         {"CG", "C", 3.630f, 1.160f, 0.000f},
-         {"OD1", "O", 4.235f, 0.113f, 0.000f},
-         {"OD2", "O", 4.300f, 2.320f, 0.000f},
-         {"HXT", "H", -1.620f, -1.000f, 0.000f},
-         {"HA", "H", 1.940f, -0.980f, 0.000f},
-         {"HB", "H", 1.690f, 2.140f, 0.000f},
-         {"HD2", "H", 5.250f, 2.160f, 0.000f}},
-        {{"OXT", "C"}, {"C", "O", "DOUB"}, {"C", "CA"}, {"CA", "CB", "DOUB"}, {"CB", "CG"}, {"CG", "OD1", "DOUB"},
-         {"CG", "OD2"}, {"OXT", "HXT"}, {"CA", "HA"}, {"CB", "HB"}, {"OD2", "HD2"}});
+// An acid listed from the hydroxyl oxygen OXT of its carboxyl group C(=O),
+// whose CA stands on the x axis from C: then the other heavy atoms, HXT and
+// the other hydrogens. -aa and -c start the backbone at OXT, which they make
+// an overlap atom.
+std::string listed_from_oxt(const std::string& id, float ca_x, const std::vector<ordering_test::AtomRow>& heavy,
+                            const std::vector<ordering_test::AtomRow>& hydrogens,
+                            const std::vector<ordering_test::BondRow>& bonds) {
+    std::vector<ordering_test::AtomRow> atoms = {{"OXT", "O", -0.670f, -1.160f, 0.000f},
+                                                 {"C", "C", 0.000f, 0.000f, 0.000f},
+                                                 {"O", "O", -0.605f, 1.047f, 0.000f},
+                                                 {"CA", "C", ca_x, 0.000f, 0.000f}};
+    atoms.insert(atoms.end(), heavy.begin(), heavy.end());
+    atoms.push_back({"HXT", "H", -1.620f, -1.000f, 0.000f});
+    atoms.insert(atoms.end(), hydrogens.begin(), hydrogens.end());
+    std::vector<ordering_test::BondRow> all = {{"OXT", "C"}, {"C", "O", "DOUB"}, {"C", "CA"}, {"OXT", "HXT"}};
+    all.insert(all.end(), bonds.begin(), bonds.end());
+    return ordering_test::mini_cif(id, atoms, all);
 }
 
-// Sulfanylacetic acid listed from its hydroxyl oxygen OXT: -aa and -c start
-// the backbone at OXT, which they make an overlap atom.
+// Fumaric acid listed from OXT.
+std::string fumaric_acid() {
+    return listed_from_oxt("FUM", 1.480f,
+                           {{"CB", "C", 2.150f, 1.160f, 0.000f},
+                            {"CG", "C", 3.630f, 1.160f, 0.000f},
+                            {"OD1", "O", 4.235f, 0.113f, 0.000f},
+                            {"OD2", "O", 4.300f, 2.320f, 0.000f}},
+                           {{"HA", "H", 1.940f, -0.980f, 0.000f},
+                            {"HB", "H", 1.690f, 2.140f, 0.000f},
+                            {"HD2", "H", 5.250f, 2.160f, 0.000f}},
+                           {{"CA", "CB", "DOUB"},
+                            {"CB", "CG"},
+                            {"CG", "OD1", "DOUB"},
+                            {"CG", "OD2"},
+                            {"CA", "HA"},
+                            {"CB", "HB"},
+                            {"OD2", "HD2"}});
+}
+
+// Sulfanylacetic acid listed from OXT.
 std::string sulfanylacetic_acid() {
-    return ordering_test::mini_cif(
-        "SAA",
-        {{"OXT", "O", -0.670f, -1.160f, 0.000f},
-         {"C", "C", 0.000f, 0.000f, 0.000f},
-         {"O", "O", -0.605f, 1.047f, 0.000f},
-         {"CA", "C", 1.520f, 0.000f, 0.000f},
-         {"SB", "S", 2.130f, 1.690f, 0.000f},
-         {"HXT", "H", -1.620f, -1.000f, 0.000f},
-         {"HA2", "H", 1.880f, -0.510f, 0.890f},
-         {"HA3", "H", 1.880f, -0.510f, -0.890f},
-         {"HSB", "H", 3.460f, 1.500f, 0.000f}},
-        {{"OXT", "C"}, {"C", "O", "DOUB"}, {"C", "CA"}, {"CA", "SB"}, {"OXT", "HXT"}, {"CA", "HA2"}, {"CA", "HA3"},
-         {"SB", "HSB"}});
+    return listed_from_oxt("SAA", 1.520f, {{"SB", "S", 2.130f, 1.690f, 0.000f}},
+                           {{"HA2", "H", 1.880f, -0.510f, 0.890f},
+                            {"HA3", "H", 1.880f, -0.510f, -0.890f},
+                            {"HSB", "H", 3.460f, 1.500f, 0.000f}},
+                           {{"CA", "SB"}, {"CA", "HA2"}, {"CA", "HA3"}, {"SB", "HSB"}});
 }
 
 enum class CarboxylCarbonFirst { GlycolicAcid, LacticAcid, Alanine };
@@ -2041,18 +2049,28 @@ std::string mannose_without_its_extra_column() {
         [](const CifTable& t) { return written("_chem_comp_bond", t, t.tags, {}, " "); });
 }
 
+// One table of a bundled dictionary entry: "_chem_comp_atom" or
+// "_chem_comp_bond".
+CifTable table_of(const std::string& file, const std::string& category) {
+    CifTable found;
+    const TableLayout keep = [&](const CifTable& t) {
+        found = t;
+        return std::string();
+    };
+    const TableLayout skip = [](const CifTable&) { return std::string(); };
+    const bool atoms = category == "_chem_comp_atom";
+    in_layout(file, atoms ? keep : skip, atoms ? skip : keep);
+    return found;
+}
+
 // Alanine's bonds as a restraint library gives them, with bond types and
 // aromatic flags, as rows of the given first column.
 std::string restraint_bond_rows(const std::string& first) {
+    const CifTable t = table_of("cif/ALA.cif", "_chem_comp_bond");
     std::string rows;
-    in_layout(
-        "cif/ALA.cif", [](const CifTable&) { return std::string(); },
-        [&](const CifTable& t) {
-            for (const Names& row : t.rows)
-                rows += first + " " + t.value(row, "atom_id_1") + " " + t.value(row, "atom_id_2") + " " +
-                        (t.value(row, "value_order") == "DOUB" ? "double" : "single") + " n 1.500 0.020\n";
-            return std::string();
-        });
+    for (const Names& row : t.rows)
+        rows += first + " " + t.value(row, "atom_id_1") + " " + t.value(row, "atom_id_2") + " " +
+                (t.value(row, "value_order") == "DOUB" ? "double" : "single") + " n 1.500 0.020\n";
     return rows;
 }
 
@@ -2064,17 +2082,12 @@ const char* const kRestraintBondTags =
 // lists the components, then the component's own block, whose atom table
 // has energy types and x, y, z (here the ideal coordinates).
 std::string restraint_library() {
+    const CifTable t = table_of("cif/ALA.cif", "_chem_comp_atom");
     std::string atoms;
-    in_layout(
-        "cif/ALA.cif",
-        [&](const CifTable& t) {
-            for (const Names& row : t.rows)
-                atoms += " ALA " + t.value(row, "atom_id") + " " + t.value(row, "type_symbol") + " " +
-                         t.value(row, "type_symbol") + " 0 " + t.value(row, "pdbx_model_Cartn_x_ideal") + " " +
-                         t.value(row, "pdbx_model_Cartn_y_ideal") + " " + t.value(row, "pdbx_model_Cartn_z_ideal") + "\n";
-            return std::string();
-        },
-        [](const CifTable&) { return std::string(); });
+    for (const Names& row : t.rows)
+        atoms += " ALA " + t.value(row, "atom_id") + " " + t.value(row, "type_symbol") + " " +
+                 t.value(row, "type_symbol") + " 0 " + t.value(row, "pdbx_model_Cartn_x_ideal") + " " +
+                 t.value(row, "pdbx_model_Cartn_y_ideal") + " " + t.value(row, "pdbx_model_Cartn_z_ideal") + "\n";
     return "global_\n_lib_name mon_lib\n#\ndata_comp_list\nloop_\n_chem_comp.id\n_chem_comp.three_letter_code\n"
            "_chem_comp.name\n_chem_comp.group\n_chem_comp.number_atoms_all\n_chem_comp.number_atoms_nh\n"
            "_chem_comp.desc_level\nALA ALA 'ALANINE' L-peptide 13 6 .\n#\ndata_comp_ALA\n#\nloop_\n"
@@ -2088,18 +2101,13 @@ std::string restraint_library() {
 // their bonds as a restraint library gives them, and an _atom_site table of
 // the model coordinates.
 std::string coordinate_file() {
+    const CifTable t = table_of("cif/ALA.cif", "_chem_comp_atom");
     std::string sites;
-    in_layout(
-        "cif/ALA.cif",
-        [&](const CifTable& t) {
-            int id = 0;
-            for (const Names& row : t.rows)
-                sites += "HETATM " + std::to_string(++id) + " " + t.value(row, "type_symbol") + " " +
-                         t.value(row, "atom_id") + " . ALA A 1 " + t.value(row, "model_Cartn_x") + " " +
-                         t.value(row, "model_Cartn_y") + " " + t.value(row, "model_Cartn_z") + " 1.00 20.00\n";
-            return std::string();
-        },
-        [](const CifTable&) { return std::string(); });
+    int id = 0;
+    for (const Names& row : t.rows)
+        sites += "HETATM " + std::to_string(++id) + " " + t.value(row, "type_symbol") + " " + t.value(row, "atom_id") +
+                 " . ALA A 1 " + t.value(row, "model_Cartn_x") + " " + t.value(row, "model_Cartn_y") + " " +
+                 t.value(row, "model_Cartn_z") + " 1.00 20.00\n";
     return "data_1ABC\n#\n_entry.id 1ABC\n#\nloop_\n_chem_comp.id\n_chem_comp.type\n_chem_comp.name\n"
            "ALA 'L-peptide linking' ALANINE\n#\n" +
            std::string(kRestraintBondTags) + restraint_bond_rows("ALA") +
@@ -2619,6 +2627,7 @@ TEST(ReadmeStatements, TheScriptKeepsAnEntryOfTheDictionarysLayoutAsItConverts) 
         ScratchDir as_it_is;
         as_it_is.copy_data("cif/" + name, "E1.cif");
         const RunResult expected = testing_support::run_varnex({"-aa", "E1.cif"}, as_it_is.path());
+        const Names files = testing_support::folder_names(as_it_is.path());
         for (const std::string& awk : awks()) {
             SCOPED_TRACE(awk);
             ScratchDir written;
@@ -2629,7 +2638,6 @@ TEST(ReadmeStatements, TheScriptKeepsAnEntryOfTheDictionarysLayoutAsItConverts) 
             EXPECT_EQ(r.status, expected.status);
             EXPECT_EQ(r.out, expected.out);
             EXPECT_EQ(r.err, expected.err);
-            const Names files = testing_support::folder_names(as_it_is.path());
             EXPECT_EQ(testing_support::folder_names(written.path()), files);
             for (const std::string& f : files) {
                 if (f == "E1.cif") continue;

@@ -124,9 +124,8 @@ function value(name, otherwise) { return (name in column) ? row[column[name]] : 
 
 function has(name) { return name in column }
 
-function start_table(kind, loop_line) {
+function start_table(kind) {
     table = kind
-    held_loop = loop_line
     tags = 0
     rows = 0
     pending = 0
@@ -156,7 +155,7 @@ function write_header(    names, n, i, category) {
         n = split(bond_layout, names, " ")
         need("comp_id"); need("atom_id_1"); need("atom_id_2"); need("value_order")
     }
-    print held_loop
+    print held_loop_line
     for (i = 1; i <= n; i++) print category names[i]
 }
 
@@ -237,7 +236,7 @@ function table_of(line,    t) {
 mode == "loop" {
     kind = table_of(line)
     if (kind != "") {
-        start_table(kind, held_loop_line)
+        start_table(kind)
         add_tag(line)
         mode = "tags"
         next
